@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "core/point_list.h"
+#include "core/random.h"
+
+TEST(Random, FirstValuesAfterSeeding) {
+  struct {
+    uint32_t seed;
+    int first;
+  } cases[] = {{0, 38}, {1, 41}};
+  for (const auto& c : cases) {
+    SeedRandom(c.seed);
+    EXPECT_EQ(NextRandom(), c.first) << "seed " << c.seed;
+  }
+}
+
+TEST(Random, FollowsTheLinearCongruence) {
+  SeedRandom(12345);
+  uint32_t s = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    s = s * 214013u + 2531011u;
+    int value = NextRandom();
+    ASSERT_EQ(value, static_cast<int>((s >> 16) & 0x7FFF)) << "call " << i;
+    ASSERT_GE(value, 0);
+    ASSERT_LE(value, 32767);
+  }
+}
+
+TEST(PointList, NewestFirstAndNumberedByUse) {
+  Point* list = nullptr;
+  Point *a, *b, *c;
+  ASSERT_EQ(AddPoint(&list, &a, 1, 2), 0);
+  ASSERT_EQ(AddPoint(&list, &b, 3, 4), 0);
+  ASSERT_EQ(AddPoint(&list, &c, 5, 6), 0);
+  EXPECT_EQ(list, c);
+  EXPECT_EQ(c->next, b);
+  EXPECT_EQ(b->next, a);
+  EXPECT_EQ(a->next, nullptr);
+  EXPECT_EQ(b->x, 3);
+  EXPECT_EQ(b->y, 4);
+  EXPECT_EQ(b->triangles, nullptr);
+
+  // Only a and c carry triangles.
+  TriangleRef ref{nullptr, nullptr};
+  a->triangles = &ref;
+  c->triangles = &ref;
+  NumberPoints(list);
+  EXPECT_EQ(c->index, 0);
+  EXPECT_EQ(b->index, -1);
+  EXPECT_EQ(a->index, 1);
+
+  a->triangles = c->triangles = nullptr;
+  FreePoints(&list);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST(PointList, AddWithoutOutParameter) {
+  Point* list = nullptr;
+  ASSERT_EQ(AddPoint(&list, nullptr, -1.5, 2.25), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->x, -1.5);
+  EXPECT_EQ(list->y, 2.25);
+  FreePoints(&list);
+}

@@ -1,0 +1,21 @@
+// The grid generators: each lays a set of points over the drawing rectangle
+// and pushes them onto the point list in a fixed loop order, which fixes the
+// triangulation's insertion order and the output numbering.
+//
+// All return 0 on success. A count below 3 prints "Parameter out of range"
+// and adds nothing; memory exhaustion prints "Out of memory" and keeps the
+// points already added. Either way the result is non-zero.
+#pragma once
+
+#include "core/records.h"
+
+int UniformGrid(Point** points, Bounds* bounds, int columns, int rows);
+int TriangleGrid(Point** points, Bounds* bounds, int columns, int rows);
+// Widens *bounds to contain every point it adds.
+int BlobGrid(Point** points, Bounds* bounds, int columns, int rows);
+int CircularGrid(Point** points, Bounds* bounds, int rings, int divisions);
+int SpiralGrid(Point** points, Bounds* bounds, int spokes, int steps);
+int RandomGrid(Point** points, Bounds* bounds, int count);
+
+// Lowers or raises the sides of *bounds so that it contains (x, y).
+void WidenBounds(Bounds* bounds, double x, double y);

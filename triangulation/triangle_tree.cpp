@@ -1,0 +1,240 @@
+#include "triangulation/triangle_tree.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+double Distance2(const Point* a, const Point* b) {
+  double dx = a->x - b->x;
+  double dy = a->y - b->y;
+  return dx * dx + dy * dy;
+}
+
+// Unlinks and frees the first reference to t in v's list.
+void DropReference(Point* v, const Triangle* t) {
+  for (TriangleRef** link = &v->triangles; *link != nullptr;
+       link = &(*link)->next) {
+    if ((*link)->triangle == t) {
+      TriangleRef* ref = *link;
+      *link = ref->next;
+      delete ref;
+      return;
+    }
+  }
+}
+
+// A stack for the walks. Tree walks run after every allocation of the stage
+// that calls them, so a walk that cannot grow its stack has nothing sensible
+// to fall back on; the vector's bad_alloc reaches the stage's handler.
+using Stack = std::vector<Triangle*>;
+
+}  // namespace
+
+int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
+                 Point* v2) {
+  if (out != nullptr) *out = nullptr;
+  if (Distance2(v1, v2) < kMinEdge2 || Distance2(v1, v0) < kMinEdge2 ||
+      Distance2(v2, v0) < kMinEdge2)
+    return 0;
+  double e = (v1->y - v0->y) * (v2->x - v0->x) -
+             (v1->x - v0->x) * (v2->y - v0->y);
+  double d = 2.0 * e;
+  if (d == 0.0) return 0;
+
+  Triangle* t = new (std::nothrow) Triangle;
+  TriangleRef* refs[3];
+  refs[0] = new (std::nothrow) TriangleRef;
+  refs[1] = new (std::nothrow) TriangleRef;
+  refs[2] = new (std::nothrow) TriangleRef;
+  if (t == nullptr || refs[0] == nullptr || refs[1] == nullptr ||
+      refs[2] == nullptr) {
+    delete t;
+    delete refs[0];
+    delete refs[1];
+    delete refs[2];
+    return 1;
+  }
+
+  // The corners of a grid cell lie on one circle, so whether a later flip
+  // happens is decided by the last bits: keep this exact order of operations.
+  double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
+  double q = ((v0->x * v0->x - v2->x * v2->x) + v0->y * v0->y) - v2->y * v2->y;
+  double cx = ((v2->y - v0->y) * p - (v1->y - v0->y) * q) / d;
+  double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
+  double ry = v0->y - cy;
+  double rx = v0->x - cx;
+
+  t->serial = 0;
+  t->flags = 0;
+  t->key = v2->x + v1->x + v0->x;
+  t->vertex[0] = v0;
+  t->vertex[1] = v1;
+  t->vertex[2] = v2;
+  t->cx = cx;
+  t->cy = cy;
+  t->r2 = ry * ry + rx * rx;
+  t->left = nullptr;
+  t->right = nullptr;
+  t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = nullptr;
+
+  for (int i = 0; i < 3; ++i) {
+    refs[i]->triangle = t;
+    refs[i]->next = t->vertex[i]->triangles;
+    t->vertex[i]->triangles = refs[i];
+  }
+
+  Triangle** link = tree;
+  while (*link != nullptr) link = t->key > (*link)->key ? &(*link)->right : &(*link)->left;
+  *link = t;
+
+  if (out != nullptr) *out = t;
+  return 0;
+}
+
+void RemoveTriangle(TriangleTree* tree, Triangle* t) {
+  Triangle** link = tree;
+  while (*link != t) link = t->key > (*link)->key ? &(*link)->right : &(*link)->left;
+
+  if (t->left == nullptr) {
+    *link = t->right;
+  } else if (t->right == nullptr) {
+    *link = t->left;
+  } else {
+    // Replace t by the rightmost node m of its left subtree.
+    Triangle* parent = nullptr;
+    Triangle* m = t->left;
+    while (m->right != nullptr) {
+      parent = m;
+      m = m->right;
+    }
+    *link = m;
+    m->right = t->right;
+    if (parent != nullptr) {
+      parent->right = m->left;
+      m->left = t->left;
+    }
+  }
+
+  for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
+  delete t;
+}
+
+void FreeTriangles(TriangleTree* tree) {
+  // Post-order: a node is freed once both its subtrees are gone. The stack
+  // holds nodes whose subtrees are still being freed; a node's links are
+  // cleared as its subtrees are entered, so a second visit finds none.
+  Stack stack;
+  if (*tree != nullptr) stack.push_back(*tree);
+  while (!stack.empty()) {
+    Triangle* t = stack.back();
+    if (t->left != nullptr) {
+      Triangle* child = t->left;
+      t->left = nullptr;
+      stack.push_back(child);
+    } else if (t->right != nullptr) {
+      Triangle* child = t->right;
+      t->right = nullptr;
+      stack.push_back(child);
+    } else {
+      stack.pop_back();
+      for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
+      delete t;
+    }
+  }
+  *tree = nullptr;
+}
+
+size_t CountTriangles(TriangleTree tree) {
+  size_t count = 0;
+  ForEachTriangle(
+      tree, [](Triangle*, void* c) { ++*static_cast<size_t*>(c); }, &count);
+  return count;
+}
+
+void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*),
+                     void* context) {
+  Stack stack;
+  Triangle* t = tree;
+  while (t != nullptr || !stack.empty()) {
+    while (t != nullptr) {
+      stack.push_back(t);
+      t = t->left;
+    }
+    t = stack.back();
+    stack.pop_back();
+    visit(t, context);
+    t = t->right;
+  }
+}
+
+void FlattenTriangles(TriangleTree tree, Triangle** array, size_t* count) {
+  struct Cursor {
+    Triangle** array;
+    size_t* count;
+  } cursor{array, count};
+  ForEachTriangle(
+      tree,
+      [](Triangle* t, void* c) {
+        Cursor* cur = static_cast<Cursor*>(c);
+        cur->array[(*cur->count)++] = t;
+      },
+      &cursor);
+}
+
+bool InsideTriangle(const Triangle* t, const Point* p) {
+  const Point* v0 = t->vertex[0];
+  const Point* v1 = t->vertex[1];
+  const Point* v2 = t->vertex[2];
+  double d = (v1->x - v0->x) * (v2->y - v0->y) - (v1->y - v0->y) * (v2->x - v0->x);
+  if (d == 0.0) return false;
+  double u = ((p->x - v0->x) * (v2->y - v0->y) - (p->y - v0->y) * (v2->x - v0->x)) / d;
+  double w = ((v1->x - v0->x) * (p->y - v0->y) - (v1->y - v0->y) * (p->x - v0->x)) / d;
+  return u >= 0.0 && w >= 0.0 && u + w <= 1.0;
+}
+
+Triangle* FindEnclosing(TriangleTree tree, const Point* p) {
+  // Pre-order with the near child's subtree searched before the far child's.
+  // The stack is kept between calls: the search runs once per inserted point.
+  static Stack stack;
+  stack.clear();
+  if (tree != nullptr) stack.push_back(tree);
+  while (!stack.empty()) {
+    Triangle* t = stack.back();
+    stack.pop_back();
+    if (InsideTriangle(t, p)) return t;
+    // The point's own x against the sum of three abscissae, as the key is.
+    Triangle* near = p->x > t->key ? t->right : t->left;
+    Triangle* far = p->x > t->key ? t->left : t->right;
+    if (far != nullptr) stack.push_back(far);
+    if (near != nullptr) stack.push_back(near);
+  }
+  return nullptr;
+}
+
+Triangle* FindNeighbor(const Triangle* t, const Point* apex, Point** far) {
+  *far = nullptr;
+  const Point* a;
+  const Point* b;
+  if (apex == t->vertex[0]) {
+    a = t->vertex[1];
+    b = t->vertex[2];
+  } else if (apex == t->vertex[1]) {
+    a = t->vertex[0];
+    b = t->vertex[2];
+  } else {
+    a = t->vertex[0];
+    b = t->vertex[1];
+  }
+  for (const TriangleRef* ra = a->triangles; ra != nullptr; ra = ra->next) {
+    Triangle* n = ra->triangle;
+    if (n == t) continue;
+    for (const TriangleRef* rb = b->triangles; rb != nullptr; rb = rb->next) {
+      if (rb->triangle != n) continue;
+      for (int i = 0; i < 3; ++i)
+        if (n->vertex[i] != a && n->vertex[i] != b) *far = n->vertex[i];
+      return n;
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,53 @@
+// The triangle store: an unbalanced binary search tree of every triangle,
+// keyed by the sum of the vertices' abscissae, plus the per-vertex triangle
+// lists that are the mesh's only adjacency structure.
+//
+// In-order (ascending key, equal keys in tree-shape order) is the one
+// canonical order of triangles. The tree is never rebalanced and grid input
+// makes it a spine as long as the mesh, so every walk here uses an explicit
+// stack and visits in exactly the order the recursive definition would.
+#pragma once
+
+#include <cstddef>
+
+#include "core/records.h"
+
+using TriangleTree = Triangle*;  // the root, or none when empty
+
+// Edges shorter than the square root of this are refused.
+constexpr double kMinEdge2 = 10.0;
+
+// Validates (v0, v1, v2) and, when accepted, creates the triangle with its
+// circumcircle, pushes its references onto the vertices' lists (v0 first) and
+// files it in the tree. *out (when given) receives the triangle, or none when
+// the vertices are refused. Returns 0, or 1 when memory is exhausted (nothing
+// is changed then and *out is none).
+int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
+                 Point* v2);
+
+// Unfiles t from the tree and from its vertices' lists and frees it.
+void RemoveTriangle(TriangleTree* tree, Triangle* t);
+
+// Removes and frees every triangle; the tree becomes empty.
+void FreeTriangles(TriangleTree* tree);
+
+size_t CountTriangles(TriangleTree tree);
+
+// Calls visit(t, context) for every triangle in in-order.
+void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*),
+                     void* context);
+
+// Writes the triangles in in-order to array[*count], array[*count + 1], ...
+// advancing *count. REQUIRES: the array has room for all of them.
+void FlattenTriangles(TriangleTree tree, Triangle** array, size_t* count);
+
+// True when p lies inside t or on its boundary.
+bool InsideTriangle(const Triangle* t, const Point* p);
+
+// The first triangle containing p that the depth-first search reaches (near
+// child first), or none.
+Triangle* FindEnclosing(TriangleTree tree, const Point* p);
+
+// The triangle sharing with t the edge opposite apex, or none; *far receives
+// that triangle's vertex off the shared edge (none when there is none).
+Triangle* FindNeighbor(const Triangle* t, const Point* apex, Point** far);
