@@ -1,0 +1,196 @@
+// The command line as a user meets it: the built binary, its messages, exit
+// statuses and the files it creates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "testing/postscript_page.h"
+#include "testing/run_binary.h"
+
+namespace {
+
+const char kHelp[] =
+    "trimaze 1.0 - triangle maze generator\n\nOptions:\n"
+    "-x <minx> <maxx>    set x range (default is 72 540)\n"
+    "-y <miny> <maxy>    set y range (default is 72 720)\n"
+    "-d <seed>           seed random number generator with <seed>\n"
+    "                    (default is to use time)\n\n"
+    "-g                  render to glut window\n"
+    "-o <output> [sol]   set output files (default is stdout)\n"
+    "                    if [sol] is anything not starting with\n"
+    "                    '-', solution path will be written to\n"
+    "                    that file.\n\n"
+    "-i <file>           add points listed in <file>\n"
+    "-u <column> <row>   add uniform rectangular grid points\n"
+    "-t <column> <row>   add uniform triangular grid points\n"
+    "-b <column> <row>   add blob grid points\n"
+    "-c <ring> <div>     add circular grid points\n"
+    "-s <spoke> <step>   add spiral grid points\n"
+    "-r <count>          add <count> random points\n\n";
+
+const char kUsage[] =
+    "trimaze 1.0 - triangle maze generator\n\n"
+    "No options specified.  Try trimaze -h for help\n";
+
+bool IsPage(const std::string& text) { return ParsePage(text).ok; }
+
+}  // namespace
+
+TEST(CommandLine, MessagesAndStatuses) {
+  // stdout "PAGE" means a complete PostScript page.
+  struct {
+    const char* args;
+    const char* out;
+    const char* err;
+    int status;
+  } cases[] = {
+      {"", kUsage, "", 1},
+      {"-h", kHelp, "", 1},
+      {"-q", kHelp, "", 1},
+      {"-", kHelp, "", 1},
+      {"-d 1 -u 3 3 -z", kHelp, "", 1},
+      {"-x 10 -5", kHelp, "", 1},
+      {"-u 5", "Not enough arguments\n", "", 1},
+      {"-d 1 -u 3 3 -o", "Not enough arguments\n", "", 1},
+      {"-r", "Not enough arguments\n", "", 1},
+      {"-o no/such/folder/maze.ps", "Can not create no/such/folder/maze.ps\n", "", 1},
+      {"-o ok.ps no/such/folder/sol.ps", "Can not create no/such/folder/sol.ps\n", "", 1},
+      {"-x inf -u 3 3", "The x range must be finite numbers\n", "", 1},
+      {"-y 0 nan -u 3 3", "The y range must be finite numbers\n", "", 1},
+      {"-x 1e400 -u 3 3", "The x range must be finite numbers\n", "", 1},
+      {"-d 5", "", "nodes = 0, need at least 3\nError creating maze\n", 0},
+      {"-u 2 2 -d 1 -u 3 3", "PAGE", "Parameter out of range\nUniformGrid() failed\n", 0},
+      {"-d 1 -r 2", "", "Parameter out of range\nRandomGrid() failed\nnodes = 0, need at least 3\nError creating maze\n", 0},
+      {"-d 1 -i missing.txt -u 3 3", "PAGE",
+       "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n", 0},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
+    if (std::string(c.out) == "PAGE")
+      EXPECT_TRUE(IsPage(r.out)) << "'" << c.args << "' printed:\n" << r.out;
+    else
+      EXPECT_EQ(r.out, c.out) << "'" << c.args << "'";
+    EXPECT_EQ(r.err, c.err) << "'" << c.args << "'";
+    EXPECT_EQ(r.status, c.status) << "'" << c.args << "'";
+  }
+}
+
+TEST(CommandLine, OptionLetterIsTheSecondCharacterInAnyCase) {
+  std::string dir = MakeScratchDir();
+  RunResult plain = RunTrimazeBinary(SplitArgs("-d 3 -u 4 5"), dir);
+  ASSERT_TRUE(IsPage(plain.out));
+  for (const char* args : {"-D 3 -U 4 5", "/d 3 /u 4 5", "xd 3 xu 4 5", "-delta 3 -uniform 4 5"}) {
+    RunResult r = RunTrimazeBinary(SplitArgs(args), dir);
+    EXPECT_EQ(r.out, plain.out) << args;
+    EXPECT_EQ(r.status, 0) << args;
+  }
+}
+
+TEST(CommandLine, LastSeedWinsWherever) {
+  std::string dir = MakeScratchDir();
+  RunResult a = RunTrimazeBinary(SplitArgs("-d 7 -r 50"), dir);
+  RunResult b = RunTrimazeBinary(SplitArgs("-r 50 -d 7"), dir);
+  RunResult c = RunTrimazeBinary(SplitArgs("-d 1 -r 50 -d 7"), dir);
+  RunResult d = RunTrimazeBinary(SplitArgs("-d 8 -r 50"), dir);
+  ASSERT_TRUE(IsPage(a.out));
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.out, c.out);
+  EXPECT_NE(a.out, d.out);
+}
+
+TEST(CommandLine, RectangleForms) {
+  struct {
+    const char* range;
+    double low, high;  // the x or y extent of a -u 3 3 grid
+    bool is_x;
+  } cases[] = {
+      {"-x 400", 72, 472, true},        {"-x 100 300", 100, 300, true},
+      {"-y 500", 72, 572, false},       {"-y 100 400", 100, 400, false},
+      {"-x abc", 72, 612, true},        // unreadable: maxx keeps 540, then + 72
+      {"-x 100 abc", 100, 540, true},   // unreadable second value keeps maxx
+      {"-x 0x10 0x20", 16, 32, true},   // "%lf" reads hexadecimal floats
+  };
+  for (const auto& c : cases) {
+    std::string args = std::string("-d 1 ") + c.range + " -u 3 3";
+    RunResult r = RunTrimazeBinary(SplitArgs(args), MakeScratchDir());
+    Page page = ParsePage(r.out);
+    ASSERT_TRUE(page.ok) << args;
+    const std::vector<double>& v = c.is_x ? page.x : page.y;
+    EXPECT_EQ(*std::min_element(v.begin(), v.end()), c.low) << args;
+    EXPECT_EQ(*std::max_element(v.begin(), v.end()), c.high) << args;
+  }
+}
+
+TEST(CommandLine, OutputFiles) {
+  struct {
+    const char* args;
+    const char* empty;     // files that must exist and be empty
+    const char* maze;      // file with the maze without the solution
+    const char* solution;  // file with the maze and its solution
+  } cases[] = {
+      {"-o maze.ps sol.ps -u 4 4", "", "maze.ps", "sol.ps"},
+      {"-o maze.ps -u 4 4", "", "", "maze.ps"},
+      {"-o a.ps b.ps -o c.ps -u 4 4", "a.ps", "c.ps", "b.ps"},
+      {"-o a.ps -o c.ps d.ps -u 4 4", "a.ps", "c.ps", "d.ps"},
+      {"-u 4 4 -o maze.ps -x", "", "", ""},  // an option error after -o
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 2 ") + c.args), dir);
+    EXPECT_EQ(r.out.empty(), r.status == 0) << c.args;
+    for (const std::string& name : SplitArgs(c.empty)) {
+      EXPECT_TRUE(FileExists(dir + "/" + name)) << c.args << ": " << name;
+      EXPECT_EQ(ReadFile(dir + "/" + name), "") << c.args << ": " << name;
+    }
+    if (*c.maze) {
+      Page page = ParsePage(ReadFile(dir + "/" + c.maze));
+      EXPECT_TRUE(page.ok) << c.args;
+      EXPECT_FALSE(page.has_solution) << c.args;
+    }
+    if (*c.solution) {
+      Page page = ParsePage(ReadFile(dir + "/" + c.solution));
+      EXPECT_TRUE(page.ok) << c.args;
+      EXPECT_TRUE(page.has_solution) << c.args;
+      EXPECT_FALSE(page.solution.empty()) << c.args;
+    }
+  }
+}
+
+TEST(CommandLine, RequiredValuesAreTakenAsTheyAre) {
+  // '-o -u' names the output file "-u"; nothing else follows, so no points.
+  std::string dir = MakeScratchDir();
+  RunResult r = RunTrimazeBinary({"-o", "-u"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "nodes = 0, need at least 3\nError creating maze\n");
+  EXPECT_TRUE(FileExists(dir + "/-u"));
+}
+
+TEST(CommandLine, SameSeedSameMazeSolutionMatchesSingleOutput) {
+  std::string dir = MakeScratchDir();
+  RunResult single = RunTrimazeBinary(SplitArgs("-d 11 -t 7 9"), dir);
+  RunResult files = RunTrimazeBinary(SplitArgs("-d 11 -t 7 9 -o m.ps s.ps"), dir);
+  ASSERT_EQ(files.status, 0);
+  EXPECT_EQ(ReadFile(dir + "/s.ps"), single.out);
+  std::string maze = ReadFile(dir + "/m.ps");
+  // The two variants differ only by the solution section.
+  size_t cut = single.out.find("\n% Solution\n");
+  size_t resume = single.out.find("\n% Maze\n");
+  ASSERT_NE(cut, std::string::npos);
+  EXPECT_EQ(maze, single.out.substr(0, cut) + single.out.substr(resume));
+}
+
+TEST(CommandLine, FailedWritesAreReported) {
+  std::string dir = MakeScratchDir();
+  RunResult file = RunTrimazeBinary(SplitArgs("-d 1 -u 3 3 -o /dev/full"), dir);
+  EXPECT_EQ(file.err, "Error writing /dev/full\n");
+  EXPECT_EQ(file.status, 1);
+
+  RunResult second = RunTrimazeBinary(SplitArgs("-d 1 -u 3 3 -o ok.ps /dev/full"), dir);
+  EXPECT_EQ(second.err, "Error writing /dev/full\n");
+  EXPECT_EQ(second.status, 1);
+
+  RunResult out = RunProgram("/bin/sh", {"-c", std::string("exec ") + TRIMAZE_BINARY + " -d 1 -u 3 3 >/dev/full"}, dir);
+  EXPECT_EQ(out.err, "Error writing standard output\n");
+  EXPECT_EQ(out.status, 1);
+}
