@@ -1,1 +1,195 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "core/point_list.h"
+#include "core/random.h"
+#include "points/grids.h"
+#include "testing/run_binary.h"
+#include "triangulation/delaunay.h"
+
+namespace {
+
+std::vector<Triangle*> InOrder(TriangleTree tree) {
+  std::vector<Triangle*> order;
+  ForEachTriangle(
+      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
+      &order);
+  return order;
+}
+
+double Distance2(const Point* a, const Point* b) {
+  double dx = a->x - b->x, dy = a->y - b->y;
+  return dx * dx + dy * dy;
+}
+
+// The triangulation of a point list, with what it printed.
+struct Mesh {
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds = kDefaultBounds;
+  std::string err;
+  int result = -1;
+  ~Mesh() {
+    FreeTriangles(&tree);
+    FreePoints(&points);
+  }
+  void Run() {
+    testing::internal::CaptureStderr();
+    result = Triangulate(&tree, points, bounds);
+    err = testing::internal::GetCapturedStderr();
+  }
+  Point* Add(double x, double y) {
+    Point* p;
+    AddPoint(&points, &p, x, y);
+    return p;
+  }
+};
+
+// Every triangle uses only input points and no edge shorter than sqrt(10).
+void ExpectSoundTriangles(const Mesh& m, const char* name) {
+  std::set<const Point*> inputs;
+  for (const Point* p = m.points; p != nullptr; p = p->next) inputs.insert(p);
+  for (const Triangle* t : InOrder(m.tree)) {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(inputs.count(t->vertex[i])) << name;
+      EXPECT_GE(Distance2(t->vertex[i], t->vertex[(i + 1) % 3]), 10.0) << name;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Triangulate, EmptyListLeavesAnEmptyTree) {
+  Mesh m;
+  m.Run();
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(m.tree, nullptr);
+  EXPECT_EQ(m.err, "");
+}
+
+TEST(Triangulate, SixteenPointGrid) {
+  Mesh m;
+  ASSERT_EQ(UniformGrid(&m.points, &m.bounds, 3, 3), 0);
+  m.Run();
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(CountTriangles(m.tree), 18u);
+  for (Point* p = m.points; p != nullptr; p = p->next) EXPECT_NE(p->triangles, nullptr);
+  ExpectSoundTriangles(m, "grid");
+  EXPECT_EQ(m.err, "");
+}
+
+TEST(Triangulate, DroppedPoints) {
+  struct {
+    const char* name;
+    double x, y;  // added before the grid, so inserted after it
+  } cases[] = {
+      {"2 units from a vertex of its triangle", 384, 290},
+      {"a duplicate", 384, 288},
+      {"on the outer boundary's edge", 72 - 16, 400},
+  };
+  for (const auto& c : cases) {
+    Mesh m;
+    Point* extra = m.Add(c.x, c.y);
+    ASSERT_EQ(UniformGrid(&m.points, &m.bounds, 3, 3), 0);
+    m.Run();
+    EXPECT_EQ(m.result, 0) << c.name;
+    EXPECT_EQ(extra->triangles, nullptr) << c.name;
+    EXPECT_EQ(CountTriangles(m.tree), 18u) << c.name;
+    EXPECT_EQ(m.err, "") << c.name;
+  }
+}
+
+TEST(Triangulate, PointOutsideTheOuterRectangleIsReported) {
+  Mesh m;
+  ASSERT_EQ(UniformGrid(&m.points, &m.bounds, 3, 3), 0);
+  m.Add(1000, -2.5);  // newest, so inserted first
+  m.Run();
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(m.err, "No enclosing triangle for (1000, -2.5)\n");
+  EXPECT_EQ(CountTriangles(m.tree), 18u);
+}
+
+TEST(Triangulate, RingsAndSpiralsUseTheirCentre) {
+  // The centre is inserted first and lies exactly on the outer diagonal, so
+  // it goes through the edge split; then the rays put points on edges.
+  for (auto make : {CircularGrid, SpiralGrid}) {
+    Mesh m;
+    ASSERT_EQ(make(&m.points, &m.bounds, 3, 4), 0);
+    m.Run();
+    EXPECT_EQ(m.result, 0);
+    EXPECT_NE(m.points->triangles, nullptr);  // the centre, newest point
+    ExpectSoundTriangles(m, "ring");
+    EXPECT_EQ(m.err, "");
+  }
+}
+
+TEST(Triangulate, RandomPointsGiveADelaunayMesh) {
+  // Points at least 4 apart: no flip is refused, so no vertex lies inside a
+  // neighbour's circumcircle (up to rounding).
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    Mesh m;
+    SeedRandom(seed);
+    std::vector<Point*> kept;
+    while (kept.size() < 150) {
+      double x = 72 + NextRandom() % 4680 / 10.0;
+      double y = 72 + NextRandom() % 6480 / 10.0;
+      Point probe{-1, x, y, nullptr, nullptr};
+      bool near = false;
+      for (Point* q : kept) near |= Distance2(q, &probe) < 16;
+      if (!near) kept.push_back(m.Add(x, y));
+    }
+    m.Run();
+    ASSERT_EQ(m.result, 0);
+    ExpectSoundTriangles(m, "random");
+    for (Triangle* t : InOrder(m.tree)) {
+      for (int k = 0; k < 3; ++k) {
+        Point* far;
+        if (FindNeighbor(t, t->vertex[k], &far) == nullptr) continue;
+        double dx = far->x - t->cx, dy = far->y - t->cy;
+        EXPECT_GE(dx * dx + dy * dy, t->r2 * (1 - 1e-9)) << "seed " << seed;
+      }
+    }
+  }
+}
+
+TEST(Triangulate, SameInputSameTreeOrder) {
+  auto Signature = [](uint32_t seed) {
+    Mesh m;
+    SeedRandom(seed);
+    RandomGrid(&m.points, &m.bounds, 300);
+    UniformGrid(&m.points, &m.bounds, 5, 7);
+    CircularGrid(&m.points, &m.bounds, 4, 9);
+    m.Run();
+    std::vector<double> sig;
+    for (Triangle* t : InOrder(m.tree))
+      for (int i = 0; i < 3; ++i) {
+        sig.push_back(t->vertex[i]->x);
+        sig.push_back(t->vertex[i]->y);
+      }
+    return sig;
+  };
+  EXPECT_EQ(Signature(3), Signature(3));
+  EXPECT_NE(Signature(3), Signature(4));
+}
+
+TEST(Triangulate, KeysAscendInTheWalk) {
+  Mesh m;
+  ASSERT_EQ(TriangleGrid(&m.points, &m.bounds, 9, 9), 0);
+  m.Run();
+  std::vector<Triangle*> order = InOrder(m.tree);
+  for (size_t i = 1; i < order.size(); ++i) EXPECT_LE(order[i - 1]->key, order[i]->key);
+}
+
+TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -c 5 200"), MakeScratchDir());
+  EXPECT_EQ(r.status, 0);
+  std::regex report(
+      "(Can not insert point \\([-0-9.e]+, [-0-9.e]+\\)\n"
+      "Contained in: (\\([-0-9.e]+, [-0-9.e]+\\)(, |\n)){4})+");
+  EXPECT_TRUE(std::regex_match(r.err, report)) << r.err;
+  EXPECT_NE(r.out.find("showpage"), std::string::npos);
+}
