@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/point_list.h"
+#include "core/random.h"
+#include "maze/carve.h"
+#include "maze/maze.h"
+#include "points/grids.h"
+#include "testing/run_binary.h"
+#include "triangulation/delaunay.h"
+
+namespace {
+
+std::vector<Triangle*> InOrder(TriangleTree tree) {
+  std::vector<Triangle*> order;
+  ForEachTriangle(
+      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
+      &order);
+  return order;
+}
+
+struct Maze {
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds = kDefaultBounds;
+  std::vector<Triangle*> cells;
+  std::string err;
+  int result = -1;
+  ~Maze() {
+    FreeTriangles(&tree);
+    FreePoints(&points);
+  }
+  void Build(uint32_t seed) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Triangulate(&tree, points, bounds), 0);
+    SeedRandom(seed);
+    result = CreateMaze(tree);
+    err = testing::internal::GetCapturedStderr();
+    cells = InOrder(tree);
+  }
+  size_t IndexOf(const Triangle* t) const {
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (cells[i] == t) return i;
+    return cells.size();
+  }
+};
+
+// Counts passages and walls and checks that they agree on both sides.
+struct Census {
+  size_t passages = 0, walls = 0, boundary_walls = 0;
+};
+
+Census Check(const Maze& m, const char* name) {
+  Census c;
+  for (size_t i = 0; i < m.cells.size(); ++i) {
+    const Triangle* t = m.cells[i];
+    for (int k = 0; k < 3; ++k) {
+      const Triangle* n = t->neighbor[k];
+      bool open = t->flags & kOpenFlag[k];
+      bool wall = t->flags & kWallFlag[k];
+      EXPECT_FALSE(open && wall) << name << ": an open edge is never drawn";
+      if (n == nullptr) {
+        EXPECT_FALSE(open) << name;
+        c.boundary_walls += wall;
+        c.walls += wall;
+        continue;
+      }
+      int m_back = -1;
+      for (int j = 0; j < 3; ++j)
+        if (n->neighbor[j] == t) m_back = j;
+      EXPECT_GE(m_back, 0) << name << ": neighbours link both ways";
+      bool n_open = n->flags & kOpenFlag[m_back];
+      bool n_wall = n->flags & kWallFlag[m_back];
+      EXPECT_EQ(open, n_open) << name;
+      if (open) {
+        c.passages += 1;
+        EXPECT_FALSE(n_wall) << name;
+      } else {
+        // Exactly one side draws it: the later one in array order.
+        bool later = m.IndexOf(t) > m.IndexOf(n);
+        EXPECT_EQ(wall, later) << name;
+        EXPECT_EQ(n_wall, !later) << name;
+        c.walls += wall;
+      }
+    }
+  }
+  c.passages /= 2;
+  return c;
+}
+
+// Every cell is reached from the first through open edges.
+size_t Reachable(const Maze& m) {
+  std::set<const Triangle*> seen{m.cells[0]};
+  std::vector<const Triangle*> stack{m.cells[0]};
+  while (!stack.empty()) {
+    const Triangle* t = stack.back();
+    stack.pop_back();
+    for (int k = 0; k < 3; ++k)
+      if ((t->flags & kOpenFlag[k]) && seen.insert(t->neighbor[k]).second) stack.push_back(t->neighbor[k]);
+  }
+  return seen.size();
+}
+
+std::vector<Triangle*> Ends(const Maze& m) {
+  std::vector<Triangle*> ends;
+  for (Triangle* t : m.cells)
+    if (t->flags & FLAG_END) ends.push_back(t);
+  return ends;
+}
+
+double SumY(const Triangle* t) { return t->vertex[2]->y + t->vertex[1]->y + t->vertex[0]->y; }
+
+}  // namespace
+
+TEST(Maze, SixteenPointGrid) {
+  Maze m;
+  ASSERT_EQ(UniformGrid(&m.points, &m.bounds, 3, 3), 0);
+  m.Build(42);
+  ASSERT_EQ(m.result, 0);
+  EXPECT_EQ(m.err, "");
+  ASSERT_EQ(m.cells.size(), 18u);
+  Census c = Check(m, "grid");
+  EXPECT_EQ(c.passages, 17u);
+  EXPECT_EQ(c.walls, 16u);
+  EXPECT_EQ(c.boundary_walls, 12u);
+  EXPECT_EQ(Reachable(m), 18u);
+
+  // Start: among the bottom cells (smallest sy) the leftmost vertex 0; goal:
+  // among the top cells the rightmost vertex 0.
+  std::vector<Triangle*> ends = Ends(m);
+  ASSERT_EQ(ends.size(), 2u);
+  double low = 1e300, high = -1e300;
+  for (Triangle* t : m.cells) {
+    low = std::min(low, SumY(t));
+    high = std::max(high, SumY(t));
+  }
+  Triangle* start = nullptr;
+  Triangle* goal = nullptr;
+  int bottoms = 0, tops = 0;
+  for (Triangle* t : m.cells) {
+    if (SumY(t) == low) {
+      ++bottoms;
+      if (start == nullptr || t->vertex[0]->x < start->vertex[0]->x) start = t;
+    }
+    if (SumY(t) == high) {
+      ++tops;
+      if (goal == nullptr || t->vertex[0]->x > goal->vertex[0]->x) goal = t;
+    }
+  }
+  EXPECT_EQ(bottoms, 3);
+  EXPECT_EQ(tops, 3);
+  EXPECT_TRUE(start->flags & FLAG_END);
+  EXPECT_TRUE(goal->flags & FLAG_END);
+  EXPECT_TRUE(start->flags & FLAG_MARK);
+  EXPECT_TRUE(goal->flags & FLAG_MARK);
+}
+
+TEST(Maze, SpanningTreeAndSolutionChainOnManyMeshes) {
+  struct {
+    const char* name;
+    int (*make)(Point**, Bounds*, int, int);
+    int a, b;
+  } shapes[] = {
+      {"uniform", UniformGrid, 9, 11}, {"triangle", TriangleGrid, 8, 7}, {"blob", BlobGrid, 7, 7},
+      {"circular", CircularGrid, 5, 14}, {"spiral", SpiralGrid, 11, 6},
+  };
+  for (const auto& shape : shapes) {
+    for (uint32_t seed : {1u, 2u, 3u, 99u, 123456u}) {
+      Maze m;
+      ASSERT_EQ(shape.make(&m.points, &m.bounds, shape.a, shape.b), 0);
+      SeedRandom(seed);
+      RandomGrid(&m.points, &m.bounds, 40);
+      m.Build(seed);
+      ASSERT_EQ(m.result, 0) << shape.name << " " << seed << "\n" << m.err;
+      Census c = Check(m, shape.name);
+      EXPECT_EQ(c.passages, m.cells.size() - 1) << shape.name << " " << seed;
+      EXPECT_EQ(Reachable(m), m.cells.size()) << shape.name << " " << seed;
+
+      // The marked cells form one chain from start to goal.
+      std::vector<Triangle*> ends = Ends(m);
+      ASSERT_EQ(ends.size(), 2u);
+      std::set<const Triangle*> marked;
+      for (Triangle* t : m.cells)
+        if (t->flags & FLAG_MARK) marked.insert(t);
+      ASSERT_TRUE(marked.count(ends[0]) && marked.count(ends[1]));
+      for (const Triangle* t : marked) {
+        int links = 0;
+        for (int k = 0; k < 3; ++k)
+          links += (t->flags & kOpenFlag[k]) && marked.count(t->neighbor[k]);
+        EXPECT_EQ(links, (t->flags & FLAG_END) ? 1 : 2) << shape.name << " " << seed;
+      }
+    }
+  }
+}
+
+TEST(Maze, SameSeedSamePassages) {
+  auto Flags = [](uint32_t seed) {
+    Maze m;
+    UniformGrid(&m.points, &m.bounds, 12, 12);
+    m.Build(seed);
+    std::vector<uint32_t> flags;
+    for (Triangle* t : m.cells) flags.push_back(t->flags);
+    return flags;
+  };
+  EXPECT_EQ(Flags(5), Flags(5));
+  EXPECT_NE(Flags(5), Flags(6));
+}
+
+TEST(Maze, TooFewCells) {
+  struct {
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"-d 5", "nodes = 0, need at least 3\nError creating maze\n"},
+      {"-d 5 -i two.txt", "nodes = 2, need at least 3\nError creating maze\n"},
+  };
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/two.txt", "100 100 200 100 200 200 100 200");  // a square: two cells
+  for (const auto& c : cases) {
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.status, 0) << c.args;
+  }
+}
+
+TEST(Maze, ThreeCellsAreEnough) {
+  Maze m;
+  for (auto xy : {std::pair<double, double>{100, 100}, {300, 100}, {200, 300}, {200, 170}})
+    AddPoint(&m.points, nullptr, xy.first, xy.second);
+  m.Build(1);
+  ASSERT_EQ(m.cells.size(), 3u);
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(Check(m, "three").passages, 2u);
+}
+
+// Records for hand-made meshes, filed with MakeTriangle.
+struct HandMesh : Maze {
+  Point* P(double x, double y) {
+    Point* p;
+    AddPoint(&points, &p, x, y);
+    return p;
+  }
+  Triangle* T(Point* a, Point* b, Point* c) {
+    Triangle* t;
+    EXPECT_EQ(MakeTriangle(&tree, &t, a, b, c), 0);
+    EXPECT_NE(t, nullptr);
+    return t;
+  }
+  void Create(uint32_t seed) {
+    SeedRandom(seed);
+    testing::internal::CaptureStderr();
+    result = CreateMaze(tree);
+    err = testing::internal::GetCapturedStderr();
+    cells = InOrder(tree);
+  }
+};
+
+TEST(Maze, OnlyTheFirstCellWideEnoughMakesBothEnds) {
+  // A column of cells 4 units wide, and below it one wide cell with the
+  // smallest key, so it is array[0].
+  HandMesh m;
+  std::vector<Point*> left, right;
+  for (int i = 0; i < 6; ++i) {
+    left.push_back(m.P(0, 10 * i));
+    right.push_back(m.P(4, 10 * i + 5));
+  }
+  Triangle* wide = m.T(left[0], right[0], m.P(-20, -20));
+  for (int i = 0; i + 1 < 6; ++i) {
+    m.T(left[i], right[i], left[i + 1]);
+    m.T(right[i], left[i + 1], right[i + 1]);
+  }
+  m.Create(1);
+  ASSERT_EQ(m.result, 0) << m.err;
+  ASSERT_EQ(m.cells[0], wide);
+  EXPECT_EQ(m.err, "");
+  for (Triangle* t : m.cells) {
+    EXPECT_EQ((t->flags & FLAG_END) != 0, t == wide);
+    EXPECT_EQ((t->flags & FLAG_MARK) != 0, t == wide);
+  }
+}
+
+TEST(Maze, EndTiesGoToTheOuterFirstVertex) {
+  // A strip: up cells with sy 30, down cells with sy 60, in key order
+  // u0 d0 u1 d1 u2 d2.
+  HandMesh m;
+  std::vector<Point*> b, t;
+  for (int i = 0; i < 4; ++i) {
+    b.push_back(m.P(20 * i, 0));
+    t.push_back(m.P(20 * i + 10, 30));
+  }
+  Triangle* u0 = m.T(b[1], b[0], t[0]);  // vertex 0 at x 20
+  m.T(b[1], b[2], t[1]);                 // x 20 again: a tie, not smaller
+  m.T(b[3], b[2], t[2]);                 // x 60
+  m.T(t[0], b[1], t[1]);                 // x 10
+  Triangle* d1 = m.T(t[2], b[2], t[1]);  // x 50
+  m.T(t[2], b[3], t[3]);                 // x 50 again: a tie, not larger
+  m.Create(7);
+  ASSERT_EQ(m.result, 0) << m.err;
+  std::vector<Triangle*> ends = Ends(m);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0], u0);
+  EXPECT_EQ(ends[1], d1);
+}
+
+TEST(Maze, MeshesThatFallApart) {
+  struct {
+    const char* name;
+    const char* points;
+    const char* err;
+  } cases[] = {
+      {"a lone triangle", "100 100 140 100 120 140\n900 900 940 900 920 940 900 940\n",
+       "Detached triangle (120, 140), (140, 100), (100, 100)\nError creating maze\n"},
+      {"two groups", "100 100 140 100 100 140 140 140\n900 900 940 900 920 940 900 940\n",
+       "Maze cells fall into 2 separate groups\nError creating maze\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/points.txt", c.points);
+    RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 1000 -y 0 1000 -i points.txt"), dir);
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+  }
+}
+
+TEST(MarkPath, LongRouteWithDeadEndsNeedsNoDeepRecursion) {
+  // 250,000 route cells, each with a dead end tried first (edge 0) and the
+  // next route cell on edge 1: 500,000 cells, built directly as records.
+  const size_t route = 250000;
+  std::vector<Triangle> cells(2 * route);
+  for (Triangle& t : cells) t = Triangle{};
+  for (size_t i = 0; i < route; ++i) {
+    Triangle* r = &cells[i];
+    Triangle* dead = &cells[route + i];
+    r->neighbor[0] = dead;
+    dead->neighbor[0] = r;
+    r->flags |= FLAG_OPEN0;
+    dead->flags |= FLAG_OPEN0;
+    if (i + 1 < route) {
+      Triangle* next = &cells[i + 1];
+      r->neighbor[1] = next;
+      next->neighbor[2] = r;
+      r->flags |= FLAG_OPEN1;
+      next->flags |= FLAG_OPEN2;
+    }
+  }
+  ASSERT_TRUE(MarkPath(&cells[0], &cells[route - 1]));
+  size_t marked_route = 0, marked_dead = 0;
+  for (size_t i = 0; i < route; ++i) {
+    marked_route += (cells[i].flags & FLAG_MARK) != 0;
+    marked_dead += (cells[route + i].flags & FLAG_MARK) != 0;
+  }
+  EXPECT_EQ(marked_route, route);
+  EXPECT_EQ(marked_dead, 0u);
+
+  // No route to a cell that is not connected: every mark is taken back.
+  for (Triangle& t : cells) t.flags &= ~FLAG_MARK;
+  Triangle island{};
+  EXPECT_FALSE(MarkPath(&cells[0], &island));
+  for (const Triangle& t : cells) ASSERT_FALSE(t.flags & FLAG_MARK);
+  EXPECT_FALSE(MarkPath(nullptr, &island));
+}
