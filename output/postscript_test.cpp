@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "core/point_list.h"
+#include "core/random.h"
+#include "maze/maze.h"
+#include "output/postscript.h"
+#include "points/grids.h"
+#include "testing/postscript_page.h"
+#include "testing/run_binary.h"
+#include "triangulation/delaunay.h"
+
+namespace {
+
+const std::string kTestData = std::string(TRIMAZE_SOURCE_DIR) + "/output/testdata/";
+
+std::string Printf(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
+}
+
+// A maze made in-process, written with WriteMaze to a memory stream.
+struct Made {
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds = kDefaultBounds;
+  ~Made() {
+    FreeTriangles(&tree);
+    FreePoints(&points);
+  }
+  std::string Write(bool with_solution) {
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&data, &size);
+    EXPECT_EQ(WriteMaze(tree, points, stream, with_solution), 0);
+    std::fclose(stream);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST(PostScript, NumbersPrintAsPercentG) {
+  const double awkward[] = {0.0001, 1e-05, 0.00012345678, 123456, 1234567, 999999.5, 999999.4,
+                            -0.0, 0.0, 72.5, 72.0, 1e15, 1e-300, 0.1 + 0.2, 9.9999995,
+                            -306.123456789, 4e-5, 1e100, 5e-324, 1.7976931348623157e308};
+  for (double x : awkward) {
+    std::string text;
+    AppendNumber(&text, x);
+    EXPECT_EQ(text, Printf(x)) << x;
+  }
+  SeedRandom(3);
+  for (int i = 0; i < 100000; ++i) {
+    double x = (NextRandom() - 16384) * std::pow(10.0, NextRandom() % 24 - 12) / (1 + NextRandom());
+    std::string text;
+    AppendNumber(&text, x);
+    ASSERT_EQ(text, Printf(x)) << x;
+  }
+}
+
+TEST(PostScript, GoldenPages) {
+  struct {
+    const char* args;
+    const char* files;  // produced file = golden file, or "-" for standard output
+  } cases[] = {
+      {"-d 42 -u 3 3", "-=uniform-3x3.ps"},
+      {"-d 7 -t 4 5", "-=triangle-4x5.ps"},
+      {"-d 1 -c 3 8", "-=circular-3x8.ps"},
+      {"-d 5 -i survey.txt -o m.ps s.ps", "m.ps=survey-maze.ps s.ps=survey-sol.ps"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/survey.txt", ReadFile(kTestData + "survey.txt"));
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.err, "") << c.args;
+    for (const std::string& pair : SplitArgs(c.files)) {
+      std::string produced = pair.substr(0, pair.find('='));
+      std::string golden = pair.substr(pair.find('=') + 1);
+      std::string text = produced == "-" ? r.out : ReadFile(dir + "/" + produced);
+      EXPECT_EQ(text, ReadFile(kTestData + golden)) << c.args << ": " << golden;
+    }
+  }
+}
+
+TEST(PostScript, GridPageLayout) {
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 42 -u 3 3"), MakeScratchDir());
+  const std::string& text = r.out;
+  EXPECT_EQ(text.rfind("%!PS-Adobe-2.0\n% Header / functions\n1 setlinecap 1 setlinejoin 1 setlinewidth\n", 0), 0u);
+  EXPECT_NE(text.find("\n% Vertices\n/x [\n540\n540\n540\n540\n384\n"), std::string::npos);
+  Page page = ParsePage(text);
+  ASSERT_TRUE(page.ok);
+  for (double x : page.x) EXPECT_EQ(x, std::floor(x));
+  // The first decimal point after the header is the solution colour's.
+  EXPECT_EQ(text.find('.', text.find("% Vertices")), text.find("0.65 0.85 1") + 1);
+  EXPECT_EQ(text.substr(text.size() - 9), "showpage\n");
+}
+
+TEST(PostScript, DroppedPointsAreLeftOutAndIndicesStayConsecutive) {
+  // The file's points are older than the grid's, so they are inserted last:
+  // a duplicate and a point 2 units from a grid point are dropped.
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/extra.txt", "384 288\n228 506\n300 400\n");
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 3 -i extra.txt -u 3 3"), dir);
+  Page page = ParsePage(r.out);
+  ASSERT_TRUE(page.ok);
+  ASSERT_EQ(page.x.size(), 17u);  // 16 grid points and (300, 400)
+  EXPECT_EQ(page.x.back(), 300);
+  EXPECT_EQ(page.y.back(), 400);
+  std::set<int> used;
+  for (auto& w : page.walls) used.insert({w.first, w.second});
+  for (auto& t : page.ends) used.insert(t.begin(), t.end());
+  for (auto& t : page.solution) used.insert(t.begin(), t.end());
+  EXPECT_EQ(*used.begin(), 0);
+  EXPECT_EQ(*used.rbegin(), 16);
+}
+
+TEST(PostScript, EachWallOnceAndTheSolutionOnlyInItsVariant) {
+  for (const char* args : {"-d 9 -u 8 8", "-d 2 -b 7 9", "-d 4 -s 12 5 -r 40"}) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string(args) + " -o m.ps s.ps"), dir);
+    Page maze = ParsePage(ReadFile(dir + "/m.ps"));
+    Page sol = ParsePage(ReadFile(dir + "/s.ps"));
+    ASSERT_TRUE(maze.ok && sol.ok) << args;
+    EXPECT_FALSE(maze.has_solution);
+    EXPECT_TRUE(sol.has_solution);
+    EXPECT_EQ(maze.walls, sol.walls);
+    std::set<std::pair<int, int>> seen;
+    for (auto w : maze.walls) {
+      if (w.first > w.second) std::swap(w.first, w.second);
+      EXPECT_TRUE(seen.insert(w).second) << args << ": wall " << w.first << " " << w.second << " twice";
+    }
+    EXPECT_EQ(sol.ends.size(), 2u) << args;
+    EXPECT_FALSE(sol.solution.empty()) << args;
+  }
+}
+
+TEST(PostScript, CoincidingEndsAndAMissingSolution) {
+  // Start and goal in one cell: a column of slivers over one wide cell.
+  Made m;
+  auto P = [&](double x, double y) {
+    Point* p;
+    AddPoint(&m.points, &p, x, y);
+    return p;
+  };
+  std::vector<Point*> left, right;
+  for (int i = 0; i < 4; ++i) {
+    left.push_back(P(100, 100 + 10 * i));
+    right.push_back(P(104, 105 + 10 * i));
+  }
+  Triangle* t;
+  MakeTriangle(&m.tree, &t, left[0], right[0], P(80, 80));
+  for (int i = 0; i + 1 < 4; ++i) {
+    MakeTriangle(&m.tree, &t, left[i], right[i], left[i + 1]);
+    MakeTriangle(&m.tree, &t, right[i], left[i + 1], right[i + 1]);
+  }
+  SeedRandom(1);
+  ASSERT_EQ(CreateMaze(m.tree), 0);
+  Page page = ParsePage(m.Write(true));
+  ASSERT_TRUE(page.ok);
+  EXPECT_EQ(page.ends.size(), 1u);
+  EXPECT_TRUE(page.has_solution);
+  EXPECT_TRUE(page.solution.empty());
+
+  // A failed solution search leaves no mark: the section stays empty.
+  Made g;
+  UniformGrid(&g.points, &g.bounds, 5, 5);
+  ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
+  ASSERT_EQ(CreateMaze(g.tree), 0);
+  ForEachTriangle(g.tree, [](Triangle* t, void*) { t->flags &= ~FLAG_MARK; }, nullptr);
+  Page unsolved = ParsePage(g.Write(true));
+  ASSERT_TRUE(unsolved.ok);
+  EXPECT_TRUE(unsolved.has_solution);
+  EXPECT_TRUE(unsolved.solution.empty());
+  EXPECT_EQ(unsolved.ends.size(), 2u);
+}
