@@ -27,28 +27,25 @@ bool HasNeighbor(const Triangle* t) {
          t->neighbor[2] != nullptr;
 }
 
-// Counts the edge-connected groups of triangles that have a neighbour.
-// Carving cannot finish when there is more than one.
+// Counts the groups of triangles that neighbour links join, taking a link as
+// joining both ends (in overlapping meshes a link can run one way only, and
+// carving merges along it all the same). Carving cannot finish when there
+// is more than one group.
 size_t CountGroups(Triangle** array, size_t n) {
-  std::vector<uint8_t> seen(n, 0);
-  std::vector<size_t> stack;
-  size_t groups = 0;
-  for (size_t start = 0; start < n; ++start) {
-    if (seen[start] || !HasNeighbor(array[start])) continue;
-    ++groups;
-    seen[start] = 1;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const Triangle* t = array[stack.back()];
-      stack.pop_back();
-      for (int k = 0; k < 3; ++k) {
-        const Triangle* nb = t->neighbor[k];
-        if (nb == nullptr) continue;
-        size_t j = static_cast<size_t>(nb->serial);
-        if (!seen[j]) {
-          seen[j] = 1;
-          stack.push_back(j);
-        }
+  std::vector<size_t> parent(n);
+  for (size_t i = 0; i < n; ++i) parent[i] = i;
+  auto root = [&parent](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  size_t groups = n;
+  for (size_t i = 0; i < n; ++i) {
+    for (const Triangle* nb : array[i]->neighbor) {
+      if (nb == nullptr) continue;
+      size_t a = root(i), b = root(static_cast<size_t>(nb->serial));
+      if (a != b) {
+        parent[a] = b;
+        --groups;
       }
     }
   }

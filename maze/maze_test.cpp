@@ -364,3 +364,19 @@ TEST(MarkPath, LongRouteWithDeadEndsNeedsNoDeepRecursion) {
   for (const Triangle& t : cells) ASSERT_FALSE(t.flags & FLAG_MARK);
   EXPECT_FALSE(MarkPath(nullptr, &island));
 }
+
+TEST(Maze, OneWayPassagesCanLeaveNoRoute) {
+  // Three overlapping cells on one edge link to each other one way only, so
+  // a passage can be open from one side alone and the goal unreachable.
+  HandMesh m;
+  Point* a = m.P(0, 0);
+  Point* b = m.P(10, 0);
+  m.T(a, b, m.P(5, -10));
+  m.T(a, b, m.P(5, 10));
+  m.T(a, b, m.P(5, 20));
+  m.Create(3);
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(m.err, "No path from start to end\n");
+  for (Triangle* t : m.cells) EXPECT_FALSE(t->flags & FLAG_MARK);
+  EXPECT_EQ(Ends(m).size(), 2u);
+}
