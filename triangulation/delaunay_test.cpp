@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <cstdio>
+#include <sstream>
 #include <set>
 #include <vector>
 
@@ -187,9 +188,21 @@ TEST(Triangulate, KeysAscendInTheWalk) {
 TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
   RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -c 5 200"), MakeScratchDir());
   EXPECT_EQ(r.status, 0);
-  std::regex report(
-      "(Can not insert point \\([-0-9.e]+, [-0-9.e]+\\)\n"
-      "Contained in: (\\([-0-9.e]+, [-0-9.e]+\\)(, |\n)){4})+");
-  EXPECT_TRUE(std::regex_match(r.err, report)) << r.err;
+  // Every report is two lines: the point, then the four corners around it.
+  std::istringstream lines(r.err);
+  std::string point, around;
+  int reports = 0;
+  while (std::getline(lines, point)) {
+    ASSERT_TRUE(std::getline(lines, around)) << r.err;
+    double v[10];
+    char end;
+    EXPECT_EQ(std::sscanf(point.c_str(), "Can not insert point (%lf, %lf%c", &v[0], &v[1], &end), 3) << point;
+    EXPECT_EQ(std::sscanf(around.c_str(), "Contained in: (%lf, %lf), (%lf, %lf), (%lf, %lf), (%lf, %lf%c",
+                          &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &end),
+              9)
+        << around;
+    ++reports;
+  }
+  EXPECT_GT(reports, 0);
   EXPECT_NE(r.out.find("showpage"), std::string::npos);
 }
