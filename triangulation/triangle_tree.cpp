@@ -121,25 +121,24 @@ void RemoveTriangle(TriangleTree* tree, Triangle* t) {
 }
 
 void FreeTriangles(TriangleTree* tree) {
-  // Post-order: a node is freed once both its subtrees are gone. The stack
-  // holds nodes whose subtrees are still being freed; a node's links are
-  // cleared as its subtrees are entered, so a second visit finds none.
-  Stack stack;
-  if (*tree != nullptr) stack.push_back(*tree);
-  while (!stack.empty()) {
-    Triangle* t = stack.back();
-    if (t->left != nullptr) {
-      Triangle* child = t->left;
-      t->left = nullptr;
-      stack.push_back(child);
-    } else if (t->right != nullptr) {
-      Triangle* child = t->right;
-      t->right = nullptr;
-      stack.push_back(child);
+  // Post-order: a node is freed once both its subtrees are gone; a node's
+  // links are cleared as its subtrees are entered, so a second visit finds
+  // none. This runs at the end of every run, also once memory is exhausted,
+  // so it must not allocate: instead of a stack, each node keeps its parent
+  // in neighbor[0], which nothing reads once the triangle is being freed.
+  Triangle* t = *tree;
+  if (t != nullptr) t->neighbor[0] = nullptr;
+  while (t != nullptr) {
+    Triangle* child = t->left != nullptr ? t->left : t->right;
+    if (child != nullptr) {
+      (t->left != nullptr ? t->left : t->right) = nullptr;
+      child->neighbor[0] = t;
+      t = child;
     } else {
-      stack.pop_back();
+      Triangle* parent = t->neighbor[0];
       for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
       delete t;
+      t = parent;
     }
   }
   *tree = nullptr;

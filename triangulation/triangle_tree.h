@@ -28,7 +28,8 @@ int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
 // Unfiles t from the tree and from its vertices' lists and frees it.
 void RemoveTriangle(TriangleTree* tree, Triangle* t);
 
-// Removes and frees every triangle; the tree becomes empty.
+// Removes and frees every triangle; the tree becomes empty. Allocates
+// nothing, so it also works once memory is exhausted.
 void FreeTriangles(TriangleTree* tree);
 
 size_t CountTriangles(TriangleTree tree);
