@@ -60,7 +60,10 @@ TEST(CommandLine, MessagesAndStatuses) {
       {"-x 1e400 -u 3 3", "The x range must be finite numbers\n", "", 1},
       {"-d 5", "", "nodes = 0, need at least 3\nError creating maze\n", 0},
       {"-u 2 2 -d 1 -u 3 3", "PAGE", "Parameter out of range\nUniformGrid() failed\n", 0},
-      {"-d 1 -r 2", "", "Parameter out of range\nRandomGrid() failed\nnodes = 0, need at least 3\nError creating maze\n", 0},
+      {"-d 1 -r 2", "",
+       "Parameter out of range\nRandomGrid() failed\nnodes = 0, need at least 3\nError creating "
+       "maze\n",
+       0},
       {"-d 1 -i missing.txt -u 3 3", "PAGE",
        "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n", 0},
   };
@@ -104,13 +107,14 @@ TEST(CommandLine, RectangleForms) {
     const char* range;
     double low, high;  // the x or y extent of a -u 3 3 grid
     bool is_x;
-  } cases[] = {
-      {"-x 400", 72, 472, true},        {"-x 100 300", 100, 300, true},
-      {"-y 500", 72, 572, false},       {"-y 100 400", 100, 400, false},
-      {"-x abc", 72, 612, true},        // unreadable: maxx keeps 540, then + 72
-      {"-x 100 abc", 100, 540, true},   // unreadable second value keeps maxx
-      {"-x 0x10 0x20", 16, 32, true},   // "%lf" reads hexadecimal floats
-  };
+  } cases[] =
+      {
+          {"-x 400", 72, 472, true},      {"-x 100 300", 100, 300, true},
+          {"-y 500", 72, 572, false},     {"-y 100 400", 100, 400, false},
+          {"-x abc", 72, 612, true},       // unreadable: maxx keeps 540, then + 72
+          {"-x 100 abc", 100, 540, true},  // unreadable second value keeps maxx
+          {"-x 0x10 0x20", 16, 32, true},  // "%lf" reads hexadecimal floats
+      };
   for (const auto& c : cases) {
     std::string args = std::string("-d 1 ") + c.range + " -u 3 3";
     RunResult r = RunTrimazeBinary(SplitArgs(args), MakeScratchDir());
@@ -190,7 +194,8 @@ TEST(CommandLine, FailedWritesAreReported) {
   EXPECT_EQ(second.err, "Error writing /dev/full\n");
   EXPECT_EQ(second.status, 1);
 
-  RunResult out = RunProgram("/bin/sh", {"-c", std::string("exec ") + TRIMAZE_BINARY + " -d 1 -u 3 3 >/dev/full"}, dir);
+  RunResult out = RunProgram(
+      "/bin/sh", {"-c", std::string("exec ") + TRIMAZE_BINARY + " -d 1 -u 3 3 >/dev/full"}, dir);
   EXPECT_EQ(out.err, "Error writing standard output\n");
   EXPECT_EQ(out.status, 1);
 }

@@ -15,24 +15,27 @@ namespace {
 const char kBanner[] = "trimaze 1.0 - triangle maze generator";
 
 void PrintHelp() {
-  std::printf("%s\n\nOptions:\n"
-              "-x <minx> <maxx>    set x range (default is 72 540)\n"
-              "-y <miny> <maxy>    set y range (default is 72 720)\n"
-              "-d <seed>           seed random number generator with <seed>\n"
-              "                    (default is to use time)\n\n",
-              kBanner);
+  std::printf(
+      "%s\n\nOptions:\n"
+      "-x <minx> <maxx>    set x range (default is 72 540)\n"
+      "-y <miny> <maxy>    set y range (default is 72 720)\n"
+      "-d <seed>           seed random number generator with <seed>\n"
+      "                    (default is to use time)\n\n",
+      kBanner);
   std::printf("-g                  render to glut window\n");
-  std::printf("-o <output> [sol]   set output files (default is stdout)\n"
-              "                    if [sol] is anything not starting with\n"
-              "                    '-', solution path will be written to\n"
-              "                    that file.\n\n");
-  std::printf("-i <file>           add points listed in <file>\n"
-              "-u <column> <row>   add uniform rectangular grid points\n"
-              "-t <column> <row>   add uniform triangular grid points\n"
-              "-b <column> <row>   add blob grid points\n"
-              "-c <ring> <div>     add circular grid points\n"
-              "-s <spoke> <step>   add spiral grid points\n"
-              "-r <count>          add <count> random points\n\n");
+  std::printf(
+      "-o <output> [sol]   set output files (default is stdout)\n"
+      "                    if [sol] is anything not starting with\n"
+      "                    '-', solution path will be written to\n"
+      "                    that file.\n\n");
+  std::printf(
+      "-i <file>           add points listed in <file>\n"
+      "-u <column> <row>   add uniform rectangular grid points\n"
+      "-t <column> <row>   add uniform triangular grid points\n"
+      "-b <column> <row>   add blob grid points\n"
+      "-c <ring> <div>     add circular grid points\n"
+      "-s <spoke> <step>   add spiral grid points\n"
+      "-r <count>          add <count> random points\n\n");
 }
 
 // The option letter: the second character, lower-cased; 0 when there is none.
@@ -44,9 +47,18 @@ char LetterOf(const char* arg) {
 // How many values must follow the option, or -1 for an unknown letter.
 int ValuesNeeded(char letter) {
   switch (letter) {
-    case 'b': case 'c': case 's': case 't': case 'u':
+    case 'b':
+    case 'c':
+    case 's':
+    case 't':
+    case 'u':
       return 2;
-    case 'i': case 'r': case 'd': case 'o': case 'x': case 'y':
+    case 'i':
+    case 'r':
+    case 'd':
+    case 'o':
+    case 'x':
+    case 'y':
       return 1;
     case 'g':
       return 0;
@@ -56,9 +68,7 @@ int ValuesNeeded(char letter) {
 }
 
 // True when argv[i] exists and is an optional second value of -o, -x, -y.
-bool HasSecondValue(int argc, char** argv, int i) {
-  return i < argc && argv[i][0] != '-';
-}
+bool HasSecondValue(int argc, char** argv, int i) { return i < argc && argv[i][0] != '-'; }
 
 // Reads text into *field with "%lf"; text that does not convert leaves it.
 void ReadDouble(const char* text, double* field) {
@@ -158,25 +168,31 @@ void SecondPass(int argc, char** argv) {
     const char* v2 = used > 1 ? argv[i + 2] : nullptr;
     switch (letter) {
       case 'b':
-        if (BlobGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0) std::fputs("BlobGrid() failed\n", stderr);
+        if (BlobGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
+          std::fputs("BlobGrid() failed\n", stderr);
         break;
       case 'c':
-        if (CircularGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0) std::fputs("CircularGrid() failed\n", stderr);
+        if (CircularGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
+          std::fputs("CircularGrid() failed\n", stderr);
         break;
       case 's':
-        if (SpiralGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0) std::fputs("SpiralGrid() failed\n", stderr);
+        if (SpiralGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
+          std::fputs("SpiralGrid() failed\n", stderr);
         break;
       case 't':
-        if (TriangleGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0) std::fputs("TriangleGrid() failed\n", stderr);
+        if (TriangleGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
+          std::fputs("TriangleGrid() failed\n", stderr);
         break;
       case 'u':
-        if (UniformGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0) std::fputs("UniformGrid() failed\n", stderr);
+        if (UniformGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
+          std::fputs("UniformGrid() failed\n", stderr);
         break;
       case 'r':
         if (RandomGrid(points, bounds, ToInt(v1)) != 0) std::fputs("RandomGrid() failed\n", stderr);
         break;
       case 'i':
-        if (LoadGrid(points, bounds, v1) != 0) std::fprintf(stderr, "LoadGrid(\"%s\") failed\n", v1);
+        if (LoadGrid(points, bounds, v1) != 0)
+          std::fprintf(stderr, "LoadGrid(\"%s\") failed\n", v1);
         break;
       case 'o':
       case 'x':
@@ -192,9 +208,7 @@ void SecondPass(int argc, char** argv) {
 
 }  // namespace
 
-int ToInt(const char* text) {
-  return static_cast<int>(std::strtol(text, nullptr, 10));
-}
+int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 int CloseStreams() {
   int result = 0;

@@ -8,8 +8,8 @@
 
 struct RunState {
   Bounds bounds;
-  std::FILE* output;    // stdout, a created file, or none after -g
-  std::FILE* solution;  // the second -o file, or none
+  std::FILE* output;        // stdout, a created file, or none after -g
+  std::FILE* solution;      // the second -o file, or none
   const char* output_name;  // for messages; none for standard output
   const char* solution_name;
   bool viewer;

@@ -22,6 +22,5 @@ void FreePoints(Point** list) {
 
 void NumberPoints(Point* list) {
   int32_t next = 0;
-  for (Point* p = list; p != nullptr; p = p->next)
-    p->index = p->triangles != nullptr ? next++ : -1;
+  for (Point* p = list; p != nullptr; p = p->next) p->index = p->triangles != nullptr ? next++ : -1;
 }

@@ -10,7 +10,7 @@ struct TriangleRef;
 struct Triangle;
 
 struct Point {
-  int32_t index;           // output number, -1 when no triangle uses it
+  int32_t index;  // output number, -1 when no triangle uses it
   double x;
   double y;                // grows upward
   Point* next;             // next (older) point of the list

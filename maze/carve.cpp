@@ -23,8 +23,7 @@ size_t Find(Triangle** array, size_t i) {
 }
 
 bool HasNeighbor(const Triangle* t) {
-  return t->neighbor[0] != nullptr || t->neighbor[1] != nullptr ||
-         t->neighbor[2] != nullptr;
+  return t->neighbor[0] != nullptr || t->neighbor[1] != nullptr || t->neighbor[2] != nullptr;
 }
 
 // Counts the groups of triangles that neighbour links join, taking a link as
@@ -82,9 +81,9 @@ int Carve(Triangle** array, size_t n) {
     for (size_t j = 0; j < n; ++j) {
       Triangle* t = array[order[j]];
       if (!HasNeighbor(t)) {
-        std::fprintf(stderr, "Detached triangle (%g, %g), (%g, %g), (%g, %g)\n",
-                     t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x,
-                     t->vertex[1]->y, t->vertex[2]->x, t->vertex[2]->y);
+        std::fprintf(stderr, "Detached triangle (%g, %g), (%g, %g), (%g, %g)\n", t->vertex[0]->x,
+                     t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y, t->vertex[2]->x,
+                     t->vertex[2]->y);
         return 1;
       }
       for (int attempt = 0; attempt < 3; ++attempt) {

@@ -41,9 +41,7 @@ bool IsThin(const Triangle* t) {
 }
 
 // Three times the centroid's height.
-double SumY(const Triangle* t) {
-  return t->vertex[2]->y + t->vertex[1]->y + t->vertex[0]->y;
-}
+double SumY(const Triangle* t) { return t->vertex[2]->y + t->vertex[1]->y + t->vertex[0]->y; }
 
 void ChooseEnds(Triangle** array, size_t n, Triangle** start, Triangle** goal) {
   *start = *goal = array[0];

@@ -1,3 +1,5 @@
+#include "maze/maze.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +9,6 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/carve.h"
-#include "maze/maze.h"
 #include "points/grids.h"
 #include "testing/run_binary.h"
 #include "triangulation/delaunay.h"
@@ -99,7 +100,8 @@ size_t Reachable(const Maze& m) {
     const Triangle* t = stack.back();
     stack.pop_back();
     for (int k = 0; k < 3; ++k)
-      if ((t->flags & kOpenFlag[k]) && seen.insert(t->neighbor[k]).second) stack.push_back(t->neighbor[k]);
+      if ((t->flags & kOpenFlag[k]) && seen.insert(t->neighbor[k]).second)
+        stack.push_back(t->neighbor[k]);
   }
   return seen.size();
 }
@@ -164,7 +166,7 @@ TEST(Maze, SpanningTreeAndSolutionChainOnManyMeshes) {
     int (*make)(Point**, Bounds*, int, int);
     int a, b;
   } shapes[] = {
-      {"uniform", UniformGrid, 9, 11}, {"triangle", TriangleGrid, 8, 7}, {"blob", BlobGrid, 7, 7},
+      {"uniform", UniformGrid, 9, 11},   {"triangle", TriangleGrid, 8, 7}, {"blob", BlobGrid, 7, 7},
       {"circular", CircularGrid, 5, 14}, {"spiral", SpiralGrid, 11, 6},
   };
   for (const auto& shape : shapes) {

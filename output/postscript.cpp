@@ -73,13 +73,11 @@ void WriteWalls(Triangle* t, void* context) {
 void AppendNumber(std::string* out, double x) {
   // to_chars in general format with precision 6 is "%g" without the locale.
   char digits[32];
-  auto end = std::to_chars(digits, digits + sizeof digits, x,
-                           std::chars_format::general, 6).ptr;
+  auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6).ptr;
   out->append(digits, end);
 }
 
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream,
-              bool withSolution) {
+int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution) {
   NumberPoints(points);
   Sink s{stream, {}};
   s.buffer.reserve(1 << 17);

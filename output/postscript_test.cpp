@@ -1,3 +1,5 @@
+#include "output/postscript.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
-#include "output/postscript.h"
 #include "points/grids.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
@@ -48,9 +49,11 @@ struct Made {
 }  // namespace
 
 TEST(PostScript, NumbersPrintAsPercentG) {
-  const double awkward[] = {0.0001, 1e-05, 0.00012345678, 123456, 1234567, 999999.5, 999999.4,
-                            -0.0, 0.0, 72.5, 72.0, 1e15, 1e-300, 0.1 + 0.2, 9.9999995,
-                            -306.123456789, 4e-5, 1e100, 5e-324, 1.7976931348623157e308};
+  const double awkward[] = {0.0001,  1e-05,     0.00012345678, 123456,
+                            1234567, 999999.5,  999999.4,      -0.0,
+                            0.0,     72.5,      72.0,          1e15,
+                            1e-300,  0.1 + 0.2, 9.9999995,     -306.123456789,
+                            4e-5,    1e100,     5e-324,        1.7976931348623157e308};
   for (double x : awkward) {
     std::string text;
     AppendNumber(&text, x);
@@ -93,7 +96,10 @@ TEST(PostScript, GoldenPages) {
 TEST(PostScript, GridPageLayout) {
   RunResult r = RunTrimazeBinary(SplitArgs("-d 42 -u 3 3"), MakeScratchDir());
   const std::string& text = r.out;
-  EXPECT_EQ(text.rfind("%!PS-Adobe-2.0\n% Header / functions\n1 setlinecap 1 setlinejoin 1 setlinewidth\n", 0), 0u);
+  EXPECT_EQ(
+      text.rfind(
+          "%!PS-Adobe-2.0\n% Header / functions\n1 setlinecap 1 setlinejoin 1 setlinewidth\n", 0),
+      0u);
   EXPECT_NE(text.find("\n% Vertices\n/x [\n540\n540\n540\n540\n384\n"), std::string::npos);
   Page page = ParsePage(text);
   ASSERT_TRUE(page.ok);
@@ -135,7 +141,8 @@ TEST(PostScript, EachWallOnceAndTheSolutionOnlyInItsVariant) {
     std::set<std::pair<int, int>> seen;
     for (auto w : maze.walls) {
       if (w.first > w.second) std::swap(w.first, w.second);
-      EXPECT_TRUE(seen.insert(w).second) << args << ": wall " << w.first << " " << w.second << " twice";
+      EXPECT_TRUE(seen.insert(w).second)
+          << args << ": wall " << w.first << " " << w.second << " twice";
     }
     EXPECT_EQ(sol.ends.size(), 2u) << args;
     EXPECT_FALSE(sol.solution.empty()) << args;
@@ -174,7 +181,8 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   UniformGrid(&g.points, &g.bounds, 5, 5);
   ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
   ASSERT_EQ(CreateMaze(g.tree), 0);
-  ForEachTriangle(g.tree, [](Triangle* t, void*) { t->flags &= ~FLAG_MARK; }, nullptr);
+  ForEachTriangle(
+      g.tree, [](Triangle* t, void*) { t->flags &= ~FLAG_MARK; }, nullptr);
   Page unsolved = ParsePage(g.Write(true));
   ASSERT_TRUE(unsolved.ok);
   EXPECT_TRUE(unsolved.has_solution);

@@ -64,7 +64,8 @@ TEST(Render, PagesRenderWithTheirColours) {
     std::set<std::array<int, 3>> shaded(sol.solution.begin(), sol.solution.end());
     std::set<std::pair<int, int>> end_edges;
     for (const auto& t : page.ends) {
-      EXPECT_TRUE(Near(Centroid(image, page, t), kRed)) << file << ": end cell " << Show(Centroid(image, page, t));
+      EXPECT_TRUE(Near(Centroid(image, page, t), kRed))
+          << file << ": end cell " << Show(Centroid(image, page, t));
       for (int i = 0; i < 3; ++i) {
         end_edges.insert({t[i], t[(i + 1) % 3]});
         end_edges.insert({t[(i + 1) % 3], t[i]});
@@ -72,13 +73,15 @@ TEST(Render, PagesRenderWithTheirColours) {
     }
     for (const auto& t : sol.solution) {
       Rgb c = Centroid(image, page, t);
-      EXPECT_TRUE(Near(c, with_solution ? kSolution : kWhite)) << file << ": route cell " << Show(c);
+      EXPECT_TRUE(Near(c, with_solution ? kSolution : kWhite))
+          << file << ": route cell " << Show(c);
     }
     for (const auto& w : page.walls) {
       if (end_edges.count(w)) continue;  // the red fill is painted over these
       double x = (page.x[w.first] + page.x[w.second]) / 2;
       double y = (page.y[w.first] + page.y[w.second]) / 2;
-      EXPECT_TRUE(Near(PixelAt(image, x, y), kBlack)) << file << ": wall " << w.first << "-" << w.second;
+      EXPECT_TRUE(Near(PixelAt(image, x, y), kBlack))
+          << file << ": wall " << w.first << "-" << w.second;
     }
     // Outside the drawing rectangle the page stays white.
     EXPECT_TRUE(Near(PixelAt(image, 30, 30), kWhite));
@@ -94,8 +97,8 @@ TEST(Render, PagesRenderWithTheirColours) {
 
 TEST(Render, EveryShapeRendersCleanly) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  for (const char* args : {"-d 1 -t 9 7", "-d 2 -b 8 8", "-d 3 -c 5 16", "-d 4 -s 9 6", "-d 5 -r 300",
-                           "-d 6 -x 0 600 -y 0 780 -u 20 25"}) {
+  for (const char* args : {"-d 1 -t 9 7", "-d 2 -b 8 8", "-d 3 -c 5 16", "-d 4 -s 9 6",
+                           "-d 5 -r 300", "-d 6 -x 0 600 -y 0 780 -u 20 25"}) {
     std::string dir = MakeScratchDir();
     RunResult run = RunTrimazeBinary(SplitArgs(std::string(args) + " -o page.ps"), dir);
     ASSERT_EQ(run.status, 0) << args;

@@ -43,8 +43,7 @@ int OutOfMemory() {
 
 // Adds (cx + cos a * rad, cy + sin a * rad).
 int AddPolar(Point** points, const Frame& f, double a, double rad) {
-  return AddPoint(points, nullptr, f.cx + std::cos(a) * rad,
-                  f.cy + std::sin(a) * rad);
+  return AddPoint(points, nullptr, f.cx + std::cos(a) * rad, f.cy + std::sin(a) * rad);
 }
 
 // The double nearest 1/4095, from its bit pattern; 4095 * K is exactly 1.

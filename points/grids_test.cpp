@@ -1,3 +1,5 @@
+#include "points/grids.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "core/point_list.h"
 #include "core/random.h"
-#include "points/grids.h"
 
 namespace {
 
@@ -33,14 +34,22 @@ TEST(Grids, CountsAndRangeChecks) {
     int a, b;
     size_t count;  // 0: refused
   } cases[] = {
-      {"uniform 3x3", UniformGrid, 3, 3, 16},    {"uniform 10x12", UniformGrid, 10, 12, 143},
-      {"uniform 2x3", UniformGrid, 2, 3, 0},     {"uniform 3x-1", UniformGrid, 3, -1, 0},
-      {"triangle 3x3", TriangleGrid, 3, 3, 14},  {"triangle 6x5", TriangleGrid, 6, 5, 38},
-      {"triangle 3x2", TriangleGrid, 3, 2, 0},   {"blob 4x4", BlobGrid, 4, 4, 25},
-      {"blob 2x9", BlobGrid, 2, 9, 0},           {"circular 3x4", CircularGrid, 3, 4, 13},
-      {"circular 4x12", CircularGrid, 4, 12, 49}, {"circular 3x2", CircularGrid, 3, 2, 0},
-      {"spiral 8x5", SpiralGrid, 8, 5, 41},      {"spiral 2x5", SpiralGrid, 2, 5, 0},
-      {"random 3", Random, 3, 0, 3},             {"random 200", Random, 200, 0, 200},
+      {"uniform 3x3", UniformGrid, 3, 3, 16},
+      {"uniform 10x12", UniformGrid, 10, 12, 143},
+      {"uniform 2x3", UniformGrid, 2, 3, 0},
+      {"uniform 3x-1", UniformGrid, 3, -1, 0},
+      {"triangle 3x3", TriangleGrid, 3, 3, 14},
+      {"triangle 6x5", TriangleGrid, 6, 5, 38},
+      {"triangle 3x2", TriangleGrid, 3, 2, 0},
+      {"blob 4x4", BlobGrid, 4, 4, 25},
+      {"blob 2x9", BlobGrid, 2, 9, 0},
+      {"circular 3x4", CircularGrid, 3, 4, 13},
+      {"circular 4x12", CircularGrid, 4, 12, 49},
+      {"circular 3x2", CircularGrid, 3, 2, 0},
+      {"spiral 8x5", SpiralGrid, 8, 5, 41},
+      {"spiral 2x5", SpiralGrid, 2, 5, 0},
+      {"random 3", Random, 3, 0, 3},
+      {"random 200", Random, 200, 0, 200},
       {"random 2", Random, 2, 0, 0},
   };
   for (const auto& c : cases) {

@@ -13,9 +13,21 @@ constexpr int kMaxNumberLength = 255;
 
 bool IsNumberChar(int c) {
   switch (c) {
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-    case '.': case '-': case '+': case 'e': case 'E':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '.':
+    case '-':
+    case '+':
+    case 'e':
+    case 'E':
       return true;
     default:
       return false;
@@ -78,8 +90,8 @@ int LoadGrid(Point** points, Bounds* bounds, const char* path) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
       // An infinite coordinate would stretch the rectangle to infinity and
       // leave no later point placeable.
-      std::fprintf(stderr, "Skipping point (%s, %s) of %s: not a finite number\n",
-                   first, second, path);
+      std::fprintf(stderr, "Skipping point (%s, %s) of %s: not a finite number\n", first, second,
+                   path);
     } else {
       if (AddPoint(points, nullptr, x, y) != 0) {
         result = 1;

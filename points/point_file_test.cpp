@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "points/point_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "core/point_list.h"
-#include "points/point_file.h"
 #include "testing/run_binary.h"
 
 namespace {
@@ -56,7 +56,12 @@ TEST(PointFile, NumbersArePickedOutOfAnyText) {
       {"no numbers", "hello world\n", {}},
       {"first cut at 255", ones + "2 7", {{big, 2}}},
       {"second cut at 255", "5 " + ones + "3 9 8", {{5, big}, {9, 8}}},
-      {"NUL separates", std::string("1\0" "2 3\0" "4", 7), {{1, 2}, {3, 4}}},
+      {"NUL separates",
+       std::string("1\0"
+                   "2 3\0"
+                   "4",
+                   7),
+       {{1, 2}, {3, 4}}},
       {"CR LF", "1 2\r\n3 4\r\n", {{1, 2}, {3, 4}}},
   };
   for (const auto& c : cases) {
@@ -96,13 +101,15 @@ TEST(PointFile, ReportsThroughTheCommandLine) {
     const char* args;
     const char* err_prefix;
   } cases[] = {
-      {"-d 1 -i missing.txt -u 3 3", "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n"},
+      {"-d 1 -i missing.txt -u 3 3",
+       "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n"},
       {"-d 1 -i folder -u 3 3", "Can not read folder\nLoadGrid(\"folder\") failed\n"},
       {"-d 1 -i huge.txt -u 3 3", "Skipping point (1e999, 5) of huge.txt: not a finite number\n"},
   };
   for (const auto& c : cases) {
     RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
-    EXPECT_EQ(r.err.substr(0, std::string(c.err_prefix).size()), c.err_prefix) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, std::string(c.err_prefix).size()), c.err_prefix) << c.args << "\n"
+                                                                               << r.err;
     EXPECT_EQ(r.status, 0) << c.args;
     EXPECT_NE(r.out.find("showpage"), std::string::npos) << c.args;
   }

@@ -30,12 +30,12 @@ Image ReadPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   char magic[2];
   int maxval;
-  if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6' ||
-      !HeaderNumber(in, &image.width) || !HeaderNumber(in, &image.height) ||
-      !HeaderNumber(in, &maxval) || maxval != 255)
+  if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6' || !HeaderNumber(in, &image.width) ||
+      !HeaderNumber(in, &image.height) || !HeaderNumber(in, &maxval) || maxval != 255)
     return Image{};
   image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-  if (!in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size())))
+  if (!in.read(reinterpret_cast<char*>(image.rgb.data()),
+               static_cast<std::streamsize>(image.rgb.size())))
     return Image{};
   return image;
 }

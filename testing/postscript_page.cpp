@@ -8,18 +8,45 @@ Page ParsePage(const std::string& text) {
   std::string line;
   enum { kHeader, kX, kBetween, kY, kAfterY, kSolution, kMaze, kGoal, kDone } state = kHeader;
   while (std::getline(in, line)) {
-    if (line == "/x [") { state = kX; continue; }
-    if (line == "/y [") { state = kY; continue; }
-    if (line == "] def") { state = state == kX ? kBetween : kAfterY; continue; }
-    if (line == "% Solution") { state = kSolution; page.has_solution = true; continue; }
-    if (line == "% Maze") { state = kMaze; continue; }
-    if (line == "% Goal") { state = kGoal; continue; }
-    if (line == "showpage") { state = kDone; continue; }
-    if (line.empty() || line.find("setrgbcolor") != std::string::npos || line == "0 setgray") continue;
+    if (line == "/x [") {
+      state = kX;
+      continue;
+    }
+    if (line == "/y [") {
+      state = kY;
+      continue;
+    }
+    if (line == "] def") {
+      state = state == kX ? kBetween : kAfterY;
+      continue;
+    }
+    if (line == "% Solution") {
+      state = kSolution;
+      page.has_solution = true;
+      continue;
+    }
+    if (line == "% Maze") {
+      state = kMaze;
+      continue;
+    }
+    if (line == "% Goal") {
+      state = kGoal;
+      continue;
+    }
+    if (line == "showpage") {
+      state = kDone;
+      continue;
+    }
+    if (line.empty() || line.find("setrgbcolor") != std::string::npos || line == "0 setgray")
+      continue;
     std::istringstream fields(line);
     switch (state) {
-      case kX: page.x.push_back(std::stod(line)); break;
-      case kY: page.y.push_back(std::stod(line)); break;
+      case kX:
+        page.x.push_back(std::stod(line));
+        break;
+      case kY:
+        page.y.push_back(std::stod(line));
+        break;
       case kSolution:
       case kGoal: {
         std::array<int, 3> t;
@@ -35,7 +62,8 @@ Page ParsePage(const std::string& text) {
         page.walls.push_back(e);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   page.ok = state == kDone && page.x.size() == page.y.size();
