@@ -1,26 +1,14 @@
 #include "triangulation/delaunay.h"
 
 #include "core/point_list.h"
+#include "triangulation/fast_delaunay.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <vector>
 
 namespace {
-
-// 1e-5 given by its bit pattern, so that no parser's rounding can move it.
-double EdgeTolerance() {
-  const uint64_t bits = 0x3EE4F8B588E368F1ull;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-const double kEdgeTolerance = EdgeTolerance();
-
-// Closest an inserted point may come to a vertex of its triangle, squared.
-constexpr double kMinVertexDistance2 = 10.0;
 
 struct Insertion {
   TriangleTree* tree;
@@ -171,37 +159,47 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
 }  // namespace
 
 int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
+  return TriangulateFast(tree, points, bounds, nullptr);
+}
+
+int InsertPointsReference(TriangleTree* tree, Point* from, int serial) {
+  try {
+    Insertion ins{tree, {}};
+    for (Point* p = from; p != nullptr; p = p->next, ++serial)
+      if (InsertPoint(&ins, p, serial) != 0) return 1;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return 0;
+}
+
+int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds) {
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
   try {
-    Insertion ins{tree, {}};
     Triangle* ignored;
     if (AddPoint(&corners, &c[0], bounds.minx - kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
         AddPoint(&corners, &c[1], bounds.maxx + kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
         AddPoint(&corners, &c[2], bounds.maxx + kOuterMargin, bounds.maxy + kOuterMargin) != 0 ||
         MakeTriangle(tree, &ignored, c[0], c[1], c[2]) != 0 ||
         AddPoint(&corners, &c[3], bounds.minx - kOuterMargin, bounds.maxy + kOuterMargin) != 0 ||
-        MakeTriangle(tree, &ignored, c[0], c[3], c[2]) != 0) {
+        MakeTriangle(tree, &ignored, c[0], c[3], c[2]) != 0)
       result = 1;
-    } else {
-      int serial = 1;
-      for (Point* p = points; p != nullptr; p = p->next, ++serial) {
-        if (InsertPoint(&ins, p, serial) != 0) {
-          result = 1;
-          break;
-        }
-      }
-    }
   } catch (const std::bad_alloc&) {
     result = 1;
   }
-  // Also on failure: triangles must not outlive the corner points they use.
-  const int cleanup[4] = {0, 3, 2, 1};
-  for (int i : cleanup) {
-    if (c[i] == nullptr) continue;
-    while (c[i]->triangles != nullptr) RemoveTriangle(tree, c[i]->triangles->triangle);
-  }
+  if (result == 0) result = InsertPointsReference(tree, points, 1);
+  RemoveCornerTriangles(tree, c);
   FreePoints(&corners);
   return result;
+}
+
+void RemoveCornerTriangles(TriangleTree* tree, Point* const corners[4]) {
+  // Also on failure: triangles must not outlive the corner points they use.
+  const int order[4] = {0, 3, 2, 1};
+  for (int i : order) {
+    if (corners[i] == nullptr) continue;
+    while (corners[i]->triangles != nullptr) RemoveTriangle(tree, corners[i]->triangles->triangle);
+  }
 }

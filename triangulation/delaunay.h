@@ -7,10 +7,36 @@
 // Margin of the outer rectangle around the drawing rectangle.
 constexpr double kOuterMargin = 16.0;
 
+// 1e-5, written by its bit pattern 0x3EE4F8B588E368F1 so that no parser's
+// rounding can move it: which edge of its triangle an inserted point lies on.
+constexpr double kEdgeTolerance = 0x1.4f8b588e368f1p-17;
+
+// Closest an inserted point may come to a vertex of its triangle, squared.
+constexpr double kMinVertexDistance2 = 10.0;
+
 // Triangulates the point list, newest point first, inside an outer rectangle
 // kOuterMargin outside the bounds, then removes every triangle that touches
 // the outer rectangle's corners. Points that cannot be inserted are dropped,
 // some with a message on standard error. Returns 0, or 1 when memory is
 // exhausted; the triangles made so far stay in the tree then, none of them
 // touching an outer corner.
+//
+// Runs in O(n log n) (fast_delaunay.h) and gives exactly the result of
+// TriangulateReference.
 int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
+
+// The same, by the definition: every point is located by searching the whole
+// unbalanced tree, so n points cost O(n^2). Kept as the yardstick.
+int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds);
+
+// The steps of TriangulateReference, for the fast insertion to hand over to
+// when the mesh stops being a simple triangulated disc.
+//
+// Inserts the points from `from` to the end of the list, numbering them from
+// serial on. Returns 0, or 1 when memory is exhausted.
+int InsertPointsReference(TriangleTree* tree, Point* from, int serial);
+
+// Removes every triangle that uses one of the outer corners c0..c3 (none
+// allowed), corner by corner in the order c0, c3, c2, c1, each time the
+// triangle at the head of the corner's list.
+void RemoveCornerTriangles(TriangleTree* tree, Point* const corners[4]);

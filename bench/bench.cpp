@@ -1,0 +1,284 @@
+// Benchmark of the batch pipeline: for each kind of point source and size,
+// the time of every stage (points, triangulation, maze, PostScript output to
+// /dev/null), the whole run and its peak memory, with CGAL's Delaunay
+// triangulation of the same points beside it; then the straightforward
+// insertion against the fast one at sizes where the former finishes.
+//
+// Every case runs in a child process of its own, so that its peak memory is
+// its own. Seeds are fixed; a warm-up case runs first.
+//
+//   trimaze_bench [max-points] [kinds] [noref]
+//
+// max-points caps the sizes (default 1000000); kinds is a comma-separated
+// subset of uniform,triangle,blob,ring,spiral,random ("all" for every one);
+// noref skips the tree search, which alone takes minutes at 50,000 points.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/point_list.h"
+#include "core/random.h"
+#include "maze/maze.h"
+#include "output/postscript.h"
+#include "points/grids.h"
+#include "triangulation/delaunay.h"
+#include "triangulation/fast_delaunay.h"
+
+#ifdef TRIMAZE_BENCH_CGAL
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#endif
+
+namespace {
+
+// A point source scaled to about n points a few units apart: the rectangle
+// grows with n as in '-x 0 4000 -y 0 4000 -u 999 999' for a million.
+struct Shape {
+  const char* name;
+  void (*make)(Point** points, Bounds* bounds, long n);
+};
+
+long Root(long n) { return std::lround(std::sqrt(static_cast<double>(n))); }
+
+Bounds Square(long n) {
+  double side = 4.0 * std::sqrt(static_cast<double>(n));
+  return {0.0, 0.0, side, side};
+}
+
+// Rings and spirals: 2 pi times as many points per ring as rings, so that
+// the outer ring and the radial steps have the same spacing.
+void RingCounts(long n, int* rings, int* per_ring) {
+  *rings = static_cast<int>(std::lround(std::sqrt(n / (2 * M_PI))));
+  *per_ring = static_cast<int>(std::lround(n / static_cast<double>(*rings)));
+}
+
+const Shape kShapes[] = {
+    {"uniform",
+     [](Point** p, Bounds* b, long n) {
+       int c = static_cast<int>(Root(n)) - 1;
+       UniformGrid(p, b, c, c);
+     }},
+    {"triangle",
+     [](Point** p, Bounds* b, long n) {
+       int c = static_cast<int>(Root(n));
+       TriangleGrid(p, b, c, c);
+     }},
+    {"blob",
+     [](Point** p, Bounds* b, long n) {
+       int c = static_cast<int>(Root(n)) - 1;
+       BlobGrid(p, b, c, c);
+     }},
+    {"ring",
+     [](Point** p, Bounds* b, long n) {
+       int rings, per_ring;
+       RingCounts(n, &rings, &per_ring);
+       CircularGrid(p, b, rings, per_ring);
+     }},
+    {"spiral",
+     [](Point** p, Bounds* b, long n) {
+       int rings, per_ring;
+       RingCounts(n, &rings, &per_ring);
+       SpiralGrid(p, b, per_ring, rings);
+     }},
+    {"random", [](Point** p, Bounds* b, long n) { RandomGrid(p, b, static_cast<int>(n)); }},
+};
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+long PeakKb() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+size_t CountPoints(const Point* p) {
+  size_t n = 0;
+  for (; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+// What a child reports back through its pipe.
+struct Result {
+  double points = 0, triangulate = 0, maze = 0, output = 0, release = 0, cgal = -1;
+  long point_count = 0, triangles = 0, peak_kb = 0;
+  int failed = 0;
+  FastStats stats;
+};
+
+enum Mode { kPipeline, kReferenceOnly, kFastOnly };
+
+// One case, in this process: the whole pipeline, or one triangulation only.
+Result RunCase(const Shape& shape, long n, Mode mode) {
+  Result r;
+  Point* points = nullptr;
+  Bounds bounds = Square(n);
+  SeedRandom(1);
+  double t0 = Now();
+  shape.make(&points, &bounds, n);
+  r.points = Now() - t0;
+  r.point_count = static_cast<long>(CountPoints(points));
+
+  TriangleTree tree = nullptr;
+  std::FILE* err = std::freopen("/dev/null", "w", stderr);  // dropped points' messages
+  (void)err;
+  t0 = Now();
+  if (mode == kReferenceOnly)
+    r.failed |= TriangulateReference(&tree, points, bounds);
+  else
+    r.failed |= TriangulateFast(&tree, points, bounds, &r.stats);
+  r.triangulate = Now() - t0;
+  r.triangles = static_cast<long>(CountTriangles(tree));
+
+  if (mode == kPipeline && r.failed == 0) {
+    t0 = Now();
+    r.failed |= CreateMaze(tree);
+    r.maze = Now() - t0;
+    if (r.failed == 0) {
+      std::FILE* sink = std::fopen("/dev/null", "w");
+      t0 = Now();
+      r.failed |= WriteMaze(tree, points, sink, true);
+      std::fclose(sink);
+      r.output = Now() - t0;
+    }
+  }
+  t0 = Now();
+  FreeTriangles(&tree);
+  FreePoints(&points);
+  r.release = Now() - t0;
+  r.peak_kb = PeakKb();
+  return r;
+}
+
+#ifdef TRIMAZE_BENCH_CGAL
+double RunCgal(const Shape& shape, long n) {
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
+  Point* points = nullptr;
+  Bounds bounds = Square(n);
+  SeedRandom(1);
+  shape.make(&points, &bounds, n);
+  std::vector<Kernel::Point_2> input;
+  for (const Point* p = points; p != nullptr; p = p->next) input.emplace_back(p->x, p->y);
+  double t0 = Now();
+  Delaunay dt;
+  dt.insert(input.begin(), input.end());  // spatially sorted, as CGAL does by default
+  double t = Now() - t0;
+  if (dt.number_of_faces() == 0 && input.size() > 3) t = -1;
+  FreePoints(&points);
+  return t;
+}
+#endif
+
+// Runs f in a child process and returns what it wrote to the pipe.
+template <typename F>
+Result InChild(F f) {
+  int fd[2];
+  if (pipe(fd) != 0) std::abort();
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    Result r = f();
+    ssize_t w = write(fd[1], &r, sizeof r);
+    _exit(w == static_cast<ssize_t>(sizeof r) ? 0 : 1);
+  }
+  close(fd[1]);
+  Result r;
+  r.failed = 1;
+  ssize_t got = read(fd[0], &r, sizeof r);
+  close(fd[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  if (got != static_cast<ssize_t>(sizeof r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    r.failed = 1;
+  return r;
+}
+
+bool Wanted(const char* kinds, const char* name) {
+  if (kinds == nullptr) return true;
+  std::string list = std::string(",") + kinds + ",";
+  return list.find(std::string(",") + name + ",") != std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long max_points = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const char* kinds = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+  bool reference = !(argc > 3 && std::strcmp(argv[3], "noref") == 0);
+
+#ifndef NDEBUG
+  std::printf("WARNING: assertions are enabled (NDEBUG not defined); timings are not representative\n");
+#endif
+#ifdef TRIMAZE_BUILD_TYPE
+  if (std::strcmp(TRIMAZE_BUILD_TYPE, "Release") != 0)
+    std::printf("WARNING: built as '%s', not Release; timings are not representative\n",
+                TRIMAZE_BUILD_TYPE);
+#endif
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  std::printf("trimaze benchmark: one thread, %ld processors online; times in ms, memory in MB\n\n",
+              cpus);
+
+  InChild([] { return RunCase(kShapes[0], 10000, kPipeline); });  // warm-up
+
+  std::printf("%-9s %8s %8s %8s %9s %8s %8s %8s %8s %7s %9s %7s %6s\n", "shape", "points",
+              "cells", "points", "triangul", "maze", "output", "free", "total", "peak", "CGAL",
+              "x CGAL", "made");
+  const long sizes[] = {1000, 10000, 100000, 1000000};
+  for (const Shape& shape : kShapes) {
+    if (!Wanted(kinds, shape.name)) continue;
+    for (long n : sizes) {
+      if (n > max_points) continue;
+      Result r = InChild([&] { return RunCase(shape, n, kPipeline); });
+      double cgal = -1;
+#ifdef TRIMAZE_BENCH_CGAL
+      Result c = InChild([&] {
+        Result out;
+        out.cgal = RunCgal(shape, n);
+        return out;
+      });
+      if (c.failed == 0) cgal = c.cgal;
+#endif
+      double total = r.points + r.triangulate + r.maze + r.output + r.release;
+      std::printf("%-9s %8ld %8ld %8.1f %9.1f %8.1f %8.1f %8.1f %8.1f %7.1f ", shape.name,
+                  r.point_count, r.triangles, 1e3 * r.points, 1e3 * r.triangulate, 1e3 * r.maze,
+                  1e3 * r.output, 1e3 * r.release, 1e3 * total, r.peak_kb / 1024.0);
+      if (cgal > 0)
+        std::printf("%9.1f %7.2f", 1e3 * cgal, r.triangulate / cgal);
+      else
+        std::printf("%9s %7s", "-", "-");
+      std::printf(" %6.1f%s%s\n", r.stats.made / static_cast<double>(r.point_count ? r.point_count : 1),
+                  r.failed ? "  FAILED" : "",
+                  r.stats.gave_up ? "  (handed over to the tree search)" : "");
+    }
+  }
+
+  if (!reference) return 0;
+  std::printf("\nThe tree search against the fast insertion (triangulation only)\n");
+  std::printf("%-9s %8s %12s %10s %9s\n", "shape", "points", "tree search", "fast", "speed-up");
+  const long reference_sizes[] = {1000, 10000, 50000};
+  for (const Shape& shape : kShapes) {
+    if (!Wanted(kinds, shape.name)) continue;
+    for (long n : reference_sizes) {
+      if (n > max_points) continue;
+      Result ref = InChild([&] { return RunCase(shape, n, kReferenceOnly); });
+      Result fast = InChild([&] { return RunCase(shape, n, kFastOnly); });
+      std::printf("%-9s %8ld %12.1f %10.2f %9.0f%s\n", shape.name, fast.point_count,
+                  1e3 * ref.triangulate, 1e3 * fast.triangulate,
+                  ref.triangulate / fast.triangulate,
+                  ref.failed || fast.failed || ref.triangles != fast.triangles ? "  MISMATCH" : "");
+    }
+  }
+  return 0;
+}

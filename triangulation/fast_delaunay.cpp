@@ -1,0 +1,293 @@
+#include "triangulation/fast_delaunay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "core/point_list.h"
+#include "triangulation/delaunay.h"
+#include "triangulation/exact_orient.h"
+#include "triangulation/fast_mesh.h"
+#include "triangulation/locate.h"
+#include "triangulation/triangle_tree.h"
+
+namespace {
+
+// The steps below are those of delaunay.cpp, one for one, on the mesh's own
+// make and remove, so that the two make the same triangles in the same order
+// and print the same messages. They return 0, 1 when memory is exhausted,
+// or kGiveUp when the mesh is about to stop being a simple disc.
+constexpr int kGiveUp = 2;
+
+struct Insertion {
+  Mesh* m;
+  std::vector<Triangle*> pending;  // triangles still to legalize, top last
+};
+
+int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
+  Mesh* m = ins->m;
+  std::vector<Triangle*>& stack = ins->pending;
+  stack.clear();
+  stack.push_back(first);
+  while (!stack.empty()) {
+    Triangle* t = stack.back();
+    stack.pop_back();
+    if (t == nullptr || t->serial >= serial) continue;
+    t->serial = serial;
+
+    Point* d;
+    Triangle* n = MeshNeighbor(t, p, &d);
+    if (n == nullptr) continue;
+    double dx = d->x - t->cx;
+    double dy = d->y - t->cy;
+    if (dx * dx + dy * dy >= t->r2) continue;
+
+    Point* a = nullptr;
+    Point* b = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      if (t->vertex[i] == p) continue;
+      (a == nullptr ? a : b) = t->vertex[i];
+    }
+    // A flip onto an edge the mesh already has would make it more than a
+    // simple disc.
+    bool twice = FreshEdgeTo(m, d);
+    Triangle* t0;
+    Triangle* t1;
+    if (MeshMake(m, &t0, p, d, a, SigmaAlong(t, p, a, p, d, a)) != 0) return 1;
+    if (t0 == nullptr) continue;
+    if (MeshMake(m, &t1, p, d, b, SigmaAlong(t, p, b, p, d, b)) != 0) return 1;
+    if (t1 == nullptr) {
+      MeshRemove(m, t0);
+      continue;
+    }
+    if (twice || !Coherent(t, n, a, b)) return kGiveUp;
+    MeshFlipLinks(m, t, n, a, b, t0, t1);
+    MeshRemove(m, t);
+    MeshRemove(m, n);
+    stack.push_back(t1);
+    stack.push_back(t0);
+  }
+  return 0;
+}
+
+int LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p, int serial) {
+  for (int i = 0; i < count; ++i) {
+    int r = Legalize(ins, ts[i], p, serial);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void RemoveMade(Mesh* m, Triangle* const* ts, int count) {
+  for (int i = 0; i < count; ++i)
+    if (ts[i] != nullptr) MeshRemove(m, ts[i]);
+}
+
+int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
+  Mesh* m = ins->m;
+  double dx[3], dy[3];
+  for (int i = 0; i < 3; ++i) {
+    dx[i] = t->vertex[i]->x - p->x;
+    dy[i] = t->vertex[i]->y - p->y;
+    if (dx[i] * dx[i] + dy[i] * dy[i] < kMinVertexDistance2) return 0;
+  }
+  int k;
+  if (std::fabs(dy[1] * dx[0] - dy[0] * dx[1]) < kEdgeTolerance)
+    k = 2;
+  else if (std::fabs(dy[2] * dx[0] - dx[2] * dy[0]) < kEdgeTolerance)
+    k = 1;
+  else
+    k = 0;
+
+  Point* vk = t->vertex[k];
+  Point* d;
+  Triangle* n = MeshNeighbor(t, vk, &d);
+  if (n == nullptr) return 0;
+
+  Point* e0 = t->vertex[k == 0 ? 1 : 0];
+  Point* e1 = t->vertex[k == 2 ? 1 : 2];
+  Triangle* s[4];  // S0, S1, S2, S3
+  if (MeshMake(m, &s[0], vk, e0, p, SigmaAlong(t, vk, e0, vk, e0, p)) != 0 ||
+      MeshMake(m, &s[2], d, e0, p, SigmaAlong(n, d, e0, d, e0, p)) != 0 ||
+      MeshMake(m, &s[1], vk, e1, p, SigmaAlong(t, vk, e1, vk, e1, p)) != 0 ||
+      MeshMake(m, &s[3], d, e1, p, SigmaAlong(n, d, e1, d, e1, p)) != 0)
+    return 1;
+  if (s[0] != nullptr && s[1] != nullptr && s[2] != nullptr && s[3] != nullptr) {
+    if (!Coherent(t, n, e0, e1)) return kGiveUp;
+    Triangle* old[2] = {t, n};
+    MeshReconnect(m, old, 2, s, 4);
+    if (m->give_up) return kGiveUp;
+    MeshRemove(m, t);
+    MeshRemove(m, n);
+    return LegalizeAll(ins, s, 4, p, serial);
+  }
+  RemoveMade(m, s, 4);
+  std::fprintf(stderr,
+               "Can not insert point (%g, %g)\n"
+               "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
+               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x,
+               t->vertex[1]->y, t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+  return 0;
+}
+
+int InsertPoint(Insertion* ins, Point* p, int serial) {
+  Mesh* m = ins->m;
+  Triangle* t = MeshLocate(m, p);
+  if (t == nullptr) {
+    std::fprintf(stderr, "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    return 0;
+  }
+  Point* v0 = t->vertex[0];
+  Point* v1 = t->vertex[1];
+  Point* v2 = t->vertex[2];
+  int sigma = M(t)->sigma;  // each part keeps the side t had
+  Triangle* made[3];
+  Point* corners[3][3] = {{p, v1, v2}, {v0, p, v2}, {v0, v1, p}};
+  for (int i = 0; i < 3; ++i) {
+    if (MeshMake(m, &made[i], corners[i][0], corners[i][1], corners[i][2], sigma) != 0) {
+      RemoveMade(m, made, i);
+      return 1;
+    }
+    if (made[i] == nullptr) {
+      RemoveMade(m, made, i);
+      return SplitEdge(ins, p, t, serial);
+    }
+  }
+  MeshReconnect(m, &t, 1, made, 3);
+  if (m->give_up) return kGiveUp;
+  MeshRemove(m, t);
+  return LegalizeAll(ins, made, 3, p, serial);
+}
+
+// Coordinates whose differences and products stay clear of underflow and
+// overflow, as the exact predicates and the error bounds assume.
+bool InRange(double v) {
+  double a = std::fabs(v);
+  return v == 0.0 || (a >= 0x1p-300 && a <= 0x1p300);
+}
+
+void RestoreIndexes(Point* points, const std::vector<int32_t>& indexes) {
+  size_t i = 0;
+  for (Point* p = points; p != nullptr && i < indexes.size(); p = p->next) p->index = indexes[i++];
+}
+
+void Report(const Mesh& m, FastStats* stats) {
+  if (stats == nullptr) return;
+  stats->located = m.counts.located;
+  stats->made = m.counts.made;
+  stats->exhaustive = m.counts.exhaustive;
+  stats->walk_steps = m.counts.walk_steps;
+  stats->searched = m.counts.searched;
+  stats->irregular_made = m.counts.irregular_made;
+  stats->irregular_peak = m.counts.irregular_peak;
+  stats->wide_peak = m.counts.wide_peak;
+  stats->searched_around = m.counts.searched_around;
+}
+
+}  // namespace
+
+int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats) {
+  if (stats != nullptr) *stats = FastStats{};
+  Bounds outer = {bounds.minx - kOuterMargin, bounds.miny - kOuterMargin,
+                  bounds.maxx + kOuterMargin, bounds.maxy + kOuterMargin};
+  bool usable = *tree == nullptr && InRange(outer.minx) && InRange(outer.miny) &&
+                InRange(outer.maxx) && InRange(outer.maxy);
+  // An outer rectangle too thin for its own two triangles (a range inverted
+  // by twice the margin, say) leaves no mesh to walk: the tree search copes.
+  double width = outer.maxx - outer.minx;
+  double height = outer.maxy - outer.miny;
+  usable = usable && width * width >= kMinEdge2 && height * height >= kMinEdge2;
+  size_t n = 0;
+  Bounds domain = outer;
+  for (const Point* p = points; p != nullptr && usable; p = p->next, ++n) {
+    usable = InRange(p->x) && InRange(p->y);
+    if (n == 0) domain = {p->x, p->y, p->x, p->y};
+    if (p->x < domain.minx) domain.minx = p->x;
+    if (p->x > domain.maxx) domain.maxx = p->x;
+    if (p->y < domain.miny) domain.miny = p->y;
+    if (p->y > domain.maxy) domain.maxy = p->y;
+  }
+  if (!usable) {
+    if (stats != nullptr) stats->whole_tree = true;
+    return TriangulateReference(tree, points, bounds);
+  }
+
+  // The points' index fields number them for the mesh meanwhile.
+  std::vector<int32_t> indexes;
+  try {
+    indexes.reserve(n);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  int32_t number = 0;
+  for (Point* p = points; p != nullptr; p = p->next) {
+    indexes.push_back(p->index);
+    p->index = number++;
+  }
+  Mesh m;
+  if (InitMesh(&m, domain, outer, n) != 0) {
+    FreeMesh(&m);
+    RestoreIndexes(points, indexes);
+    return 1;
+  }
+  Point* corners = nullptr;
+  Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
+  int result = 0;
+  bool handed_over = false;
+  try {
+    Insertion ins{&m, {}};
+    Triangle* first[2];
+    if (AddPoint(&corners, &c[0], outer.minx, outer.miny) != 0 ||
+        AddPoint(&corners, &c[1], outer.maxx, outer.miny) != 0 ||
+        AddPoint(&corners, &c[2], outer.maxx, outer.maxy) != 0 ||
+        (c[0]->index = number, c[1]->index = number + 1, c[2]->index = number + 2, false) ||
+        MeshMake(&m, &first[0], c[0], c[1], c[2], OrientSign(c[0], c[1], c[2])) != 0 ||
+        AddPoint(&corners, &c[3], outer.minx, outer.maxy) != 0 ||
+        (c[3]->index = number + 3, false) ||
+        MeshMake(&m, &first[1], c[0], c[3], c[2], OrientSign(c[0], c[3], c[2])) != 0) {
+      result = 1;
+    } else {
+      MeshReconnect(&m, nullptr, 0, first, 2);
+      result = MeshCommit(&m, c[0]);
+      int serial = 1;
+      for (Point* p = points; p != nullptr && result == 0; p = p->next, ++serial) {
+        result = InsertPoint(&ins, p, serial);
+        if (result == 0) result = MeshCommit(&m, p);
+        if (result == kGiveUp) {
+          // No longer a simple disc: go on with the tree search, from the
+          // very tree it would have built before this point.
+          handed_over = true;
+          result = MeshTakeBack(&m);
+          if (result == 0) result = MeshMaterialize(&m, nullptr, tree);
+          FreeMesh(&m);
+          if (result == 0) result = InsertPointsReference(tree, p, serial);
+          break;
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    result = 1;
+  }
+  Report(m, stats);
+  if (stats != nullptr) stats->gave_up = handed_over;
+  if (handed_over) {
+    RemoveCornerTriangles(tree, c);
+  } else {
+    if (result == 0) {
+      Point* const order[4] = {c[0], c[3], c[2], c[1]};
+      try {
+        MeshRemoveCorners(&m, order);
+      } catch (const std::bad_alloc&) {
+        result = 1;
+      }
+    }
+    // Also on failure: no triangle may use a corner, and the tree must be
+    // sound.
+    if (MeshMaterialize(&m, c, tree) != 0) result = 1;
+  }
+  FreeMesh(&m);
+  FreePoints(&corners);
+  RestoreIndexes(points, indexes);
+  return result;
+}

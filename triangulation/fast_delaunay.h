@@ -1,0 +1,32 @@
+// Delaunay insertion in O(n log n): the same triangulation, message for
+// message and in the same tree order, as the straightforward insertion of
+// delaunay.h, which searches the whole unbalanced tree for every point.
+//
+// The insertion steps are the same; what changes is the bookkeeping around
+// them (fast_mesh.h): point location walks the mesh (locate.h), the order of
+// the unbalanced tree is kept in a balanced index, and references are
+// unlinked without scanning the vertex lists. The result is handed over as
+// the very tree the straightforward insertion would have built.
+#pragma once
+
+#include <cstdint>
+
+#include "core/records.h"
+#include "triangulation/triangle_tree.h"
+
+// What the fast insertion did, for benchmarks.
+struct FastStats {
+  uint64_t located = 0;     // point locations
+  uint64_t made = 0;        // triangles made
+  uint64_t exhaustive = 0;  // locations that fell back to trying every triangle
+  uint64_t walk_steps = 0;  // triangles crossed by the location walks
+  uint64_t searched = 0;    // triangles examined around located points
+  uint64_t searched_around = 0;  // walks that circled and were followed by a search
+  uint64_t irregular_made = 0, irregular_peak = 0, wide_peak = 0;
+  bool whole_tree = false;  // the input was out of range: the tree search ran
+  bool gave_up = false;     // the mesh stopped being a simple disc: the tree search took over
+};
+
+// Triangulate, as specified in delaunay.h; stats (when given) receives the
+// counts above.
+int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats);

@@ -1,0 +1,739 @@
+#include "triangulation/fast_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "triangulation/big_block.h"
+#include "triangulation/exact_orient.h"
+
+namespace {
+
+// Bound on the relative rounding error of a difference of two products of
+// coordinate differences (about 4 * 2^-53, with room for evaluating the
+// bound itself), and an absolute floor that covers underflow.
+constexpr double kErr = 1e-15;
+constexpr double kTiny = 1e-290;
+constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
+
+// Triangles per arena allocation: about 8 MiB.
+constexpr size_t kChunk = (size_t(8) << 20) / sizeof(MeshTriangle);
+
+Grid MakeGrid(const Bounds& b, size_t cells) {
+  Grid g;
+  double w = b.maxx - b.minx, h = b.maxy - b.miny;
+  double side = std::max(w, h);
+  if (!(side > 0.0)) side = 1.0;
+  if (w < side * 1e-3) w = side * 1e-3;
+  if (h < side * 1e-3) h = side * 1e-3;
+  if (cells < 1) cells = 1;
+  g.size = std::sqrt(w * h / static_cast<double>(cells));
+  g.minx = b.minx;
+  g.miny = b.miny;
+  g.nx = static_cast<int>(std::min(4096.0, std::floor(w / g.size) + 1.0));
+  g.ny = static_cast<int>(std::min(4096.0, std::floor(h / g.size) + 1.0));
+  return g;
+}
+
+int Cell(double v, double origin, double size, int n) {
+  double c = std::floor((v - origin) / size);
+  if (!(c > 0.0)) return 0;  // also NaN
+  if (c >= n - 1) return n - 1;
+  return static_cast<int>(c);
+}
+
+bool Has(const Triangle* t, const Point* v) {
+  return t->vertex[0] == v || t->vertex[1] == v || t->vertex[2] == v;
+}
+
+int IndexOf(const Triangle* t, const Point* v) {
+  return t->vertex[0] == v ? 0 : (t->vertex[1] == v ? 1 : 2);
+}
+
+// +1 when y follows x in the cyclic order of v, -1 when it precedes it.
+int Direction(const Point* const v[3], const Point* x, const Point* y) {
+  int i = v[0] == x ? 0 : (v[1] == x ? 1 : 2);
+  return v[(i + 1) % 3] == y ? 1 : -1;
+}
+
+// True when (k1, s1) comes before (k2, s2) in the unbalanced tree's order.
+bool Before(double k1, uint64_t s1, double k2, uint64_t s2) {
+  return k1 < k2 || (k1 == k2 && s1 > s2);
+}
+
+bool Before(const MeshTriangle* a, const MeshTriangle* b) {
+  return Before(a->t.key, a->seq, b->t.key, b->seq);
+}
+
+MeshTriangle* NewTriangle(Mesh* m) {
+  if (m->free_triangles != nullptr) {
+    MeshTriangle* x = m->free_triangles;
+    m->free_triangles = x->next_free;
+    return x;
+  }
+  if (m->chunks.empty() || m->chunk_used == kChunk) {
+    void* block = AllocateBigBlock(kChunk * sizeof(MeshTriangle));
+    if (block == nullptr) return nullptr;
+    try {
+      m->chunks.push_back(static_cast<MeshTriangle*>(block));
+    } catch (const std::bad_alloc&) {
+      FreeBigBlock(block);
+      return nullptr;
+    }
+    m->chunk_used = 0;
+  }
+  return new (m->chunks.back() + m->chunk_used++) MeshTriangle;
+}
+
+void Discard(Mesh* m, MeshTriangle* x) {
+  x->state = kUnused;
+  x->next_free = m->free_triangles;
+  m->free_triangles = x;
+}
+
+// The first triangle of the delta not before (key, seq).
+size_t DeltaPlace(const Mesh* m, double key, uint64_t seq) {
+  size_t lo = 0, hi = m->delta.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (Before(m->delta[mid].key, m->delta[mid].seq, key, seq))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// Makes room for k more elements, growing geometrically. May throw
+// bad_alloc, before changing anything.
+template <typename V>
+void Room(V* v, size_t k) {
+  if (v->capacity() - v->size() < k) v->reserve(std::max(2 * v->capacity(), v->size() + k + 16));
+}
+
+uint32_t& Uses(Mesh* m, const Point* v) { return m->uses[static_cast<size_t>(v->index)]; }
+
+// x's link `slot` now leads to `to`; remembered for MeshTakeBack when x
+// existed before the insertion under way. REQUIRES: room in the undo log.
+void SetLink(Mesh* m, Triangle* x, int slot, Triangle* to) {
+  if (!M(x)->fresh) m->undo.push_back({MeshUndo::kLink, slot, M(x), x->neighbor[slot], 0, 0});
+  x->neighbor[slot] = to;
+}
+
+// The triangles a step made are, from now on, where their vertices are
+// found: they replace every triangle the step removes.
+void Around(Mesh* m, Triangle* t) {
+  for (const Point* v : t->vertex) m->around[static_cast<size_t>(v->index)] = M(t);
+}
+
+// x's link to old now leads to made.
+void Relink(Mesh* m, Triangle* x, const Triangle* old, Triangle* made) {
+  if (x == nullptr) return;
+  for (int k = 0; k < 3; ++k)
+    if (x->neighbor[k] == old) SetLink(m, x, k, made);
+}
+
+// InsideTriangle(t, p) implies that p has all barycentric coordinates >=
+// -eta with eta = Numerator(...) / (ad - ed) + 4 epsilon, for |p - v0| at
+// most (qx, qy) per axis. a = v1 - v0, b = v2 - v0 as InsideTriangle computes
+// them, ad its |determinant| and ed the bound on that determinant's error
+// (ad > ed): the error bounds of the two quotients' numerators and twice the
+// determinant's.
+double Numerator(double ax, double ay, double bx, double by, double ed, double qx, double qy) {
+  double eu = kErr * (qx * std::fabs(by) + qy * std::fabs(bx));
+  double ew = kErr * (std::fabs(ax) * qy + std::fabs(ay) * qx);
+  return eu + ew + 2.02 * ed + kTiny;
+}
+
+// The cells the entry's region may reach: the strip around its line, in the
+// box, walked column by column (or row by row for a steep line). Neighbouring
+// columns overlap a little, so that rounding never loses a cell.
+template <typename Visit>
+void ForEachCell(const Grid& g, const IrregularEntry& e, Visit visit) {
+  bool flat = std::fabs(e.dx) >= std::fabs(e.dy);
+  // Along: the axis walked; across: the other one.
+  double a0 = flat ? e.minx : e.miny, a1 = flat ? e.maxx : e.maxy;
+  double c0 = flat ? e.miny : e.minx, c1 = flat ? e.maxy : e.maxx;
+  double ga = flat ? g.minx : g.miny, gc = flat ? g.miny : g.minx;
+  int na = flat ? g.nx : g.ny, nc = flat ? g.ny : g.nx;
+  double oa = flat ? e.ox : e.oy, oc = flat ? e.oy : e.ox;
+  double da = flat ? e.dx : e.dy, dc = flat ? e.dy : e.dx;
+  double slope = dc / da;
+  double thick = e.half_width * std::sqrt(da * da + dc * dc) / std::fabs(da) * (1 + 1e-9);
+  int first = Cell(a0, ga, g.size, na), last = Cell(a1, ga, g.size, na);
+  for (int i = first; i <= last; ++i) {
+    double lo = i == 0 ? a0 : std::max(a0, ga + (i - 1e-6) * g.size);
+    double hi = i == na - 1 ? a1 : std::min(a1, ga + (i + 1 + 1e-6) * g.size);
+    double y0 = oc + (lo - oa) * slope, y1 = oc + (hi - oa) * slope;
+    double margin = 1e-12 * (std::fabs(oc) + std::fabs(y0) + std::fabs(y1)) + thick;
+    double from = std::max(c0, std::min(y0, y1) - margin);
+    double to = std::min(c1, std::max(y0, y1) + margin);
+    if (!(from <= to)) continue;
+    for (int j = Cell(from, gc, g.size, nc), end = Cell(to, gc, g.size, nc); j <= end; ++j)
+      visit(flat ? static_cast<size_t>(j) * g.nx + i : static_cast<size_t>(i) * g.nx + j);
+  }
+}
+
+// Files t as irregular, with the box (before clipping to the query domain)
+// and the strip of half-width w around the line through v0 and v2. May
+// throw bad_alloc, leaving the indexes partly updated.
+void FileIrregular(Mesh* m, MeshTriangle* x, double minx, double miny,
+                   double maxx, double maxy, double w) {
+  if (m->free_irregular == UINT32_MAX) {
+    m->irregular.emplace_back();
+    m->irregular.back().next_free = UINT32_MAX;
+    m->free_irregular = static_cast<uint32_t>(m->irregular.size() - 1);
+  }
+  uint32_t slot = m->free_irregular;
+  IrregularEntry& e = m->irregular[slot];
+  m->free_irregular = e.next_free;
+  x->irregular = static_cast<int32_t>(slot);
+  Triangle* t = &x->t;
+  e.triangle = t;
+  const Bounds& d = m->domain;
+  double s = m->slack;
+  // NaN-safe clipping: a bound that is not a number covers everything.
+  e.minx = minx > d.minx - s ? minx : d.minx - s;
+  e.miny = miny > d.miny - s ? miny : d.miny - s;
+  e.maxx = maxx < d.maxx + s ? maxx : d.maxx + s;
+  e.maxy = maxy < d.maxy + s ? maxy : d.maxy + s;
+  e.ox = t->vertex[0]->x;
+  e.oy = t->vertex[0]->y;
+  e.dx = t->vertex[2]->x - e.ox;
+  e.dy = t->vertex[2]->y - e.oy;
+  e.half_width = w < HUGE_VAL ? w : HUGE_VAL;  // also NaN
+  e.filed = 0;
+  ++m->counts.irregular_made;
+  ++m->irregular_live;
+  m->counts.irregular_peak = std::max<uint64_t>(m->counts.irregular_peak, m->irregular_live);
+  if (!(e.minx <= e.maxx && e.miny <= e.maxy)) return;  // out of every query's reach
+  size_t cells = 0;
+  size_t limit = 4 * static_cast<size_t>(m->cells.nx + m->cells.ny);
+  if (e.half_width < HUGE_VAL) ForEachCell(m->cells, e, [&](size_t) { ++cells; });
+  if (e.half_width < HUGE_VAL && cells <= limit) {
+    e.filed = 1;
+    ForEachCell(m->cells, e, [&](size_t c) { m->cell_lists[c].push_back(slot); });
+  } else {
+    e.filed = 2;
+    m->wide.push_back(slot);
+    m->counts.wide_peak = std::max<uint64_t>(m->counts.wide_peak, m->wide.size());
+  }
+}
+
+void UnfileIrregular(Mesh* m, uint32_t slot) {
+  IrregularEntry& e = m->irregular[slot];
+  if (e.filed == 1) {
+    ForEachCell(m->cells, e, [&](size_t c) {
+      std::vector<uint32_t>& list = m->cell_lists[c];
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == slot) {
+          list[i] = list.back();
+          list.pop_back();
+          break;
+        }
+    });
+  } else if (e.filed == 2) {
+    auto it = std::find(m->wide.begin(), m->wide.end(), slot);
+    *it = m->wide.back();
+    m->wide.pop_back();
+  }
+  e.next_free = m->free_irregular;
+  m->free_irregular = slot;
+  --m->irregular_live;
+}
+
+// Decides whether t is regular: positive in the disc's orientation, and
+// InsideTriangle(t, p) true only for p within m->slack of t. Files it as
+// irregular otherwise.
+void Classify(Mesh* m, MeshTriangle* x) {
+  const Triangle* t = &x->t;
+  const Point* v0 = t->vertex[0];
+  const Point* v1 = t->vertex[1];
+  const Point* v2 = t->vertex[2];
+  const Bounds& dom = m->domain;
+  const double inf = HUGE_VAL;
+  // The differences and determinant exactly as InsideTriangle forms them.
+  double ax = v1->x - v0->x, ay = v1->y - v0->y;
+  double bx = v2->x - v0->x, by = v2->y - v0->y;
+  double d = ax * by - ay * bx;
+  double ad = std::fabs(d);
+  double ed = kErr * (std::fabs(ax * by) + std::fabs(ay * bx)) + kTiny;
+  double qx = std::max(std::fabs(dom.minx - v0->x), std::fabs(dom.maxx - v0->x)) * (1 + kErr);
+  double qy = std::max(std::fabs(dom.miny - v0->y), std::fabs(dom.maxy - v0->y)) * (1 + kErr);
+  bool sure = x->orient != 0 && ad > 2.0 * ed;
+  double diam = std::max({std::fabs(ax) + std::fabs(ay), std::fabs(bx) + std::fabs(by),
+                          std::fabs(bx - ax) + std::fabs(by - ay)}) *
+                (1 + kErr);
+  double eta = HUGE_VAL;
+  if (sure) {
+    // The margin for points anywhere in the domain; then, since a point with
+    // coordinates >= -eta lies within (2 + 3 eta) diam of v0, again for that
+    // reach, which no longer depends on the domain.
+    double spare = ad - ed;
+    double first = Numerator(ax, ay, bx, by, ed, qx, qy);
+    double reach = 3.05 * diam;  // for eta <= 1/3
+    if (!(3.0 * first <= 0.99 * spare)) reach = (2.0 + 3.0 * (first / spare + 4.0 * kEpsilon)) * diam;
+    reach *= 1 + kErr;
+    double second = Numerator(ax, ay, bx, by, ed, std::min(qx, reach), std::min(qy, reach));
+    // Regular when 3 eta diam <= slack, eta = second / spare + 4 epsilon;
+    // compared without dividing.
+    bool positive = x->sigma * x->orient > 0;
+    double room = m->slack * (1 - 1e-12) - 12.0 * kEpsilon * diam;
+    if (positive && 3.0 * diam * second <= room * spare) return;
+    eta = second / spare + 4.0 * kEpsilon;
+  }
+  // InsideTriangle's first quotient lies in [0, 1]: its numerator, the
+  // distance from the line v0 v2 times |v2 - v0|, is at most about |d|.
+  double blen = std::sqrt(bx * bx + by * by) * (1 - kErr);
+  double eu = kErr * (qx * std::fabs(by) + qy * std::fabs(bx)) + kTiny;
+  double w = ((1 + 8 * kEpsilon) * ad + eu + 2 * ed) / blen * (1 + kErr) + m->slack;
+  if (!sure || !(eta < 1e100)) {
+    // The sign of the determinant is not certain (or the margin is out of
+    // all proportion): only the strip bounds the region.
+    FileIrregular(m, x, -inf, -inf, inf, inf, w);
+    return;
+  }
+  // Coordinates >= -eta: the triangle grown by 1 + 3 eta about its centroid.
+  double k = 1.0 + 3.0 * eta;
+  double gx = (v0->x + v1->x + v2->x) / 3.0, gy = (v0->y + v1->y + v2->y) / 3.0;
+  double minx = std::min({v0->x, v1->x, v2->x}), maxx = std::max({v0->x, v1->x, v2->x});
+  double miny = std::min({v0->y, v1->y, v2->y}), maxy = std::max({v0->y, v1->y, v2->y});
+  double pad = m->slack + 8 * kErr * (std::fabs(gx) + std::fabs(gy) + k * (maxx - minx + maxy - miny));
+  FileIrregular(m, x, gx + k * (minx - gx) - pad, gy + k * (miny - gy) - pad,
+                gx + k * (maxx - gx) + pad, gy + k * (maxy - gy) + pad, w);
+}
+
+// The edge of t joining a and b (the index of its third vertex), or -1.
+int EdgeOf(const Triangle* t, const Point* a, const Point* b) {
+  for (int k = 0; k < 3; ++k) {
+    const Point* u = t->vertex[(k + 1) % 3];
+    const Point* v = t->vertex[(k + 2) % 3];
+    if ((u == a && v == b) || (u == b && v == a)) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out) {
+  // MakeTriangle's tests and arithmetic, operation for operation: the mesh's
+  // decisions must be the ones the store's triangles would give.
+  auto distance2 = [](const Point* a, const Point* b) {
+    double dx = a->x - b->x;
+    double dy = a->y - b->y;
+    return dx * dx + dy * dy;
+  };
+  if (distance2(v1, v2) < kMinEdge2 || distance2(v1, v0) < kMinEdge2 ||
+      distance2(v2, v0) < kMinEdge2)
+    return false;
+  double e = (v1->y - v0->y) * (v2->x - v0->x) - (v1->x - v0->x) * (v2->y - v0->y);
+  double d = 2.0 * e;
+  if (d == 0.0) return false;
+  double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
+  double q = ((v0->x * v0->x - v2->x * v2->x) + v0->y * v0->y) - v2->y * v2->y;
+  double cx = ((v2->y - v0->y) * p - (v1->y - v0->y) * q) / d;
+  double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
+  double ry = v0->y - cy;
+  double rx = v0->x - cx;
+  out->key = v2->x + v1->x + v0->x;
+  out->cx = cx;
+  out->cy = cy;
+  out->r2 = ry * ry + rx * rx;
+  return true;
+}
+
+int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
+  m->domain = domain;
+  m->outer = outer;
+  double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
+  m->slack = std::ldexp(extent, -30);
+  try {
+    m->hints = MakeGrid(domain, n / 2 + 1);
+    m->hint.assign(static_cast<size_t>(m->hints.nx) * m->hints.ny, nullptr);
+    m->around.assign(n + 4, nullptr);
+    m->uses.assign(n + 4, 0);
+    m->cells = MakeGrid(domain, std::min<size_t>(n / 4 + 1, 65536));
+    m->cell_lists.resize(static_cast<size_t>(m->cells.nx) * m->cells.ny);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return 0;
+}
+
+void FreeMesh(Mesh* m) {
+  OrderClear(&m->order);
+  for (MeshTriangle* chunk : m->chunks) FreeBigBlock(chunk);
+  std::vector<MeshTriangle*>().swap(m->chunks);
+  m->free_triangles = nullptr;
+  std::vector<IrregularEntry>().swap(m->irregular);
+  std::vector<std::vector<uint32_t>>().swap(m->cell_lists);
+  std::vector<uint32_t>().swap(m->wide);
+  std::vector<Point*>().swap(m->hint);
+  std::vector<MeshTriangle*>().swap(m->around);
+  std::vector<MeshTriangle*>().swap(m->fresh);
+  std::vector<DeltaEntry>().swap(m->delta);
+  std::vector<uint32_t>().swap(m->uses);
+  std::vector<MeshUndo>().swap(m->undo);
+  std::vector<MeshTriangle>().swap(m->erased);
+  std::vector<Triangle*>().swap(m->found);
+  std::vector<Triangle*>().swap(m->candidates);
+}
+
+int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma) {
+  *out = nullptr;
+  Triangle shape;
+  if (!TriangleShape(v0, v1, v2, &shape)) return 0;
+  try {
+    Room(&m->fresh, 1);
+    Room(&m->delta, 1);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  MeshTriangle* x = NewTriangle(m);
+  if (x == nullptr) return 1;
+  Triangle* t = &x->t;
+  t->serial = 0;
+  t->flags = 0;
+  t->key = shape.key;
+  t->vertex[0] = v0;
+  t->vertex[1] = v1;
+  t->vertex[2] = v2;
+  t->cx = shape.cx;
+  t->cy = shape.cy;
+  t->r2 = shape.r2;
+  t->left = t->right = nullptr;
+  t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = nullptr;
+  x->seq = m->next_seq++;
+  x->prio = x->seq;
+  x->stored = nullptr;
+  x->leaf = nullptr;
+  x->visit = x->seeded = 0;
+  x->irregular = -1;
+  x->sigma = static_cast<int8_t>(sigma);
+  x->orient = 0;  // settled when the insertion ends, for the survivors only
+  x->state = kLiving;
+  x->fresh = true;
+  m->fresh.push_back(x);
+  m->delta.insert(m->delta.begin() + DeltaPlace(m, t->key, x->seq), {t->key, x->seq, x});
+  for (const Point* v : t->vertex) ++Uses(m, v);
+  ++m->counts.made;
+  *out = t;
+  return 0;
+}
+
+void MeshRemove(Mesh* m, Triangle* t) {
+  MeshTriangle* x = M(t);
+  // Room for the log first, so that running out changes nothing.
+  if (!x->fresh) {
+    Room(&m->undo, 2);
+    Room(&m->erased, 1);
+  }
+  double key = t->key;
+  uint64_t seq = x->seq;
+  if (x->fresh && x->prio >= m->first_seq) {
+    // Everything in the index has a priority below first_seq, so below x's:
+    // unless both neighbours in the delta are newer, x has not two children,
+    // wherever the index's entries fall.
+    size_t i = DeltaPlace(m, key, seq);
+    bool newer_before = i > 0 && m->delta[i - 1].triangle->prio > x->prio;
+    bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].triangle->prio > x->prio;
+    if (!newer_before || !newer_after) {
+      m->delta.erase(m->delta.begin() + i);
+      for (const Point* v : t->vertex) --Uses(m, v);
+      x->state = kRemoved;  // freed when the insertion ends
+      return;
+    }
+  }
+  // Its neighbours in the whole order: the closer of the index's and the
+  // delta's on either side.
+  OrderCursor at = x->fresh ? OrderLowerBound(&m->order, key, seq) : OrderFindIn(x->leaf, t, seq);
+  OrderCursor gp = OrderBefore(at);
+  OrderCursor gs = x->fresh ? at : OrderAfter(at);
+  size_t i = DeltaPlace(m, key, seq);
+  MeshTriangle* dp = i > 0 ? m->delta[i - 1].triangle : nullptr;
+  size_t next = x->fresh ? i + 1 : i;
+  MeshTriangle* ds = next < m->delta.size() ? m->delta[next].triangle : nullptr;
+  bool pred_global = OrderValid(gp) && (dp == nullptr || Before(dp, M(OrderTriangle(gp))));
+  bool has_pred = pred_global || dp != nullptr;
+  bool succ_global = OrderValid(gs) && (ds == nullptr || Before(M(OrderTriangle(gs)), ds));
+  bool has_succ = succ_global || ds != nullptr;
+
+  uint64_t prio = x->fresh ? x->prio : OrderPriority(at);
+  if (has_pred && has_succ) {
+    uint64_t pp = pred_global ? OrderPriority(gp) : dp->prio;
+    uint64_t sp = succ_global ? OrderPriority(gs) : ds->prio;
+    // Two children in the unbalanced tree: the predecessor takes t's place.
+    if (pp > prio && sp > prio) {
+      if (pred_global) {
+        m->undo.push_back({MeshUndo::kPriority, 0, M(OrderTriangle(gp)), nullptr, pp, 0});
+        OrderSetPriority(&m->order, gp, prio);
+      } else {
+        dp->prio = prio;
+      }
+    }
+  }
+  if (x->fresh) {
+    m->delta.erase(m->delta.begin() + i);
+    for (const Point* v : t->vertex) --Uses(m, v);
+    x->state = kRemoved;  // freed when the insertion ends
+    return;
+  }
+  m->undo.push_back({MeshUndo::kErase, 0, x, nullptr, prio, m->erased.size()});
+  m->erased.push_back(*x);
+  OrderEraseAt(&m->order, at);
+  if (x->irregular >= 0) UnfileIrregular(m, static_cast<uint32_t>(x->irregular));
+  Discard(m, x);  // its place can take one of the triangles made next
+}
+
+int MeshCommit(Mesh* m, const Point* p) {
+  int result = 0;
+  MeshTriangle* last = nullptr;
+  for (MeshTriangle* x : m->fresh) {
+    if (x->state != kLiving) {
+      Discard(m, x);
+      continue;
+    }
+    for (const Point* v : x->t.vertex) --Uses(m, v);
+    x->fresh = false;
+    x->orient = static_cast<int8_t>(OrientSign(x->t.vertex[0], x->t.vertex[1], x->t.vertex[2]));
+    if (result != 0 || OrderReserve(&m->order) != 0) {
+      result = 1;  // left out of the index, so left out of the tree
+      continue;
+    }
+    OrderInsertWith(&m->order, &x->t, x->seq, x->prio, &x->leaf);
+    Classify(m, x);  // may throw bad_alloc: then the whole run fails
+    last = x;
+  }
+  if (last != nullptr) {
+    m->hint[GridCell(m->hints, p->x, p->y)] = const_cast<Point*>(p);
+    m->last_point = const_cast<Point*>(p);
+  }
+  m->fresh.clear();
+  m->delta.clear();
+  m->undo.clear();
+  m->erased.clear();
+  m->first_seq = m->next_seq;
+  return result;
+}
+
+int MeshTakeBack(Mesh* m) {
+  // The mesh is handed over after this: the free list is left as it is.
+  for (MeshTriangle* x : m->fresh) x->state = kUnused;
+  for (size_t i = m->undo.size(); i-- > 0;) {
+    MeshUndo& u = m->undo[i];
+    MeshTriangle* x = u.triangle;
+    switch (u.kind) {
+      case MeshUndo::kLink:
+        x->t.neighbor[u.slot] = u.link;
+        break;
+      case MeshUndo::kPriority:
+        OrderSetPriority(&m->order, OrderFindIn(x->leaf, &x->t, x->seq), u.prio);
+        break;
+      case MeshUndo::kErase:
+        *x = m->erased[u.copy];
+        if (OrderReserve(&m->order) != 0) return 1;
+        OrderInsertWith(&m->order, &x->t, x->seq, u.prio, &x->leaf);
+        break;
+    }
+  }
+  m->fresh.clear();
+  m->delta.clear();
+  m->undo.clear();
+  m->erased.clear();
+  return 0;
+}
+
+void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
+  // The store removes the head of a corner's list, its newest triangle,
+  // until none is left.
+  std::vector<MeshTriangle*> touching;
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    Triangle* t = OrderTriangle(c);
+    for (int i = 0; i < 4; ++i)
+      if (Has(t, order[i])) {
+        touching.push_back(M(t));
+        break;
+      }
+  }
+  std::sort(touching.begin(), touching.end(),
+            [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq > b->seq; });
+  for (int i = 0; i < 4; ++i)
+    for (MeshTriangle* x : touching)
+      if (x->state == kLiving && Has(&x->t, order[i])) {
+        MeshRemove(m, &x->t);
+        m->undo.clear();
+        m->erased.clear();
+      }
+}
+
+int MeshMaterialize(Mesh* m, Point* const corners[4], TriangleTree* tree) {
+  *tree = nullptr;
+  int result = 0;
+  try {
+    std::vector<MeshTriangle*> living;
+    living.reserve(m->order.size);
+    for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+      MeshTriangle* x = M(OrderTriangle(c));
+      x->stored = nullptr;
+      x->prio = OrderPriority(c);
+      bool cornered = false;
+      for (int i = 0; corners != nullptr && i < 4; ++i)
+        cornered |= corners[i] != nullptr && Has(&x->t, corners[i]);
+      if (!cornered) living.push_back(x);
+    }
+    // In creation order: each vertex list then runs newest first.
+    std::sort(living.begin(), living.end(),
+              [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
+    for (MeshTriangle* x : living) {
+      TriangleTree single = nullptr;
+      Triangle* r;
+      if (MakeTriangle(&single, &r, x->t.vertex[0], x->t.vertex[1], x->t.vertex[2]) != 0) {
+        result = 1;
+        break;
+      }
+      if (r == nullptr) continue;  // cannot happen: the mesh made it alike
+      r->serial = x->t.serial;
+      x->stored = r;
+    }
+  } catch (const std::bad_alloc&) {
+    result = 1;
+  }
+
+  // The unbalanced tree is the Cartesian tree of the priorities over the
+  // order. Its right spine under construction is the stack; the records'
+  // neighbor[1] holds parent links meanwhile and neighbor[2] leads back to
+  // the mesh triangle, so nothing is allocated.
+  Triangle* root = nullptr;
+  Triangle* last = nullptr;
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    MeshTriangle* x = M(OrderTriangle(c));
+    Triangle* r = x->stored;
+    if (r == nullptr) continue;
+    r->neighbor[2] = &x->t;
+    Triangle* below = nullptr;
+    Triangle* up = last;
+    while (up != nullptr && M(up->neighbor[2])->prio > x->prio) {
+      below = up;
+      up = up->neighbor[1];
+    }
+    r->left = below;
+    if (below != nullptr) below->neighbor[1] = r;
+    r->neighbor[1] = up;
+    if (up != nullptr)
+      up->right = r;
+    else
+      root = r;
+    last = r;
+  }
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    Triangle* r = M(OrderTriangle(c))->stored;
+    if (r != nullptr) r->neighbor[1] = r->neighbor[2] = nullptr;
+  }
+  *tree = root;
+  return result;
+}
+
+void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
+                   int made_count) {
+  Room(&m->undo, 3 * static_cast<size_t>(old_count));
+  for (int i = 0; i < made_count; ++i) Around(m, made[i]);
+  for (int i = 0; i < made_count; ++i)
+    for (int j = i + 1; j < made_count; ++j) {
+      Triangle* s = made[i];
+      Triangle* u = made[j];
+      for (int k = 0; k < 3; ++k) {
+        int l = EdgeOf(u, s->vertex[(k + 1) % 3], s->vertex[(k + 2) % 3]);
+        if (l < 0) continue;
+        s->neighbor[k] = u;
+        u->neighbor[l] = s;
+      }
+    }
+  for (int i = 0; i < old_count; ++i) {
+    const Triangle* r = old[i];
+    for (int k = 0; k < 3; ++k) {
+      Triangle* outside = r->neighbor[k];
+      bool inner = false;
+      for (int j = 0; j < old_count; ++j) inner |= outside == old[j] && outside != nullptr;
+      if (inner) continue;
+      const Point* a = r->vertex[(k + 1) % 3];
+      const Point* b = r->vertex[(k + 2) % 3];
+      int found = 0;
+      for (int j = 0; j < made_count; ++j) {
+        int l = EdgeOf(made[j], a, b);
+        if (l < 0) continue;
+        ++found;
+        made[j]->neighbor[l] = outside;
+        if (outside != nullptr) {
+          int back = EdgeOf(outside, a, b);
+          if (back >= 0) SetLink(m, outside, back, made[j]);
+        }
+      }
+      if (found != 1) m->give_up = true;  // not the simple disc assumed
+    }
+  }
+}
+
+void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b,
+                   Triangle* t0, Triangle* t1) {
+  Room(&m->undo, 4);
+  // t0 = (p, d, a), t1 = (p, d, b): edge 0 faces p (n's side), edge 1 faces
+  // d (t's side), edge 2 is the new edge p d.
+  Triangle* n_da = n->neighbor[IndexOf(n, b)];
+  Triangle* n_db = n->neighbor[IndexOf(n, a)];
+  Triangle* t_pa = t->neighbor[IndexOf(t, b)];
+  Triangle* t_pb = t->neighbor[IndexOf(t, a)];
+  t0->neighbor[0] = n_da;
+  t0->neighbor[1] = t_pa;
+  t0->neighbor[2] = t1;
+  t1->neighbor[0] = n_db;
+  t1->neighbor[1] = t_pb;
+  t1->neighbor[2] = t0;
+  Around(m, t0);
+  Around(m, t1);
+  Relink(m, n_da, n, t0);
+  Relink(m, n_db, n, t1);
+  Relink(m, t_pa, t, t0);
+  Relink(m, t_pb, t, t1);
+}
+
+bool InIrregular(const IrregularEntry& e, const Point* p) {
+  if (p->x < e.minx || p->x > e.maxx || p->y < e.miny || p->y > e.maxy) return false;
+  double l = (p->x - e.ox) * e.dy;
+  double r = (p->y - e.oy) * e.dx;
+  double len = std::sqrt(e.dx * e.dx + e.dy * e.dy) * (1 + kErr);
+  return std::fabs(l - r) <= e.half_width * len + kErr * (std::fabs(l) + std::fabs(r)) + kTiny;
+}
+
+int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
+               const Point* v1, const Point* v2) {
+  const Point* v[3] = {v0, v1, v2};
+  const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
+  return M(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
+}
+
+bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y) {
+  const Point* tv[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
+  const Point* nv[3] = {n->vertex[0], n->vertex[1], n->vertex[2]};
+  return M(t)->sigma * Direction(tv, x, y) == -M(n)->sigma * Direction(nv, x, y);
+}
+
+bool FreshEdgeTo(const Mesh* m, const Point* d) {
+  return m->uses[static_cast<size_t>(d->index)] > 0;
+}
+
+Triangle* MeshNeighbor(const Triangle* t, const Point* apex, Point** far) {
+  // The edge FindNeighbor takes: opposite v0, v1, or else v2.
+  int k = apex == t->vertex[0] ? 0 : (apex == t->vertex[1] ? 1 : 2);
+  Triangle* n = t->neighbor[k];
+  *far = nullptr;
+  if (n != nullptr) {
+    // n's vertex off the shared edge faces t across it.
+    int back = n->neighbor[0] == t ? 0 : (n->neighbor[1] == t ? 1 : 2);
+    *far = n->vertex[back];
+  }
+  return n;
+}
+
+size_t GridCell(const Grid& g, double x, double y) {
+  return static_cast<size_t>(Cell(y, g.miny, g.size, g.ny)) * g.nx + Cell(x, g.minx, g.size, g.nx);
+}

@@ -1,0 +1,224 @@
+// The mesh of the fast triangulation. While points are being inserted, its
+// triangles live in an arena of its own rather than in the triangle store:
+// the insertion makes and discards dozens of triangles per point, and the
+// store's records (four allocations each, linked into the vertex lists) would
+// cost more than everything else. Nothing observable is lost: a vertex's list
+// only ever holds its living triangles, newest first, so making the final
+// triangles in the store in the order they were created (MeshMaterialize)
+// gives the very lists the store would have.
+//
+// Besides the triangles, the mesh keeps:
+// - the order index (order_index.h), standing in for the unbalanced tree.
+//   The triangles made while a point is inserted wait in a small sorted
+//   list of their own (delta) until the insertion ends, since most of them
+//   are discarded again before;
+// - per triangle: its creation number, its neighbours across its edges (in
+//   neighbor[k], across the edge opposite vertex k as in EdgeTable), its
+//   exact orientation and the orientation the mesh, a triangulated disc,
+//   gives it;
+// - the irregular index: every triangle whose InsideTriangle region may
+//   reach beyond a hair around it (slivers, where rounding decides), or that
+//   lies folded over its neighbours, filed by a region that holds all that;
+// - for every point a living triangle that uses it, and a grid of the points
+//   inserted lately, where point location starts walking;
+// - an undo log of the insertion under way, so that the straightforward
+//   insertion can take over from the state before it (MeshUndo).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+#include "triangulation/order_index.h"
+#include "triangulation/triangle_tree.h"
+
+enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
+
+struct MeshTriangle {
+  Triangle t;              // first, so that a Triangle* of the mesh leads here
+  uint64_t seq;            // creation number
+  uint64_t prio;           // priority while in the delta (see order_index.h)
+  Triangle* stored;        // the store's record once materialized
+  OrderNode* leaf;         // where the order index holds it, once filed there
+  MeshTriangle* next_free;
+  uint32_t visit;          // search round that last reached it
+  uint32_t seeded;         // search round whose irregular lookup found it
+  int32_t irregular;       // slot in the irregular table, -1 when regular
+  int8_t sigma;            // +1 or -1: the orientation the disc gives (v0, v1, v2)
+  int8_t orient;           // exact orientation of (v0, v1, v2): -1, 0 or 1
+  MeshState state;
+  bool fresh;  // made during the insertion under way
+};
+
+inline MeshTriangle* M(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
+inline const MeshTriangle* M(const Triangle* t) {
+  return reinterpret_cast<const MeshTriangle*>(t);
+}
+
+// A triangle whose InsideTriangle region is not known to stay within the
+// mesh's slack of it, or which is folded. Every point where InsideTriangle
+// can hold, and every point within the slack of the triangle, lies in the
+// box and within half_width of the line through origin along direction.
+struct IrregularEntry {
+  Triangle* triangle;
+  double minx, miny, maxx, maxy;
+  double ox, oy, dx, dy;  // origin and direction of the line
+  double half_width;
+  int filed;  // 0: no query point can reach it, 1: in the cells, 2: wide
+  uint32_t next_free;
+};
+
+struct Grid {
+  double minx = 0, miny = 0, size = 1;  // cell size
+  int nx = 1, ny = 1;
+};
+
+// A change the insertion under way made to what existed before it.
+struct MeshUndo {
+  enum Kind { kLink, kPriority, kErase } kind;
+  int slot;             // kLink: which neighbour link
+  MeshTriangle* triangle;
+  Triangle* link;       // kLink: its old value
+  uint64_t prio;        // kPriority, kErase: the old priority
+  size_t copy;          // kErase: the triangle's copy in Mesh::erased (its
+                        // place is reused at once)
+};
+
+// A triangle of the delta, with its place in the order at hand.
+struct DeltaEntry {
+  double key;
+  uint64_t seq;
+  MeshTriangle* triangle;
+};
+
+struct Mesh {
+  OrderIndex order;
+  std::vector<MeshTriangle*> chunks;  // big blocks of kChunk triangles
+  size_t chunk_used = 0;  // triangles handed out from the last chunk
+  MeshTriangle* free_triangles = nullptr;
+  uint64_t next_seq = 0;
+
+  // The query domain: every point to insert lies in it.
+  Bounds domain;
+  Bounds outer;  // the rectangle of the first two triangles
+  double slack;  // radius around a query point within which the mesh is searched
+
+  std::vector<IrregularEntry> irregular;
+  uint32_t free_irregular = UINT32_MAX;
+  size_t irregular_live = 0;
+  Grid cells;
+  std::vector<std::vector<uint32_t>> cell_lists;  // irregular slots by cell
+  std::vector<uint32_t> wide;                     // irregular slots with large regions
+
+  // While the insertion runs, each point's index field holds its number
+  // here (TriangulateFast restores the fields).
+  std::vector<MeshTriangle*> around;  // by point: a living triangle using it
+  Grid hints;
+  std::vector<Point*> hint;  // the point inserted last in each cell
+  Point* last_point = nullptr;
+
+  // The insertion under way.
+  std::vector<MeshTriangle*> fresh;    // made, in creation order
+  std::vector<DeltaEntry> delta;       // made and living, in the tree's order
+  uint64_t first_seq = 0;              // the first creation number it gave
+  std::vector<uint32_t> uses;          // by point: living made triangles using it
+  std::vector<MeshUndo> undo;
+  std::vector<MeshTriangle> erased;
+
+  // Set when the mesh is about to stop being a simple triangulated disc (a
+  // flip would make an edge twice, or two triangles across an edge disagree
+  // in orientation): the straightforward insertion takes over.
+  bool give_up = false;
+
+  // Point location's working space, kept between searches.
+  uint32_t round = 0;  // numbers the searches, for MeshTriangle::visit
+  uint32_t walk_state = 1;
+  std::vector<Triangle*> found, candidates;
+
+  struct Counts {
+    uint64_t located = 0, exhaustive = 0, walk_steps = 0, searched = 0, searched_around = 0;
+    uint64_t made = 0, irregular_made = 0, irregular_peak = 0, wide_peak = 0;
+  } counts;
+};
+
+// Sets up the domain, slack and grids for n points inside domain (and the
+// four corners), with outer the rectangle the first two triangles cover.
+// REQUIRES: the points are numbered 0 .. n + 3 in their index fields.
+// Returns 0, or 1 when memory is exhausted.
+int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
+
+// Frees the mesh's triangles and bookkeeping (not the store's records).
+void FreeMesh(Mesh* m);
+
+// MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
+// exactly as the store does; sigma is the orientation the disc gives the new
+// triangle. *out receives it, or none when refused. Returns 0, or 1 when
+// memory is exhausted (nothing changed then).
+int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma);
+
+// RemoveTriangle for the mesh, with the unbalanced tree's hand-over of
+// priorities. May throw bad_alloc, before changing anything.
+void MeshRemove(Mesh* m, Triangle* t);
+
+// Ends the insertion under way: files what it made and frees what it
+// discarded. Returns 0, or 1 when memory is exhausted; may also throw
+// bad_alloc. Either way the index stays sound for MeshMaterialize.
+int MeshCommit(Mesh* m, const Point* p);
+
+// Takes back the insertion under way. Returns 0, or 1 when memory is
+// exhausted.
+int MeshTakeBack(Mesh* m);
+
+// Removes the triangles that touch the four corners, corner by corner in
+// the order given, each time the corner's newest triangle, as the store
+// would remove the head of its list.
+void MeshRemoveCorners(Mesh* m, Point* const order[4]);
+
+// Makes the store's records of the living triangles (skipping those that
+// use a corner when corners is given), in creation order, and hands them
+// over in *tree as the unbalanced tree itself. Returns 0, or 1 when memory
+// is exhausted (then the tree holds those made so far).
+int MeshMaterialize(Mesh* m, Point* const corners[4], TriangleTree* tree);
+
+// Sets the neighbours of the triangles made by one step (a split or a flip)
+// that replace the old ones: with each other, and with the old ones' outer
+// neighbours. REQUIRES: the old triangles are still living. May throw
+// bad_alloc, before changing anything.
+void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
+                   int made_count);
+
+// MeshReconnect for a flip of t = (p, a, b) and n = (a, b, d) into
+// t0 = (p, d, a) and t1 = (p, d, b). May throw bad_alloc, before changing
+// anything.
+void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b,
+                   Triangle* t0, Triangle* t1);
+
+// True when p lies in the region the entry describes.
+bool InIrregular(const IrregularEntry& e, const Point* p);
+
+// The orientation the disc gives the triangle (v0, v1, v2) that replaces r
+// along their common edge (x, y): orientations agree along an edge that both
+// lie on the same side of.
+int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
+               const Point* v1, const Point* v2);
+
+// True when the disc's orientations of t and n, which share the edge (x, y),
+// are those of two triangles on opposite sides of it.
+bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y);
+
+// True when a triangle made during the insertion under way uses d (every
+// such triangle uses the point being inserted).
+bool FreshEdgeTo(const Mesh* m, const Point* d);
+
+// FindNeighbor, answered from the neighbour links (the mesh is a simple
+// disc, so they name the only triangle across each edge).
+Triangle* MeshNeighbor(const Triangle* t, const Point* apex, Point** far);
+
+// The cell of g holding (x, y), clamped to the grid: y row, x column.
+size_t GridCell(const Grid& g, double x, double y);
+
+// MakeTriangle's validation and circle without making anything: false when
+// the store would refuse (v0, v1, v2); otherwise fills key, cx, cy and r2 as
+// it would.
+bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out);

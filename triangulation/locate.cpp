@@ -1,0 +1,249 @@
+#include "triangulation/locate.h"
+
+#include <cmath>
+
+#include "triangulation/exact_orient.h"
+#include "triangulation/order_index.h"
+#include "triangulation/triangle_tree.h"
+
+namespace {
+
+constexpr double kErr = 1e-15;  // relative error of OrientEstimate, with room
+constexpr double kTiny = 1e-290;
+constexpr int kWalkLimit = 1 << 12;
+constexpr size_t kSearchLimit = 1 << 14;
+
+// (b - a) x (p - a) in floating point, with a bound on its error.
+double OrientEstimate(const Point* a, const Point* b, const Point* p, double* err) {
+  double l = (b->x - a->x) * (p->y - a->y);
+  double r = (b->y - a->y) * (p->x - a->x);
+  *err = kErr * (std::fabs(l) + std::fabs(r)) + kTiny;
+  return l - r;
+}
+
+double Span(const Point* a, const Point* b) {  // at least |b - a|
+  return (std::fabs(b->x - a->x) + std::fabs(b->y - a->y)) * (1 + kErr);
+}
+
+// True unless t (regular, so its orientation is known) certainly lies
+// farther than the slack from p: each edge line is then within the slack.
+bool NearTriangle(const Mesh* m, const Triangle* t, int orient, const Point* p) {
+  for (int i = 0; i < 3; ++i) {
+    const Point* a = t->vertex[i];
+    const Point* b = t->vertex[(i + 1) % 3];
+    double err;
+    double v = orient * OrientEstimate(a, b, p, &err);
+    if (v < -(m->slack * Span(a, b) + err)) return false;
+  }
+  return true;
+}
+
+// True unless the segment ab certainly lies farther than the slack from p.
+bool NearEdge(const Mesh* m, const Point* a, const Point* b, const Point* p) {
+  double s = m->slack * (1 + 1e-9);
+  if (p->x < std::fmin(a->x, b->x) - s || p->x > std::fmax(a->x, b->x) + s) return false;
+  if (p->y < std::fmin(a->y, b->y) - s || p->y > std::fmax(a->y, b->y) + s) return false;
+  double err;
+  double v = OrientEstimate(a, b, p, &err);
+  return std::fabs(v) <= m->slack * Span(a, b) + err;
+}
+
+bool NearVertex(const Mesh* m, const Point* v, const Point* p) {
+  double s = m->slack * (1 + 1e-9);
+  return std::fabs(v->x - p->x) <= s && std::fabs(v->y - p->y) <= s;
+}
+
+// True when p, moved as OrientPerturbed moves it, lies inside t.
+bool ContainsMoved(const Triangle* t, int orient, const Point* p) {
+  if (orient == 0) return false;
+  for (int i = 0; i < 3; ++i)
+    if (OrientPerturbed(t->vertex[i], t->vertex[(i + 1) % 3], p) != orient) return false;
+  return true;
+}
+
+// A triangle near p to start walking from.
+Triangle* StartNear(Mesh* m, const Point* p) {
+  const Grid& g = m->hints;
+  size_t cell = GridCell(g, p->x, p->y);
+  int cx = static_cast<int>(cell % g.nx), cy = static_cast<int>(cell / g.nx);
+  for (int r = 0; r <= 2; ++r)
+    for (int y = cy - r; y <= cy + r; ++y)
+      for (int x = cx - r; x <= cx + r; ++x) {
+        if (x < 0 || y < 0 || x >= g.nx || y >= g.ny) continue;
+        if (r > 0 && x != cx - r && x != cx + r && y != cy - r && y != cy + r) continue;
+        const Point* q = m->hint[static_cast<size_t>(y) * g.nx + x];
+        if (q != nullptr) return &m->around[static_cast<size_t>(q->index)]->t;
+      }
+  if (m->last_point != nullptr) return &m->around[static_cast<size_t>(m->last_point->index)]->t;
+  OrderCursor c = OrderBegin(&m->order);
+  return OrderValid(c) ? OrderTriangle(c) : nullptr;
+}
+
+// Walks from a nearby triangle towards p, crossing an edge that has p on its
+// far side, until a triangle contains the moved p. None when the walk leaves
+// the mesh, meets a flat triangle or runs too long; *last then receives the
+// triangle it stopped in (none when it left the mesh).
+Triangle* Walk(Mesh* m, const Point* p, Triangle** last) {
+  Triangle* t = StartNear(m, p);
+  *last = t;
+  for (int step = 0; t != nullptr && step < kWalkLimit; ++step) {
+    *last = t;
+    int orient = M(t)->orient;
+    if (orient == 0) return nullptr;
+    // Starting the edge tests at a random edge keeps the walk from circling.
+    m->walk_state = m->walk_state * 1103515245u + 12345u;
+    int first = static_cast<int>((m->walk_state >> 16) % 3);
+    Triangle* next = nullptr;
+    for (int j = 0; j < 3; ++j) {
+      int i = (first + j) % 3;
+      const Point* a = t->vertex[(i + 1) % 3];
+      const Point* b = t->vertex[(i + 2) % 3];
+      if (OrientPerturbed(a, b, p) != orient) {
+        next = t->neighbor[i];
+        if (next == nullptr) *last = nullptr;
+        break;
+      }
+    }
+    if (next == nullptr) {
+      m->counts.walk_steps += step;
+      return *last == nullptr ? nullptr : t;
+    }
+    t = next;
+  }
+  return nullptr;
+}
+
+// Where the mesh lies folded, the walk can circle. Then the triangles around
+// where it stopped are searched in breadth-first order for a right-way-up
+// one containing the moved p. REQUIRES: a fresh round.
+Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
+  std::vector<Triangle*>& queue = m->found;
+  queue.clear();
+  queue.push_back(from);
+  M(from)->visit = m->round;
+  for (size_t i = 0; i < queue.size() && i < kSearchLimit; ++i) {
+    Triangle* t = queue[i];
+    const MeshTriangle* x = M(t);
+    if (x->sigma * x->orient > 0 && ContainsMoved(t, x->orient, p)) return t;
+    for (Triangle* n : t->neighbor) {
+      if (n == nullptr || M(n)->visit == m->round) continue;
+      M(n)->visit = m->round;
+      queue.push_back(n);
+    }
+  }
+  return nullptr;
+}
+
+void NewRound(Mesh* m) {
+  if (++m->round == 0) {  // the marks wrapped around: clear them
+    for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
+      M(OrderTriangle(c))->visit = M(OrderTriangle(c))->seeded = 0;
+    m->round = 1;
+  }
+}
+
+uint64_t SeqOf(const Triangle* t) { return M(t)->seq; }
+
+Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const Point* p) {
+  if (candidates.empty()) return nullptr;
+  const Triangle* best = candidates[0];
+  for (size_t i = 1; i < candidates.size(); ++i)
+    best = OrderFirstReached(&m->order, best, SeqOf(best), candidates[i], SeqOf(candidates[i]),
+                             p->x);
+  return const_cast<Triangle*>(best);
+}
+
+Triangle* TryEvery(Mesh* m, const Point* p) {
+  ++m->counts.exhaustive;
+  m->candidates.clear();
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    Triangle* t = OrderTriangle(c);
+    if (InsideTriangle(t, p)) m->candidates.push_back(t);
+  }
+  return FirstReached(m, m->candidates, p);
+}
+
+void Reach(Mesh* m, Triangle* t) {
+  MeshTriangle* x = M(t);
+  if (x->visit == m->round) return;
+  x->visit = m->round;
+  m->found.push_back(t);
+}
+
+}  // namespace
+
+Triangle* MeshLocate(Mesh* m, const Point* p) {
+  ++m->counts.located;
+  // Near the outer rectangle the disc could leave the mesh.
+  const Bounds& o = m->outer;
+  double margin = 2 * m->slack;
+  if (!(p->x > o.minx + margin && p->x < o.maxx - margin && p->y > o.miny + margin &&
+        p->y < o.maxy - margin))
+    return TryEvery(m, p);
+
+  NewRound(m);
+  Triangle* stop;
+  Triangle* start = Walk(m, p, &stop);
+  if (start == nullptr && stop != nullptr) {
+    ++m->counts.searched_around;
+    start = SearchAround(m, stop, p);
+  }
+  if (start == nullptr) return TryEvery(m, p);
+
+  NewRound(m);
+  std::vector<Triangle*>& found = m->found;
+  found.clear();
+
+  // Every irregular triangle that can pass InsideTriangle at p, or touches
+  // the disc around it.
+  auto seed = [&](uint32_t slot) {
+    const IrregularEntry& e = m->irregular[slot];
+    if (!InIrregular(e, p)) return;
+    Reach(m, e.triangle);
+    M(e.triangle)->seeded = m->round;
+  };
+  for (uint32_t slot : m->cell_lists[GridCell(m->cells, p->x, p->y)]) seed(slot);
+  for (uint32_t slot : m->wide) seed(slot);
+
+  Reach(m, start);
+
+  // Everything touching the disc around p, across edges and vertices that
+  // touch it.
+  for (size_t i = 0; i < found.size(); ++i) {
+    Triangle* t = found[i];
+    const MeshTriangle* x = M(t);
+    bool near = x->irregular < 0 ? NearTriangle(m, t, x->orient, p) : x->seeded == m->round;
+    if (!near) continue;
+    for (int k = 0; k < 3; ++k) {
+      Point* a = t->vertex[k];
+      Point* b = t->vertex[(k + 1) % 3];
+      if (!NearEdge(m, a, b, p)) continue;
+      Triangle* n = t->neighbor[(k + 2) % 3];
+      if (n != nullptr) Reach(m, n);
+    }
+    for (int k = 0; k < 3; ++k) {
+      Point* v = t->vertex[k];
+      if (!NearVertex(m, v, p)) continue;
+      for (TriangleRef* r = v->triangles; r != nullptr; r = r->next) Reach(m, r->triangle);
+    }
+  }
+  m->counts.searched += found.size();
+
+  // The covering count: right-way-up triangles over the moved point are one
+  // more than upside-down ones, all of which are irregular and so found.
+  int up = 0, down = 0;
+  for (const Triangle* t : found) {
+    const MeshTriangle* x = M(t);
+    if (!ContainsMoved(t, x->orient, p)) continue;
+    if (x->sigma * x->orient > 0)
+      ++up;
+    else
+      ++down;
+  }
+  if (up != down + 1) return TryEvery(m, p);
+
+  m->candidates.clear();
+  for (Triangle* t : found)
+    if (InsideTriangle(t, p)) m->candidates.push_back(t);
+  return FirstReached(m, m->candidates, p);
+}
