@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
   bool reference = !(argc > 3 && std::strcmp(argv[3], "noref") == 0);
 
 #ifndef NDEBUG
-  std::printf("WARNING: assertions are enabled (NDEBUG not defined); timings are not representative\n");
+  std::printf(
+      "WARNING: assertions are enabled (NDEBUG not defined); timings are not representative\n");
 #endif
 #ifdef TRIMAZE_BUILD_TYPE
   if (std::strcmp(TRIMAZE_BUILD_TYPE, "Release") != 0)
@@ -232,9 +233,9 @@ int main(int argc, char** argv) {
 
   InChild([] { return RunCase(kShapes[0], 10000, kPipeline); });  // warm-up
 
-  std::printf("%-9s %8s %8s %8s %9s %8s %8s %8s %8s %7s %9s %7s %6s\n", "shape", "points",
-              "cells", "points", "triangul", "maze", "output", "free", "total", "peak", "CGAL",
-              "x CGAL", "made");
+  std::printf("%-9s %8s %8s %8s %9s %8s %8s %8s %8s %7s %9s %7s %6s\n", "shape", "points", "cells",
+              "points", "triangul", "maze", "output", "free", "total", "peak", "CGAL", "x CGAL",
+              "made");
   const long sizes[] = {1000, 10000, 100000, 1000000};
   for (const Shape& shape : kShapes) {
     if (!Wanted(kinds, shape.name)) continue;
@@ -258,9 +259,9 @@ int main(int argc, char** argv) {
         std::printf("%9.1f %7.2f", 1e3 * cgal, r.triangulate / cgal);
       else
         std::printf("%9s %7s", "-", "-");
-      std::printf(" %6.1f%s%s\n", r.stats.made / static_cast<double>(r.point_count ? r.point_count : 1),
-                  r.failed ? "  FAILED" : "",
-                  r.stats.gave_up ? "  (handed over to the tree search)" : "");
+      std::printf(" %6.1f%s%s\n",
+                  r.stats.made / static_cast<double>(r.point_count ? r.point_count : 1),
+                  r.failed ? "  FAILED" : "", r.stats.folded ? "  (folded)" : "");
     }
   }
 
@@ -275,8 +276,7 @@ int main(int argc, char** argv) {
       Result ref = InChild([&] { return RunCase(shape, n, kReferenceOnly); });
       Result fast = InChild([&] { return RunCase(shape, n, kFastOnly); });
       std::printf("%-9s %8ld %12.1f %10.2f %9.0f%s\n", shape.name, fast.point_count,
-                  1e3 * ref.triangulate, 1e3 * fast.triangulate,
-                  ref.triangulate / fast.triangulate,
+                  1e3 * ref.triangulate, 1e3 * fast.triangulate, ref.triangulate / fast.triangulate,
                   ref.failed || fast.failed || ref.triangles != fast.triangles ? "  MISMATCH" : "");
     }
   }

@@ -1,12 +1,12 @@
 #include "triangulation/delaunay.h"
 
-#include "core/point_list.h"
-#include "triangulation/fast_delaunay.h"
-
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
+
+#include "core/point_list.h"
+#include "triangulation/fast_delaunay.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
 }
 
 // Legalizes each of the given triangles in turn against p.
-int LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p,
-                int serial) {
+int LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p, int serial) {
   for (int i = 0; i < count; ++i)
     if (Legalize(ins, ts[i], p, serial) != 0) return 1;
   return 0;
@@ -125,8 +124,8 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
   std::fprintf(stderr,
                "Can not insert point (%g, %g)\n"
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
-               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x,
-               t->vertex[1]->y, t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
+               t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
   return 0;
 }
 
@@ -142,8 +141,7 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
   Triangle* made[3];
   Point* corners[3][3] = {{p, v1, v2}, {v0, p, v2}, {v0, v1, p}};
   for (int i = 0; i < 3; ++i) {
-    if (MakeTriangle(ins->tree, &made[i], corners[i][0], corners[i][1],
-                     corners[i][2]) != 0) {
+    if (MakeTriangle(ins->tree, &made[i], corners[i][0], corners[i][1], corners[i][2]) != 0) {
       RemoveMade(ins->tree, made, i);
       return 1;
     }
@@ -162,44 +160,38 @@ int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
   return TriangulateFast(tree, points, bounds, nullptr);
 }
 
-int InsertPointsReference(TriangleTree* tree, Point* from, int serial) {
-  try {
-    Insertion ins{tree, {}};
-    for (Point* p = from; p != nullptr; p = p->next, ++serial)
-      if (InsertPoint(&ins, p, serial) != 0) return 1;
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  return 0;
-}
-
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds) {
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
   try {
+    Insertion ins{tree, {}};
     Triangle* ignored;
     if (AddPoint(&corners, &c[0], bounds.minx - kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
         AddPoint(&corners, &c[1], bounds.maxx + kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
         AddPoint(&corners, &c[2], bounds.maxx + kOuterMargin, bounds.maxy + kOuterMargin) != 0 ||
         MakeTriangle(tree, &ignored, c[0], c[1], c[2]) != 0 ||
         AddPoint(&corners, &c[3], bounds.minx - kOuterMargin, bounds.maxy + kOuterMargin) != 0 ||
-        MakeTriangle(tree, &ignored, c[0], c[3], c[2]) != 0)
+        MakeTriangle(tree, &ignored, c[0], c[3], c[2]) != 0) {
       result = 1;
+    } else {
+      int serial = 1;
+      for (Point* p = points; p != nullptr; p = p->next, ++serial) {
+        if (InsertPoint(&ins, p, serial) != 0) {
+          result = 1;
+          break;
+        }
+      }
+    }
   } catch (const std::bad_alloc&) {
     result = 1;
   }
-  if (result == 0) result = InsertPointsReference(tree, points, 1);
-  RemoveCornerTriangles(tree, c);
+  // Also on failure: triangles must not outlive the corner points they use.
+  const int cleanup[4] = {0, 3, 2, 1};
+  for (int i : cleanup) {
+    if (c[i] == nullptr) continue;
+    while (c[i]->triangles != nullptr) RemoveTriangle(tree, c[i]->triangles->triangle);
+  }
   FreePoints(&corners);
   return result;
-}
-
-void RemoveCornerTriangles(TriangleTree* tree, Point* const corners[4]) {
-  // Also on failure: triangles must not outlive the corner points they use.
-  const int order[4] = {0, 3, 2, 1};
-  for (int i : order) {
-    if (corners[i] == nullptr) continue;
-    while (corners[i]->triangles != nullptr) RemoveTriangle(tree, corners[i]->triangles->triangle);
-  }
 }

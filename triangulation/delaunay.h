@@ -28,15 +28,3 @@ int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
 // The same, by the definition: every point is located by searching the whole
 // unbalanced tree, so n points cost O(n^2). Kept as the yardstick.
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds);
-
-// The steps of TriangulateReference, for the fast insertion to hand over to
-// when the mesh stops being a simple triangulated disc.
-//
-// Inserts the points from `from` to the end of the list, numbering them from
-// serial on. Returns 0, or 1 when memory is exhausted.
-int InsertPointsReference(TriangleTree* tree, Point* from, int serial);
-
-// Removes every triangle that uses one of the outer corners c0..c3 (none
-// allowed), corner by corner in the order c0, c3, c2, c1, each time the
-// triangle at the head of the corner's list.
-void RemoveCornerTriangles(TriangleTree* tree, Point* const corners[4]);

@@ -16,9 +16,8 @@ namespace {
 
 // The steps below are those of delaunay.cpp, one for one, on the mesh's own
 // make and remove, so that the two make the same triangles in the same order
-// and print the same messages. They return 0, 1 when memory is exhausted,
-// or kGiveUp when the mesh is about to stop being a simple disc.
-constexpr int kGiveUp = 2;
+// and print the same messages. They return 0, or 1 when memory is
+// exhausted.
 
 struct Insertion {
   Mesh* m;
@@ -37,7 +36,7 @@ int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     t->serial = serial;
 
     Point* d;
-    Triangle* n = MeshNeighbor(t, p, &d);
+    Triangle* n = MeshNeighbor(m, t, p, &d);
     if (n == nullptr) continue;
     double dx = d->x - t->cx;
     double dy = d->y - t->cy;
@@ -61,7 +60,7 @@ int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
       MeshRemove(m, t0);
       continue;
     }
-    if (twice || !Coherent(t, n, a, b)) return kGiveUp;
+    if (!m->folded && (twice || !Coherent(t, n, a, b))) MeshFold(m);
     MeshFlipLinks(m, t, n, a, b, t0, t1);
     MeshRemove(m, t);
     MeshRemove(m, n);
@@ -72,10 +71,8 @@ int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
 }
 
 int LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p, int serial) {
-  for (int i = 0; i < count; ++i) {
-    int r = Legalize(ins, ts[i], p, serial);
-    if (r != 0) return r;
-  }
+  for (int i = 0; i < count; ++i)
+    if (Legalize(ins, ts[i], p, serial) != 0) return 1;
   return 0;
 }
 
@@ -102,7 +99,7 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
 
   Point* vk = t->vertex[k];
   Point* d;
-  Triangle* n = MeshNeighbor(t, vk, &d);
+  Triangle* n = MeshNeighbor(m, t, vk, &d);
   if (n == nullptr) return 0;
 
   Point* e0 = t->vertex[k == 0 ? 1 : 0];
@@ -114,10 +111,9 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
       MeshMake(m, &s[3], d, e1, p, SigmaAlong(n, d, e1, d, e1, p)) != 0)
     return 1;
   if (s[0] != nullptr && s[1] != nullptr && s[2] != nullptr && s[3] != nullptr) {
-    if (!Coherent(t, n, e0, e1)) return kGiveUp;
+    if (!m->folded && !Coherent(t, n, e0, e1)) MeshFold(m);
     Triangle* old[2] = {t, n};
     MeshReconnect(m, old, 2, s, 4);
-    if (m->give_up) return kGiveUp;
     MeshRemove(m, t);
     MeshRemove(m, n);
     return LegalizeAll(ins, s, 4, p, serial);
@@ -126,8 +122,8 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
   std::fprintf(stderr,
                "Can not insert point (%g, %g)\n"
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
-               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x,
-               t->vertex[1]->y, t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
+               t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
   return 0;
 }
 
@@ -155,7 +151,6 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
     }
   }
   MeshReconnect(m, &t, 1, made, 3);
-  if (m->give_up) return kGiveUp;
   MeshRemove(m, t);
   return LegalizeAll(ins, made, 3, p, serial);
 }
@@ -183,6 +178,7 @@ void Report(const Mesh& m, FastStats* stats) {
   stats->irregular_peak = m.counts.irregular_peak;
   stats->wide_peak = m.counts.wide_peak;
   stats->searched_around = m.counts.searched_around;
+  stats->folded = m.folded;
 }
 
 }  // namespace
@@ -234,7 +230,6 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
-  bool handed_over = false;
   try {
     Insertion ins{&m, {}};
     Triangle* first[2];
@@ -254,38 +249,23 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
       for (Point* p = points; p != nullptr && result == 0; p = p->next, ++serial) {
         result = InsertPoint(&ins, p, serial);
         if (result == 0) result = MeshCommit(&m, p);
-        if (result == kGiveUp) {
-          // No longer a simple disc: go on with the tree search, from the
-          // very tree it would have built before this point.
-          handed_over = true;
-          result = MeshTakeBack(&m);
-          if (result == 0) result = MeshMaterialize(&m, nullptr, tree);
-          FreeMesh(&m);
-          if (result == 0) result = InsertPointsReference(tree, p, serial);
-          break;
-        }
       }
     }
   } catch (const std::bad_alloc&) {
     result = 1;
   }
   Report(m, stats);
-  if (stats != nullptr) stats->gave_up = handed_over;
-  if (handed_over) {
-    RemoveCornerTriangles(tree, c);
-  } else {
-    if (result == 0) {
-      Point* const order[4] = {c[0], c[3], c[2], c[1]};
-      try {
-        MeshRemoveCorners(&m, order);
-      } catch (const std::bad_alloc&) {
-        result = 1;
-      }
+  if (result == 0) {
+    Point* const order[4] = {c[0], c[3], c[2], c[1]};
+    try {
+      MeshRemoveCorners(&m, order);
+    } catch (const std::bad_alloc&) {
+      result = 1;
     }
-    // Also on failure: no triangle may use a corner, and the tree must be
-    // sound.
-    if (MeshMaterialize(&m, c, tree) != 0) result = 1;
   }
+  // Also on failure: no triangle may use a corner, and the tree must be
+  // sound.
+  if (MeshMaterialize(&m, c, points, tree) != 0) result = 1;
   FreeMesh(&m);
   FreePoints(&corners);
   RestoreIndexes(points, indexes);

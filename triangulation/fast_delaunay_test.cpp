@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <random>
@@ -19,6 +20,7 @@
 #include "core/random.h"
 #include "points/grids.h"
 #include "triangulation/delaunay.h"
+#include "triangulation/fast_mesh.h"
 
 // Allocation with a fault to inject: after g_fail_after more allocations,
 // every allocation fails, as when memory is exhausted.
@@ -72,7 +74,7 @@ struct Outcome {
   std::vector<const Point*> vertices;  // three per triangle, in in-order
   std::vector<int> left, right;        // children's positions, -1 for none
   std::vector<int32_t> serials;
-  std::vector<double> numbers;  // key, cx, cy, r2 of each triangle
+  std::vector<double> numbers;          // key, cx, cy, r2 of each triangle
   std::vector<std::vector<int>> lists;  // per point, its list's positions
   bool clean = true;                    // flags 0 and no neighbours
 };
@@ -121,8 +123,8 @@ Outcome Run(const TriangulateFn& triangulate, Point* points, const Bounds& bound
     o.right.push_back(at(t->right));
     o.serials.push_back(t->serial);
     o.numbers.insert(o.numbers.end(), {t->key, t->cx, t->cy, t->r2});
-    o.clean = o.clean && t->flags == 0 && t->neighbor[0] == nullptr &&
-              t->neighbor[1] == nullptr && t->neighbor[2] == nullptr;
+    o.clean = o.clean && t->flags == 0 && t->neighbor[0] == nullptr && t->neighbor[1] == nullptr &&
+              t->neighbor[2] == nullptr;
   }
   for (const Point* p = points; p != nullptr; p = p->next) {
     o.lists.emplace_back();
@@ -146,9 +148,9 @@ struct Input {
 // difference reported under the case's name.
 void ExpectSame(const std::string& name, Input* in, FastStats* stats = nullptr) {
   Outcome want = Run(TriangulateReference, in->points, in->bounds);
-  Outcome got = Run(
-      [stats](TriangleTree* t, Point* p, const Bounds& b) { return TriangulateFast(t, p, b, stats); },
-      in->points, in->bounds);
+  Outcome got = Run([stats](TriangleTree* t, Point* p,
+                            const Bounds& b) { return TriangulateFast(t, p, b, stats); },
+                    in->points, in->bounds);
   EXPECT_TRUE(got == want) << name << ": " << FirstDifference(got, want);
 }
 
@@ -164,9 +166,9 @@ void PointsOnGridLines(Input* in, int c, int r, const std::vector<double>& offse
       double x1 = b.minx + (static_cast<double>(i + 1) / c) * w;
       double y1 = b.miny + (static_cast<double>(j + 1) / r) * h;
       double e = offsets[(i * 7 + j * 3) % offsets.size()];
-      in->Add((x0 + x1) / 2, y0 + e);                  // bottom side
-      in->Add(x0 + e, (y0 + y1) / 2);                  // left side
-      in->Add((x0 + x1) / 2 + e, (y0 + y1) / 2 - e);   // the centre, on a diagonal
+      in->Add((x0 + x1) / 2, y0 + e);                       // bottom side
+      in->Add(x0 + e, (y0 + y1) / 2);                       // left side
+      in->Add((x0 + x1) / 2 + e, (y0 + y1) / 2 - e);        // the centre, on a diagonal
       in->Add(x0 + (x1 - x0) / 3, y0 + (y1 - y0) / 3 + e);  // a third along it
     }
 }
@@ -271,7 +273,8 @@ const Case kCases[] = {
        RandomGrid(&in->points, &in->bounds, 500);
        SpiralGrid(&in->points, &in->bounds, 9, 9);
      }},
-    {"thin rectangle", [](Input* in) {
+    {"thin rectangle",
+     [](Input* in) {
        in->bounds = {0, 0, 2000, 30};
        UniformGrid(&in->points, &in->bounds, 200, 3);
      }},
@@ -289,11 +292,58 @@ const Case kCases[] = {
        in->Add(1e-310, 400);
        in->Add(300, 1e-320);
      }},
+    {"a rectangle inverted by more than the margins",
+     [](Input* in) {
+       in->bounds = {500, 500, 400, 460};
+       in->Add(450, 480);
+       in->Add(420, 470);
+     }},
+    {"a rectangle inverted by exactly the margins",
+     [](Input* in) {
+       in->bounds = {500, 500, 468, 468};
+       in->Add(484, 484);
+     }},
     {"empty", [](Input*) {}},
     {"one point", [](Input* in) { in->Add(300, 300); }},
 };
 
 }  // namespace
+
+TEST(FastTriangulate, ShapesTrianglesAsTheStoreDoes) {
+  // The mesh computes the store's validation and circle itself; they must
+  // agree to the last bit, also where the store refuses.
+  std::mt19937 random(17);
+  std::vector<Point> points;
+  for (int i = 0; i < 300; ++i) {
+    double x = (random() % 2 ? 1 : -1) *
+               std::ldexp(static_cast<double>(random() % 4096), -static_cast<int>(random() % 8));
+    double y = static_cast<double>(random() % 1000) / 7.0;
+    points.push_back(Point{-1, x, y, nullptr, nullptr});
+  }
+  // Near-collinear and short-edged triples as well.
+  points.push_back(Point{-1, 0, 0, nullptr, nullptr});
+  points.push_back(Point{-1, 10, 1e-300, nullptr, nullptr});
+  points.push_back(Point{-1, 20, 0, nullptr, nullptr});
+  points.push_back(Point{-1, 3, 0, nullptr, nullptr});
+  for (int i = 0; i < 20000; ++i) {
+    Point* v[3];
+    for (Point*& p : v) p = &points[random() % points.size()];
+    if (i < 8) v[0] = &points[points.size() - 4 + i % 4];
+    TriangleTree tree = nullptr;
+    Triangle* made;
+    ASSERT_EQ(MakeTriangle(&tree, &made, v[0], v[1], v[2]), 0);
+    Triangle shape;
+    bool accepted = TriangleShape(v[0], v[1], v[2], &shape);
+    ASSERT_EQ(accepted, made != nullptr);
+    if (made != nullptr) {
+      EXPECT_EQ(std::memcmp(&shape.key, &made->key, sizeof shape.key), 0);
+      EXPECT_EQ(std::memcmp(&shape.cx, &made->cx, sizeof shape.cx), 0);
+      EXPECT_EQ(std::memcmp(&shape.cy, &made->cy, sizeof shape.cy), 0);
+      EXPECT_EQ(std::memcmp(&shape.r2, &made->r2, sizeof shape.r2), 0);
+    }
+    FreeTriangles(&tree);
+  }
+}
 
 TEST(FastTriangulate, SameAsTheTreeSearchOnDegenerateInputs) {
   for (const Case& c : kCases) {
@@ -318,13 +368,34 @@ TEST(FastTriangulate, SameAsTheTreeSearchOnRandomMixtures) {
     for (int k = pick(1, 3); k > 0; --k) {
       int a = pick(3, 14), b = pick(3, 14);
       switch (random() % 7) {
-        case 0: UniformGrid(&in.points, &in.bounds, a, b); name += " u"; break;
-        case 1: TriangleGrid(&in.points, &in.bounds, a, b); name += " t"; break;
-        case 2: BlobGrid(&in.points, &in.bounds, a, b); name += " b"; break;
-        case 3: CircularGrid(&in.points, &in.bounds, a, b + 5); name += " c"; break;
-        case 4: SpiralGrid(&in.points, &in.bounds, a + 5, b); name += " s"; break;
-        case 5: RandomGrid(&in.points, &in.bounds, a * b * 2); name += " r"; break;
-        default: PointsOnGridLines(&in, a, b, kNearLine); name += " lines"; break;
+        case 0:
+          UniformGrid(&in.points, &in.bounds, a, b);
+          name += " u";
+          break;
+        case 1:
+          TriangleGrid(&in.points, &in.bounds, a, b);
+          name += " t";
+          break;
+        case 2:
+          BlobGrid(&in.points, &in.bounds, a, b);
+          name += " b";
+          break;
+        case 3:
+          CircularGrid(&in.points, &in.bounds, a, b + 5);
+          name += " c";
+          break;
+        case 4:
+          SpiralGrid(&in.points, &in.bounds, a + 5, b);
+          name += " s";
+          break;
+        case 5:
+          RandomGrid(&in.points, &in.bounds, a * b * 2);
+          name += " r";
+          break;
+        default:
+          PointsOnGridLines(&in, a, b, kNearLine);
+          name += " lines";
+          break;
       }
       name += std::to_string(a) + "x" + std::to_string(b);
     }
@@ -341,13 +412,15 @@ TEST(FastTriangulate, TakesEachPathItHas) {
     std::function<bool(const FastStats&)> took;
   } cases[] = {
       {"grid: walk only", [](Input* in) { UniformGrid(&in->points, &in->bounds, 20, 20); },
-       [](const FastStats& s) { return s.exhaustive == 0 && s.searched_around == 0 && !s.gave_up; }},
+       [](const FastStats& s) { return s.exhaustive == 0 && s.searched_around == 0 && !s.folded; }},
       {"spiral: slivers and a circling walk",
        [](Input* in) { SpiralGrid(&in->points, &in->bounds, 20, 20); },
-       [](const FastStats& s) { return s.irregular_made > 0 && s.searched_around > 0 && !s.gave_up; }},
-      {"dense rings: an edge made twice, the tree search takes over",
+       [](const FastStats& s) {
+         return s.irregular_made > 0 && s.searched_around > 0 && !s.folded;
+       }},
+      {"dense rings: a flip makes an edge twice, the mesh folds",
        [](Input* in) { CircularGrid(&in->points, &in->bounds, 50, 10); },
-       [](const FastStats& s) { return s.gave_up; }},
+       [](const FastStats& s) { return s.folded; }},
       {"out of range: the tree search throughout",
        [](Input* in) {
          UniformGrid(&in->points, &in->bounds, 4, 4);
@@ -373,7 +446,7 @@ TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
   } cases[] = {
       {"grid", [](Input* in) { UniformGrid(&in->points, &in->bounds, 12, 12); }},
       {"spiral with slivers", [](Input* in) { SpiralGrid(&in->points, &in->bounds, 20, 20); }},
-      {"rings handed over to the tree search",
+      {"rings that fold the mesh",
        [](Input* in) { CircularGrid(&in->points, &in->bounds, 50, 10); }},
   };
   for (const auto& c : cases) {
@@ -381,10 +454,10 @@ TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
     c.make(&in);
     std::set<const Point*> inputs;
     for (const Point* p = in.points; p != nullptr; p = p->next) inputs.insert(p);
+    testing::internal::CaptureStderr();
     g_allocations = 0;
     g_fail_after = kNever;
     TriangleTree tree = nullptr;
-    testing::internal::CaptureStderr();
     ASSERT_EQ(TriangulateFast(&tree, in.points, in.bounds, nullptr), 0);
     long needed = g_allocations;
     FreeTriangles(&tree);
@@ -406,7 +479,8 @@ TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
         for (const Point* v : t->vertex) {
           ASSERT_TRUE(inputs.count(v)) << c.name << ", failing after " << k;
           int refs = 0;
-          for (const TriangleRef* r = v->triangles; r != nullptr; r = r->next) refs += r->triangle == t;
+          for (const TriangleRef* r = v->triangles; r != nullptr; r = r->next)
+            refs += r->triangle == t;
           EXPECT_EQ(refs, 1) << c.name;
         }
       }

@@ -113,13 +113,6 @@ void Room(V* v, size_t k) {
 
 uint32_t& Uses(Mesh* m, const Point* v) { return m->uses[static_cast<size_t>(v->index)]; }
 
-// x's link `slot` now leads to `to`; remembered for MeshTakeBack when x
-// existed before the insertion under way. REQUIRES: room in the undo log.
-void SetLink(Mesh* m, Triangle* x, int slot, Triangle* to) {
-  if (!M(x)->fresh) m->undo.push_back({MeshUndo::kLink, slot, M(x), x->neighbor[slot], 0, 0});
-  x->neighbor[slot] = to;
-}
-
 // The triangles a step made are, from now on, where their vertices are
 // found: they replace every triangle the step removes.
 void Around(Mesh* m, Triangle* t) {
@@ -127,10 +120,20 @@ void Around(Mesh* m, Triangle* t) {
 }
 
 // x's link to old now leads to made.
-void Relink(Mesh* m, Triangle* x, const Triangle* old, Triangle* made) {
+void Relink(Triangle* x, const Triangle* old, Triangle* made) {
   if (x == nullptr) return;
-  for (int k = 0; k < 3; ++k)
-    if (x->neighbor[k] == old) SetLink(m, x, k, made);
+  for (Triangle*& n : x->neighbor)
+    if (n == old) n = made;
+}
+
+// Removes x from v's star, keeping the order of the rest.
+void LeaveStar(Mesh* m, const Point* v, const MeshTriangle* x) {
+  std::vector<MeshTriangle*>& star = m->stars[static_cast<size_t>(v->index)];
+  for (size_t i = star.size(); i-- > 0;)
+    if (star[i] == x) {
+      star.erase(star.begin() + i);
+      return;
+    }
 }
 
 // InsideTriangle(t, p) implies that p has all barycentric coordinates >=
@@ -177,8 +180,8 @@ void ForEachCell(const Grid& g, const IrregularEntry& e, Visit visit) {
 // Files t as irregular, with the box (before clipping to the query domain)
 // and the strip of half-width w around the line through v0 and v2. May
 // throw bad_alloc, leaving the indexes partly updated.
-void FileIrregular(Mesh* m, MeshTriangle* x, double minx, double miny,
-                   double maxx, double maxy, double w) {
+void FileIrregular(Mesh* m, MeshTriangle* x, double minx, double miny, double maxx, double maxy,
+                   double w) {
   if (m->free_irregular == UINT32_MAX) {
     m->irregular.emplace_back();
     m->irregular.back().next_free = UINT32_MAX;
@@ -244,7 +247,7 @@ void UnfileIrregular(Mesh* m, uint32_t slot) {
 
 // Decides whether t is regular: positive in the disc's orientation, and
 // InsideTriangle(t, p) true only for p within m->slack of t. Files it as
-// irregular otherwise.
+// irregular otherwise, and always once the mesh is folded.
 void Classify(Mesh* m, MeshTriangle* x) {
   const Triangle* t = &x->t;
   const Point* v0 = t->vertex[0];
@@ -272,14 +275,15 @@ void Classify(Mesh* m, MeshTriangle* x) {
     double spare = ad - ed;
     double first = Numerator(ax, ay, bx, by, ed, qx, qy);
     double reach = 3.05 * diam;  // for eta <= 1/3
-    if (!(3.0 * first <= 0.99 * spare)) reach = (2.0 + 3.0 * (first / spare + 4.0 * kEpsilon)) * diam;
+    if (!(3.0 * first <= 0.99 * spare))
+      reach = (2.0 + 3.0 * (first / spare + 4.0 * kEpsilon)) * diam;
     reach *= 1 + kErr;
     double second = Numerator(ax, ay, bx, by, ed, std::min(qx, reach), std::min(qy, reach));
     // Regular when 3 eta diam <= slack, eta = second / spare + 4 epsilon;
     // compared without dividing.
     bool positive = x->sigma * x->orient > 0;
     double room = m->slack * (1 - 1e-12) - 12.0 * kEpsilon * diam;
-    if (positive && 3.0 * diam * second <= room * spare) return;
+    if (positive && 3.0 * diam * second <= room * spare && !m->folded) return;
     eta = second / spare + 4.0 * kEpsilon;
   }
   // InsideTriangle's first quotient lies in [0, 1]: its numerator, the
@@ -298,7 +302,8 @@ void Classify(Mesh* m, MeshTriangle* x) {
   double gx = (v0->x + v1->x + v2->x) / 3.0, gy = (v0->y + v1->y + v2->y) / 3.0;
   double minx = std::min({v0->x, v1->x, v2->x}), maxx = std::max({v0->x, v1->x, v2->x});
   double miny = std::min({v0->y, v1->y, v2->y}), maxy = std::max({v0->y, v1->y, v2->y});
-  double pad = m->slack + 8 * kErr * (std::fabs(gx) + std::fabs(gy) + k * (maxx - minx + maxy - miny));
+  double pad =
+      m->slack + 8 * kErr * (std::fabs(gx) + std::fabs(gy) + k * (maxx - minx + maxy - miny));
   FileIrregular(m, x, gx + k * (minx - gx) - pad, gy + k * (miny - gy) - pad,
                 gx + k * (maxx - gx) + pad, gy + k * (maxy - gy) + pad, w);
 }
@@ -373,8 +378,7 @@ void FreeMesh(Mesh* m) {
   std::vector<MeshTriangle*>().swap(m->fresh);
   std::vector<DeltaEntry>().swap(m->delta);
   std::vector<uint32_t>().swap(m->uses);
-  std::vector<MeshUndo>().swap(m->undo);
-  std::vector<MeshTriangle>().swap(m->erased);
+  std::vector<std::vector<MeshTriangle*>>().swap(m->stars);
   std::vector<Triangle*>().swap(m->found);
   std::vector<Triangle*>().swap(m->candidates);
 }
@@ -386,6 +390,8 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   try {
     Room(&m->fresh, 1);
     Room(&m->delta, 1);
+    if (m->folded)
+      for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   } catch (const std::bad_alloc&) {
     return 1;
   }
@@ -416,6 +422,8 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   m->fresh.push_back(x);
   m->delta.insert(m->delta.begin() + DeltaPlace(m, t->key, x->seq), {t->key, x->seq, x});
   for (const Point* v : t->vertex) ++Uses(m, v);
+  if (m->folded)
+    for (const Point* v : t->vertex) m->stars[static_cast<size_t>(v->index)].push_back(x);
   ++m->counts.made;
   *out = t;
   return 0;
@@ -423,11 +431,8 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
 
 void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* x = M(t);
-  // Room for the log first, so that running out changes nothing.
-  if (!x->fresh) {
-    Room(&m->undo, 2);
-    Room(&m->erased, 1);
-  }
+  if (m->folded)
+    for (const Point* v : t->vertex) LeaveStar(m, v, x);
   double key = t->key;
   uint64_t seq = x->seq;
   if (x->fresh && x->prio >= m->first_seq) {
@@ -465,7 +470,6 @@ void MeshRemove(Mesh* m, Triangle* t) {
     // Two children in the unbalanced tree: the predecessor takes t's place.
     if (pp > prio && sp > prio) {
       if (pred_global) {
-        m->undo.push_back({MeshUndo::kPriority, 0, M(OrderTriangle(gp)), nullptr, pp, 0});
         OrderSetPriority(&m->order, gp, prio);
       } else {
         dp->prio = prio;
@@ -478,8 +482,6 @@ void MeshRemove(Mesh* m, Triangle* t) {
     x->state = kRemoved;  // freed when the insertion ends
     return;
   }
-  m->undo.push_back({MeshUndo::kErase, 0, x, nullptr, prio, m->erased.size()});
-  m->erased.push_back(*x);
   OrderEraseAt(&m->order, at);
   if (x->irregular >= 0) UnfileIrregular(m, static_cast<uint32_t>(x->irregular));
   Discard(m, x);  // its place can take one of the triangles made next
@@ -510,37 +512,27 @@ int MeshCommit(Mesh* m, const Point* p) {
   }
   m->fresh.clear();
   m->delta.clear();
-  m->undo.clear();
-  m->erased.clear();
   m->first_seq = m->next_seq;
   return result;
 }
 
-int MeshTakeBack(Mesh* m) {
-  // The mesh is handed over after this: the free list is left as it is.
-  for (MeshTriangle* x : m->fresh) x->state = kUnused;
-  for (size_t i = m->undo.size(); i-- > 0;) {
-    MeshUndo& u = m->undo[i];
-    MeshTriangle* x = u.triangle;
-    switch (u.kind) {
-      case MeshUndo::kLink:
-        x->t.neighbor[u.slot] = u.link;
-        break;
-      case MeshUndo::kPriority:
-        OrderSetPriority(&m->order, OrderFindIn(x->leaf, &x->t, x->seq), u.prio);
-        break;
-      case MeshUndo::kErase:
-        *x = m->erased[u.copy];
-        if (OrderReserve(&m->order) != 0) return 1;
-        OrderInsertWith(&m->order, &x->t, x->seq, u.prio, &x->leaf);
-        break;
-    }
-  }
-  m->fresh.clear();
-  m->delta.clear();
-  m->undo.clear();
-  m->erased.clear();
-  return 0;
+void MeshFold(Mesh* m) {
+  if (m->folded) return;
+  // Every living triangle, oldest first, into its vertices' stars.
+  std::vector<MeshTriangle*> living;
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
+    living.push_back(M(OrderTriangle(c)));
+  for (MeshTriangle* x : m->fresh)
+    if (x->state == kLiving) living.push_back(x);
+  std::sort(living.begin(), living.end(),
+            [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
+  m->stars.assign(m->around.size(), {});
+  for (MeshTriangle* x : living)
+    for (const Point* v : x->t.vertex) m->stars[static_cast<size_t>(v->index)].push_back(x);
+  m->folded = true;
+  // From now on location finds everything in the irregular index.
+  for (MeshTriangle* x : living)
+    if (!x->fresh && x->irregular < 0) Classify(m, x);
 }
 
 void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
@@ -559,57 +551,65 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
             [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq > b->seq; });
   for (int i = 0; i < 4; ++i)
     for (MeshTriangle* x : touching)
-      if (x->state == kLiving && Has(&x->t, order[i])) {
-        MeshRemove(m, &x->t);
-        m->undo.clear();
-        m->erased.clear();
-      }
+      if (x->state == kLiving && Has(&x->t, order[i])) MeshRemove(m, &x->t);
 }
 
-int MeshMaterialize(Mesh* m, Point* const corners[4], TriangleTree* tree) {
+int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
   *tree = nullptr;
   int result = 0;
-  try {
-    std::vector<MeshTriangle*> living;
-    living.reserve(m->order.size);
-    for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-      MeshTriangle* x = M(OrderTriangle(c));
-      x->stored = nullptr;
-      x->prio = OrderPriority(c);
-      bool cornered = false;
-      for (int i = 0; corners != nullptr && i < 4; ++i)
-        cornered |= corners[i] != nullptr && Has(&x->t, corners[i]);
-      if (!cornered) living.push_back(x);
+  // The records are made in the tree's order, so that the walks over the
+  // finished tree run through memory in order; neighbor[2] leads back to the
+  // mesh triangle meanwhile.
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    MeshTriangle* x = M(OrderTriangle(c));
+    x->stored = nullptr;
+    x->prio = OrderPriority(c);
+    if (result != 0) continue;
+    bool cornered = false;
+    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(&x->t, corners[i]);
+    if (cornered) continue;
+    TriangleTree single = nullptr;
+    Triangle* r;
+    if (MakeTriangle(&single, &r, x->t.vertex[0], x->t.vertex[1], x->t.vertex[2]) != 0) {
+      result = 1;
+      continue;
     }
-    // In creation order: each vertex list then runs newest first.
-    std::sort(living.begin(), living.end(),
-              [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
-    for (MeshTriangle* x : living) {
-      TriangleTree single = nullptr;
-      Triangle* r;
-      if (MakeTriangle(&single, &r, x->t.vertex[0], x->t.vertex[1], x->t.vertex[2]) != 0) {
-        result = 1;
-        break;
-      }
-      if (r == nullptr) continue;  // cannot happen: the mesh made it alike
-      r->serial = x->t.serial;
-      x->stored = r;
+    if (r == nullptr) continue;  // cannot happen: the mesh made it alike
+    r->serial = x->t.serial;
+    r->neighbor[2] = &x->t;
+    x->stored = r;
+  }
+  // The lists now run in reverse tree order; the store's run newest first.
+  auto newer = [](const TriangleRef* a, const TriangleRef* b) {
+    return M(a->triangle->neighbor[2])->seq > M(b->triangle->neighbor[2])->seq;
+  };
+  std::vector<TriangleRef*> refs;
+  for (Point* p = points; p != nullptr; p = p->next) {
+    refs.clear();
+    try {
+      for (TriangleRef* r = p->triangles; r != nullptr; r = r->next) refs.push_back(r);
+    } catch (const std::bad_alloc&) {
+      result = 1;  // the list stays sound, in another order
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    result = 1;
+    std::sort(refs.begin(), refs.end(), newer);
+    TriangleRef* head = nullptr;
+    for (size_t i = refs.size(); i-- > 0;) {
+      refs[i]->next = head;
+      head = refs[i];
+    }
+    p->triangles = head;
   }
 
   // The unbalanced tree is the Cartesian tree of the priorities over the
-  // order. Its right spine under construction is the stack; the records'
-  // neighbor[1] holds parent links meanwhile and neighbor[2] leads back to
-  // the mesh triangle, so nothing is allocated.
+  // order. Its right spine under construction is the stack, with parent
+  // links in the records' neighbor[1], so nothing is allocated.
   Triangle* root = nullptr;
   Triangle* last = nullptr;
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
     MeshTriangle* x = M(OrderTriangle(c));
     Triangle* r = x->stored;
     if (r == nullptr) continue;
-    r->neighbor[2] = &x->t;
     Triangle* below = nullptr;
     Triangle* up = last;
     while (up != nullptr && M(up->neighbor[2])->prio > x->prio) {
@@ -635,7 +635,7 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], TriangleTree* tree) {
 
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
                    int made_count) {
-  Room(&m->undo, 3 * static_cast<size_t>(old_count));
+  if (m->folded) return;  // the links are no longer used
   for (int i = 0; i < made_count; ++i) Around(m, made[i]);
   for (int i = 0; i < made_count; ++i)
     for (int j = i + 1; j < made_count; ++j) {
@@ -665,17 +665,20 @@ void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const
         made[j]->neighbor[l] = outside;
         if (outside != nullptr) {
           int back = EdgeOf(outside, a, b);
-          if (back >= 0) SetLink(m, outside, back, made[j]);
+          if (back >= 0) outside->neighbor[back] = made[j];
         }
       }
-      if (found != 1) m->give_up = true;  // not the simple disc assumed
+      if (found != 1) {  // not the simple disc assumed
+        MeshFold(m);
+        return;
+      }
     }
   }
 }
 
-void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b,
-                   Triangle* t0, Triangle* t1) {
-  Room(&m->undo, 4);
+void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
+                   Triangle* t1) {
+  if (m->folded) return;  // the links are no longer used
   // t0 = (p, d, a), t1 = (p, d, b): edge 0 faces p (n's side), edge 1 faces
   // d (t's side), edge 2 is the new edge p d.
   Triangle* n_da = n->neighbor[IndexOf(n, b)];
@@ -690,10 +693,10 @@ void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Poin
   t1->neighbor[2] = t0;
   Around(m, t0);
   Around(m, t1);
-  Relink(m, n_da, n, t0);
-  Relink(m, n_db, n, t1);
-  Relink(m, t_pa, t, t0);
-  Relink(m, t_pb, t, t1);
+  Relink(n_da, n, t0);
+  Relink(n_db, n, t1);
+  Relink(t_pa, t, t0);
+  Relink(t_pb, t, t1);
 }
 
 bool InIrregular(const IrregularEntry& e, const Point* p) {
@@ -704,8 +707,8 @@ bool InIrregular(const IrregularEntry& e, const Point* p) {
   return std::fabs(l - r) <= e.half_width * len + kErr * (std::fabs(l) + std::fabs(r)) + kTiny;
 }
 
-int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
-               const Point* v1, const Point* v2) {
+int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0, const Point* v1,
+               const Point* v2) {
   const Point* v[3] = {v0, v1, v2};
   const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
   return M(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
@@ -721,9 +724,25 @@ bool FreshEdgeTo(const Mesh* m, const Point* d) {
   return m->uses[static_cast<size_t>(d->index)] > 0;
 }
 
-Triangle* MeshNeighbor(const Triangle* t, const Point* apex, Point** far) {
+Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far) {
   // The edge FindNeighbor takes: opposite v0, v1, or else v2.
   int k = apex == t->vertex[0] ? 0 : (apex == t->vertex[1] ? 1 : 2);
+  if (m->folded) {
+    // The store scans a's list, newest first, for a triangle that is not t
+    // and uses b.
+    const Point* a = t->vertex[(k + 1) % 3];
+    const Point* b = t->vertex[(k + 2) % 3];
+    const std::vector<MeshTriangle*>& star = m->stars[static_cast<size_t>(a->index)];
+    *far = nullptr;
+    for (size_t i = star.size(); i-- > 0;) {
+      Triangle* n = &star[i]->t;
+      if (n == t || !Has(n, b)) continue;
+      for (Point* v : n->vertex)
+        if (v != a && v != b) *far = v;
+      return n;
+    }
+    return nullptr;
+  }
   Triangle* n = t->neighbor[k];
   *far = nullptr;
   if (n != nullptr) {

@@ -4,8 +4,8 @@
 // store's records (four allocations each, linked into the vertex lists) would
 // cost more than everything else. Nothing observable is lost: a vertex's list
 // only ever holds its living triangles, newest first, so making the final
-// triangles in the store in the order they were created (MeshMaterialize)
-// gives the very lists the store would have.
+// triangles in the store and ordering each list by creation
+// (MeshMaterialize) gives the very lists the store would have.
 //
 // Besides the triangles, the mesh keeps:
 // - the order index (order_index.h), standing in for the unbalanced tree.
@@ -20,9 +20,14 @@
 //   reach beyond a hair around it (slivers, where rounding decides), or that
 //   lies folded over its neighbours, filed by a region that holds all that;
 // - for every point a living triangle that uses it, and a grid of the points
-//   inserted lately, where point location starts walking;
-// - an undo log of the insertion under way, so that the straightforward
-//   insertion can take over from the state before it (MeshUndo).
+//   inserted lately, where point location starts walking.
+//
+// Degenerate input can fold the mesh so that it stops being a simple
+// triangulated disc (a flip makes an edge twice). From then on (MeshFold)
+// the neighbour links and the walk are no longer trusted: every vertex keeps
+// its triangles in creation order, which answers FindNeighbor exactly as the
+// store's lists would, and every triangle is filed in the irregular index,
+// which point location then searches alone.
 #pragma once
 
 #include <cstddef>
@@ -35,26 +40,26 @@
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 
-struct MeshTriangle {
-  Triangle t;              // first, so that a Triangle* of the mesh leads here
-  uint64_t seq;            // creation number
-  uint64_t prio;           // priority while in the delta (see order_index.h)
-  Triangle* stored;        // the store's record once materialized
-  OrderNode* leaf;         // where the order index holds it, once filed there
-  MeshTriangle* next_free;
-  uint32_t visit;          // search round that last reached it
-  uint32_t seeded;         // search round whose irregular lookup found it
-  int32_t irregular;       // slot in the irregular table, -1 when regular
-  int8_t sigma;            // +1 or -1: the orientation the disc gives (v0, v1, v2)
-  int8_t orient;           // exact orientation of (v0, v1, v2): -1, 0 or 1
+// Laid out so that a walk step (vertices, neighbours, orientation) and a
+// flip (circle, serial, neighbours, creation number) touch two cache lines.
+struct alignas(64) MeshTriangle {
+  Triangle t;     // first, so that a Triangle* of the mesh leads here
+  int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
+  int8_t sigma;   // +1 or -1: the orientation the disc gives (v0, v1, v2)
   MeshState state;
-  bool fresh;  // made during the insertion under way
+  bool fresh;         // made during the insertion under way
+  int32_t irregular;  // slot in the irregular table, -1 when regular
+  uint32_t visit;     // search round that last reached it
+  uint32_t seeded;    // search round whose irregular lookup found it
+  uint64_t seq;       // creation number
+  uint64_t prio;      // priority while in the delta (see order_index.h)
+  OrderNode* leaf;    // where the order index holds it, once filed there
+  Triangle* stored;   // the store's record once materialized
+  MeshTriangle* next_free;
 };
 
 inline MeshTriangle* M(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
-inline const MeshTriangle* M(const Triangle* t) {
-  return reinterpret_cast<const MeshTriangle*>(t);
-}
+inline const MeshTriangle* M(const Triangle* t) { return reinterpret_cast<const MeshTriangle*>(t); }
 
 // A triangle whose InsideTriangle region is not known to stay within the
 // mesh's slack of it, or which is folded. Every point where InsideTriangle
@@ -74,17 +79,6 @@ struct Grid {
   int nx = 1, ny = 1;
 };
 
-// A change the insertion under way made to what existed before it.
-struct MeshUndo {
-  enum Kind { kLink, kPriority, kErase } kind;
-  int slot;             // kLink: which neighbour link
-  MeshTriangle* triangle;
-  Triangle* link;       // kLink: its old value
-  uint64_t prio;        // kPriority, kErase: the old priority
-  size_t copy;          // kErase: the triangle's copy in Mesh::erased (its
-                        // place is reused at once)
-};
-
 // A triangle of the delta, with its place in the order at hand.
 struct DeltaEntry {
   double key;
@@ -95,7 +89,7 @@ struct DeltaEntry {
 struct Mesh {
   OrderIndex order;
   std::vector<MeshTriangle*> chunks;  // big blocks of kChunk triangles
-  size_t chunk_used = 0;  // triangles handed out from the last chunk
+  size_t chunk_used = 0;              // triangles handed out from the last chunk
   MeshTriangle* free_triangles = nullptr;
   uint64_t next_seq = 0;
 
@@ -119,17 +113,15 @@ struct Mesh {
   Point* last_point = nullptr;
 
   // The insertion under way.
-  std::vector<MeshTriangle*> fresh;    // made, in creation order
-  std::vector<DeltaEntry> delta;       // made and living, in the tree's order
-  uint64_t first_seq = 0;              // the first creation number it gave
-  std::vector<uint32_t> uses;          // by point: living made triangles using it
-  std::vector<MeshUndo> undo;
-  std::vector<MeshTriangle> erased;
+  std::vector<MeshTriangle*> fresh;  // made, in creation order
+  std::vector<DeltaEntry> delta;     // made and living, in the tree's order
+  uint64_t first_seq = 0;            // the first creation number it gave
+  std::vector<uint32_t> uses;        // by point: living made triangles using it
 
-  // Set when the mesh is about to stop being a simple triangulated disc (a
-  // flip would make an edge twice, or two triangles across an edge disagree
-  // in orientation): the straightforward insertion takes over.
-  bool give_up = false;
+  // Set once the mesh is no longer a simple triangulated disc; then stars
+  // holds, by point, its living triangles oldest first.
+  bool folded = false;
+  std::vector<std::vector<MeshTriangle*>> stars;
 
   // Point location's working space, kept between searches.
   uint32_t round = 0;  // numbers the searches, for MeshTriangle::visit
@@ -158,7 +150,7 @@ void FreeMesh(Mesh* m);
 int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma);
 
 // RemoveTriangle for the mesh, with the unbalanced tree's hand-over of
-// priorities. May throw bad_alloc, before changing anything.
+// priorities.
 void MeshRemove(Mesh* m, Triangle* t);
 
 // Ends the insertion under way: files what it made and frees what it
@@ -166,33 +158,31 @@ void MeshRemove(Mesh* m, Triangle* t);
 // bad_alloc. Either way the index stays sound for MeshMaterialize.
 int MeshCommit(Mesh* m, const Point* p);
 
-// Takes back the insertion under way. Returns 0, or 1 when memory is
-// exhausted.
-int MeshTakeBack(Mesh* m);
+// Enters the folded mode described above. May throw bad_alloc.
+void MeshFold(Mesh* m);
 
 // Removes the triangles that touch the four corners, corner by corner in
 // the order given, each time the corner's newest triangle, as the store
 // would remove the head of its list.
 void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 
-// Makes the store's records of the living triangles (skipping those that
-// use a corner when corners is given), in creation order, and hands them
-// over in *tree as the unbalanced tree itself. Returns 0, or 1 when memory
-// is exhausted (then the tree holds those made so far).
-int MeshMaterialize(Mesh* m, Point* const corners[4], TriangleTree* tree);
+// Makes the store's records of the living triangles that use no corner and
+// hands them over in *tree as the unbalanced tree itself, with each vertex
+// list of the point list in creation order, newest first. Returns 0, or 1
+// when memory is exhausted (then the tree holds those made so far).
+int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
 
 // Sets the neighbours of the triangles made by one step (a split or a flip)
 // that replace the old ones: with each other, and with the old ones' outer
-// neighbours. REQUIRES: the old triangles are still living. May throw
-// bad_alloc, before changing anything.
+// neighbours (folding the mesh when they do not fit a simple disc).
+// REQUIRES: the old triangles are still living. May throw bad_alloc.
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
                    int made_count);
 
 // MeshReconnect for a flip of t = (p, a, b) and n = (a, b, d) into
-// t0 = (p, d, a) and t1 = (p, d, b). May throw bad_alloc, before changing
-// anything.
-void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b,
-                   Triangle* t0, Triangle* t1);
+// t0 = (p, d, a) and t1 = (p, d, b).
+void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
+                   Triangle* t1);
 
 // True when p lies in the region the entry describes.
 bool InIrregular(const IrregularEntry& e, const Point* p);
@@ -200,8 +190,8 @@ bool InIrregular(const IrregularEntry& e, const Point* p);
 // The orientation the disc gives the triangle (v0, v1, v2) that replaces r
 // along their common edge (x, y): orientations agree along an edge that both
 // lie on the same side of.
-int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
-               const Point* v1, const Point* v2);
+int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0, const Point* v1,
+               const Point* v2);
 
 // True when the disc's orientations of t and n, which share the edge (x, y),
 // are those of two triangles on opposite sides of it.
@@ -211,9 +201,10 @@ bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point*
 // such triangle uses the point being inserted).
 bool FreshEdgeTo(const Mesh* m, const Point* d);
 
-// FindNeighbor, answered from the neighbour links (the mesh is a simple
-// disc, so they name the only triangle across each edge).
-Triangle* MeshNeighbor(const Triangle* t, const Point* apex, Point** far);
+// FindNeighbor for the mesh: from the neighbour links while the mesh is a
+// simple disc (they name the only triangle across each edge), from the stars
+// once it is folded.
+Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far);
 
 // The cell of g holding (x, y), clamped to the grid: y row, x column.
 size_t GridCell(const Grid& g, double x, double y);

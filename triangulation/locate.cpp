@@ -148,8 +148,8 @@ Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const 
   if (candidates.empty()) return nullptr;
   const Triangle* best = candidates[0];
   for (size_t i = 1; i < candidates.size(); ++i)
-    best = OrderFirstReached(&m->order, best, SeqOf(best), candidates[i], SeqOf(candidates[i]),
-                             p->x);
+    best =
+        OrderFirstReached(&m->order, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
   return const_cast<Triangle*>(best);
 }
 
@@ -160,6 +160,18 @@ Triangle* TryEvery(Mesh* m, const Point* p) {
     Triangle* t = OrderTriangle(c);
     if (InsideTriangle(t, p)) m->candidates.push_back(t);
   }
+  return FirstReached(m, m->candidates, p);
+}
+
+// Once the mesh is folded, every triangle is in the irregular index.
+Triangle* FromIndexAlone(Mesh* m, const Point* p) {
+  m->candidates.clear();
+  auto consider = [&](uint32_t slot) {
+    const IrregularEntry& e = m->irregular[slot];
+    if (InIrregular(e, p) && InsideTriangle(e.triangle, p)) m->candidates.push_back(e.triangle);
+  };
+  for (uint32_t slot : m->cell_lists[GridCell(m->cells, p->x, p->y)]) consider(slot);
+  for (uint32_t slot : m->wide) consider(slot);
   return FirstReached(m, m->candidates, p);
 }
 
@@ -181,6 +193,7 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
         p->y < o.maxy - margin))
     return TryEvery(m, p);
 
+  if (m->folded) return FromIndexAlone(m, p);
   NewRound(m);
   Triangle* stop;
   Triangle* start = Walk(m, p, &stop);

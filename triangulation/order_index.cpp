@@ -99,7 +99,8 @@ void MoveEntry(OrderNode* from, int i, OrderNode* to, int j) {
 
 // Shifts entries [from, count) of n by `by` places (either way) within n.
 void Shift(OrderNode* n, int from, int by) {
-  std::memmove(n->e + from + by, n->e + from, static_cast<size_t>(n->count - from) * sizeof n->e[0]);
+  std::memmove(n->e + from + by, n->e + from,
+               static_cast<size_t>(n->count - from) * sizeof n->e[0]);
 }
 
 void InsertEntry(OrderNode* n, int at, double key, uint64_t seq, uint64_t prio, void* item,
@@ -345,7 +346,6 @@ OrderCursor OrderAfter(const OrderCursor& c) {
   return Following(c);
 }
 
-
 void OrderSetPriority(OrderIndex* index, const OrderCursor& c, uint64_t prio) {
   (void)index;
   uint64_t old = c.leaf->e[c.at].prio;
@@ -441,10 +441,7 @@ OrderCursor OrderBegin(const OrderIndex* index) {
   return {n, 0};
 }
 
-
 void OrderNext(OrderCursor* c) { *c = Following(*c); }
-
-
 
 void OrderClear(OrderIndex* index) {
   while (index->blocks != nullptr) {

@@ -21,7 +21,7 @@
 
 struct OrderBlock;
 
-constexpr int kOrderFan = 16;  // entries per node
+constexpr int kOrderFan = 32;  // entries per node
 
 // A leaf holds triangles; an inner node holds children, each entry carrying
 // the child's first (key, seq) and its smallest priority. Every level is
@@ -37,21 +37,20 @@ struct OrderNode {
     double key;
     uint64_t seq;
     uint64_t prio;
-    void* item;  // Triangle* in a leaf, OrderNode* in an inner node
+    void* item;        // Triangle* in a leaf, OrderNode* in an inner node
     OrderNode** home;  // in a leaf: where the entry's leaf is kept, or none
   } e[kOrderFan];
 };
 
-
 struct OrderIndex {
-  OrderNode* root = nullptr;  // a leaf while the index is small
-  OrderNode* spare = nullptr;   // nodes reserved for splits, linked by parent
+  OrderNode* root = nullptr;   // a leaf while the index is small
+  OrderNode* spare = nullptr;  // nodes reserved for splits, linked by parent
   int spare_count = 0;
   // The leaves used last: the next change is often in one of them.
   OrderNode* finger[4] = {nullptr, nullptr, nullptr, nullptr};
   int next_finger = 0;
-  OrderBlock* blocks = nullptr; // every node comes from one of these
-  int height = 0;  // levels above the leaves
+  OrderBlock* blocks = nullptr;  // every node comes from one of these
+  int height = 0;                // levels above the leaves
   size_t size = 0;
 };
 
@@ -85,8 +84,7 @@ const Triangle* OrderFirstReached(const OrderIndex* index, const Triangle* a, ui
 // Files t with the given priority; *home (when given) receives t's leaf and
 // is kept up to date while t stays filed. REQUIRES: OrderReserve since the
 // last insertion.
-void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio,
-                     OrderNode** home);
+void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio, OrderNode** home);
 // The entry of t (filed with seq); from its leaf, when the caller has it.
 OrderCursor OrderFind(const OrderIndex* index, const Triangle* t, uint64_t seq);
 OrderCursor OrderFindIn(OrderNode* leaf, const Triangle* t, uint64_t seq);
