@@ -61,10 +61,6 @@ bool Before(double k1, uint64_t s1, double k2, uint64_t s2) {
   return k1 < k2 || (k1 == k2 && s1 > s2);
 }
 
-bool Before(const MeshTriangle* a, const MeshTriangle* b) {
-  return Before(a->t.key, a->seq, b->t.key, b->seq);
-}
-
 MeshTriangle* NewTriangle(Mesh* m) {
   if (m->free_triangles != nullptr) {
     MeshTriangle* x = m->free_triangles;
@@ -458,9 +454,13 @@ void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* dp = i > 0 ? m->delta[i - 1].triangle : nullptr;
   size_t next = x->fresh ? i + 1 : i;
   MeshTriangle* ds = next < m->delta.size() ? m->delta[next].triangle : nullptr;
-  bool pred_global = OrderValid(gp) && (dp == nullptr || Before(dp, M(OrderTriangle(gp))));
+  // (The index's own copies of key and creation number: its triangles are
+  // scattered in memory.)
+  bool pred_global =
+      OrderValid(gp) && (dp == nullptr || Before(dp->t.key, dp->seq, OrderKey(gp), OrderSeq(gp)));
   bool has_pred = pred_global || dp != nullptr;
-  bool succ_global = OrderValid(gs) && (ds == nullptr || Before(M(OrderTriangle(gs)), ds));
+  bool succ_global =
+      OrderValid(gs) && (ds == nullptr || Before(OrderKey(gs), OrderSeq(gs), ds->t.key, ds->seq));
   bool has_succ = succ_global || ds != nullptr;
 
   uint64_t prio = x->fresh ? x->prio : OrderPriority(at);

@@ -95,6 +95,7 @@ OrderCursor OrderLowerBound(const OrderIndex* index, double key, uint64_t seq);
 OrderCursor OrderBefore(const OrderCursor& c);
 OrderCursor OrderAfter(const OrderCursor& c);
 inline uint64_t OrderSeq(const OrderCursor& c) { return c.leaf->e[c.at].seq; }
+inline double OrderKey(const OrderCursor& c) { return c.leaf->e[c.at].key; }
 void OrderSetPriority(OrderIndex* index, const OrderCursor& c, uint64_t prio);
 // Unfiles the entry at c, without handing its priority on.
 void OrderEraseAt(OrderIndex* index, const OrderCursor& c);
