@@ -316,33 +316,6 @@ int EdgeOf(const Triangle* t, const Point* a, const Point* b) {
 
 }  // namespace
 
-bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out) {
-  // MakeTriangle's tests and arithmetic, operation for operation: the mesh's
-  // decisions must be the ones the store's triangles would give.
-  auto distance2 = [](const Point* a, const Point* b) {
-    double dx = a->x - b->x;
-    double dy = a->y - b->y;
-    return dx * dx + dy * dy;
-  };
-  if (distance2(v1, v2) < kMinEdge2 || distance2(v1, v0) < kMinEdge2 ||
-      distance2(v2, v0) < kMinEdge2)
-    return false;
-  double e = (v1->y - v0->y) * (v2->x - v0->x) - (v1->x - v0->x) * (v2->y - v0->y);
-  double d = 2.0 * e;
-  if (d == 0.0) return false;
-  double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
-  double q = ((v0->x * v0->x - v2->x * v2->x) + v0->y * v0->y) - v2->y * v2->y;
-  double cx = ((v2->y - v0->y) * p - (v1->y - v0->y) * q) / d;
-  double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
-  double ry = v0->y - cy;
-  double rx = v0->x - cx;
-  out->key = v2->x + v1->x + v0->x;
-  out->cx = cx;
-  out->cy = cy;
-  out->r2 = ry * ry + rx * rx;
-  return true;
-}
-
 int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
   m->domain = domain;
   m->outer = outer;
@@ -431,11 +404,11 @@ void MeshRemove(Mesh* m, Triangle* t) {
     for (const Point* v : t->vertex) LeaveStar(m, v, x);
   double key = t->key;
   uint64_t seq = x->seq;
+  size_t i = DeltaPlace(m, key, seq);  // x's place in the delta, or where it would be
   if (x->fresh && x->prio >= m->first_seq) {
     // Everything in the index has a priority below first_seq, so below x's:
     // unless both neighbours in the delta are newer, x has not two children,
     // wherever the index's entries fall.
-    size_t i = DeltaPlace(m, key, seq);
     bool newer_before = i > 0 && m->delta[i - 1].triangle->prio > x->prio;
     bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].triangle->prio > x->prio;
     if (!newer_before || !newer_after) {
@@ -450,7 +423,6 @@ void MeshRemove(Mesh* m, Triangle* t) {
   OrderCursor at = x->fresh ? OrderLowerBound(&m->order, key, seq) : OrderFindIn(x->leaf, t, seq);
   OrderCursor gp = OrderBefore(at);
   OrderCursor gs = x->fresh ? at : OrderAfter(at);
-  size_t i = DeltaPlace(m, key, seq);
   MeshTriangle* dp = i > 0 ? m->delta[i - 1].triangle : nullptr;
   size_t next = x->fresh ? i + 1 : i;
   MeshTriangle* ds = next < m->delta.size() ? m->delta[next].triangle : nullptr;

@@ -208,8 +208,3 @@ Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Poin
 
 // The cell of g holding (x, y), clamped to the grid: y row, x column.
 size_t GridCell(const Grid& g, double x, double y);
-
-// MakeTriangle's validation and circle without making anything: false when
-// the store would refuse (v0, v1, v2); otherwise fills key, cx, cy and r2 as
-// it would.
-bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out);

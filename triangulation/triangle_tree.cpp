@@ -1,7 +1,17 @@
 #include "triangulation/triangle_tree.h"
 
-#include <new>
+#include <cstdlib>
 #include <vector>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace {
 
@@ -11,14 +21,76 @@ double Distance2(const Point* a, const Point* b) {
   return dx * dx + dy * dy;
 }
 
-// Unlinks and frees the first reference to t in v's list.
+// A triangle and the three references its vertices' lists hold to it live
+// and die together, so they share one record. Records come from blocks of
+// many: a mesh of millions of triangles then costs a few hundred
+// allocations instead of four per triangle, frees as fast, and the records
+// made one after the other (the finished mesh is made in tree order) lie
+// side by side in memory, where the later walks find them.
+struct Record {
+  Triangle triangle;  // first, so that a Triangle* of the store leads here
+  TriangleRef refs[3];
+};
+
+constexpr size_t kRecordsPerBlock = 4096;
+
+struct RecordBlock {
+  RecordBlock* next;
+  Record records[kRecordsPerBlock];
+};
+
+// The store's records: one pool for the process. A freed record goes on the
+// free list (linked through its first reference) and is poisoned for the
+// address sanitizer meanwhile; the blocks go back once no record is in use.
+struct Pool {
+  RecordBlock* blocks = nullptr;
+  size_t used_in_first = kRecordsPerBlock;  // records handed out from blocks
+  Record* free_list = nullptr;
+  size_t live = 0;
+} pool;
+
+Record* NewRecord() {
+  Record* r = pool.free_list;
+  if (r != nullptr) {
+    ASAN_UNPOISON_MEMORY_REGION(r, sizeof(Record));
+    pool.free_list = reinterpret_cast<Record*>(r->refs[0].next);
+  } else {
+    if (pool.used_in_first == kRecordsPerBlock) {
+      auto* block = static_cast<RecordBlock*>(std::malloc(sizeof(RecordBlock)));
+      if (block == nullptr) return nullptr;
+      block->next = pool.blocks;
+      pool.blocks = block;
+      pool.used_in_first = 0;
+    }
+    r = &pool.blocks->records[pool.used_in_first++];
+  }
+  ++pool.live;
+  return r;
+}
+
+void FreeRecord(Triangle* t) {
+  Record* r = reinterpret_cast<Record*>(t);
+  r->refs[0].next = reinterpret_cast<TriangleRef*>(pool.free_list);
+  pool.free_list = r;
+  ASAN_POISON_MEMORY_REGION(r, sizeof(Record));
+  if (--pool.live > 0) return;
+  // Nothing in use: give the memory back (and keep leak checkers quiet).
+  while (pool.blocks != nullptr) {
+    RecordBlock* next = pool.blocks->next;
+    ASAN_UNPOISON_MEMORY_REGION(pool.blocks, sizeof(RecordBlock));
+    std::free(pool.blocks);
+    pool.blocks = next;
+  }
+  pool.used_in_first = kRecordsPerBlock;
+  pool.free_list = nullptr;
+}
+
+// Unlinks the first reference to t in v's list (it belongs to t's record).
 void DropReference(Point* v, const Triangle* t) {
   for (TriangleRef** link = &v->triangles; *link != nullptr;
        link = &(*link)->next) {
     if ((*link)->triangle == t) {
-      TriangleRef* ref = *link;
-      *link = ref->next;
-      delete ref;
+      *link = (*link)->next;
       return;
     }
   }
@@ -31,31 +103,13 @@ using Stack = std::vector<Triangle*>;
 
 }  // namespace
 
-int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
-                 Point* v2) {
-  if (out != nullptr) *out = nullptr;
+bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out) {
   if (Distance2(v1, v2) < kMinEdge2 || Distance2(v1, v0) < kMinEdge2 ||
       Distance2(v2, v0) < kMinEdge2)
-    return 0;
-  double e = (v1->y - v0->y) * (v2->x - v0->x) -
-             (v1->x - v0->x) * (v2->y - v0->y);
+    return false;
+  double e = (v1->y - v0->y) * (v2->x - v0->x) - (v1->x - v0->x) * (v2->y - v0->y);
   double d = 2.0 * e;
-  if (d == 0.0) return 0;
-
-  Triangle* t = new (std::nothrow) Triangle;
-  TriangleRef* refs[3];
-  refs[0] = new (std::nothrow) TriangleRef;
-  refs[1] = new (std::nothrow) TriangleRef;
-  refs[2] = new (std::nothrow) TriangleRef;
-  if (t == nullptr || refs[0] == nullptr || refs[1] == nullptr ||
-      refs[2] == nullptr) {
-    delete t;
-    delete refs[0];
-    delete refs[1];
-    delete refs[2];
-    return 1;
-  }
-
+  if (d == 0.0) return false;
   // The corners of a grid cell lie on one circle, so whether a later flip
   // happens is decided by the last bits: keep this exact order of operations.
   double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
@@ -64,24 +118,39 @@ int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
   double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
   double ry = v0->y - cy;
   double rx = v0->x - cx;
+  out->key = v2->x + v1->x + v0->x;
+  out->cx = cx;
+  out->cy = cy;
+  out->r2 = ry * ry + rx * rx;
+  return true;
+}
 
+int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
+                 Point* v2) {
+  if (out != nullptr) *out = nullptr;
+  Triangle shape;
+  if (!TriangleShape(v0, v1, v2, &shape)) return 0;
+  Record* record = NewRecord();
+  if (record == nullptr) return 1;
+  Triangle* t = &record->triangle;
   t->serial = 0;
   t->flags = 0;
-  t->key = v2->x + v1->x + v0->x;
+  t->key = shape.key;
   t->vertex[0] = v0;
   t->vertex[1] = v1;
   t->vertex[2] = v2;
-  t->cx = cx;
-  t->cy = cy;
-  t->r2 = ry * ry + rx * rx;
+  t->cx = shape.cx;
+  t->cy = shape.cy;
+  t->r2 = shape.r2;
   t->left = nullptr;
   t->right = nullptr;
   t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = nullptr;
 
   for (int i = 0; i < 3; ++i) {
-    refs[i]->triangle = t;
-    refs[i]->next = t->vertex[i]->triangles;
-    t->vertex[i]->triangles = refs[i];
+    TriangleRef* ref = &record->refs[i];
+    ref->triangle = t;
+    ref->next = t->vertex[i]->triangles;
+    t->vertex[i]->triangles = ref;
   }
 
   Triangle** link = tree;
@@ -117,7 +186,7 @@ void RemoveTriangle(TriangleTree* tree, Triangle* t) {
   }
 
   for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
-  delete t;
+  FreeRecord(t);
 }
 
 void FreeTriangles(TriangleTree* tree) {
@@ -137,7 +206,7 @@ void FreeTriangles(TriangleTree* tree) {
     } else {
       Triangle* parent = t->neighbor[0];
       for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
-      delete t;
+      FreeRecord(t);
       t = parent;
     }
   }

@@ -25,6 +25,11 @@ constexpr double kMinEdge2 = 10.0;
 int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
                  Point* v2);
 
+// MakeTriangle's validation and circle without making anything: false when
+// (v0, v1, v2) would be refused; otherwise fills key, cx, cy and r2 as
+// MakeTriangle computes them, operation for operation.
+bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out);
+
 // Unfiles t from the tree and from its vertices' lists and frees it.
 void RemoveTriangle(TriangleTree* tree, Triangle* t);
 

@@ -195,12 +195,11 @@ TEST(TreeWalks, MillionNodeSpinesDoNotOverflowTheStack) {
     TriangleTree tree = nullptr;
     Triangle* parent = nullptr;
     for (size_t i = 0; i < n; ++i) {
-      Triangle* t = new Triangle{};
+      // Each made alone, then re-keyed and hung on the spine.
+      TriangleTree single = nullptr;
+      Triangle* t;
+      ASSERT_EQ(MakeTriangle(&single, &t, a, b, c), 0);
       t->key = right ? static_cast<double>(i) : static_cast<double>(n - i);
-      t->vertex[0] = a;
-      t->vertex[1] = b;
-      t->vertex[2] = c;
-      for (Point* v : {a, b, c}) v->triangles = new TriangleRef{t, v->triangles};
       if (parent == nullptr)
         tree = t;
       else
