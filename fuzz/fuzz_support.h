@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/records.h"
+
 inline const char* ScratchDir() {
   static char dir[4096] = "";
   if (dir[0] == '\0') {
@@ -38,6 +40,17 @@ inline void EmptyScratchDir() {
 
 // Writes the bytes to path, replacing the file. Aborts when that fails: a
 // target that silently read nothing would only pretend to fuzz.
+// The drawing rectangle a fuzz input chooses with its first four bytes:
+// the default one with each side moved by a signed byte times 8 units.
+inline Bounds BoundsFromBytes(const uint8_t* data) {
+  Bounds bounds = kDefaultBounds;
+  bounds.minx += static_cast<int8_t>(data[0]) * 8.0;
+  bounds.miny += static_cast<int8_t>(data[1]) * 8.0;
+  bounds.maxx += static_cast<int8_t>(data[2]) * 8.0;
+  bounds.maxy += static_cast<int8_t>(data[3]) * 8.0;
+  return bounds;
+}
+
 inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {

@@ -319,11 +319,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeaderBytes) return 0;
-  Bounds bounds = kDefaultBounds;
-  bounds.minx += static_cast<int8_t>(data[0]) * 8.0;
-  bounds.miny += static_cast<int8_t>(data[1]) * 8.0;
-  bounds.maxx += static_cast<int8_t>(data[2]) * 8.0;
-  bounds.maxy += static_cast<int8_t>(data[3]) * 8.0;
+  Bounds bounds = BoundsFromBytes(data);
   SeedRandom(static_cast<uint32_t>(data[4] | data[5] << 8));
 
   const std::string path = std::string(ScratchDir()) + "/points.txt";

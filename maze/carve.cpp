@@ -11,13 +11,13 @@
 namespace {
 
 // The carving works on compact index arrays rather than on the triangle
-// records, which lie scattered in memory: neighbour indices (-1 for none)
-// and the union-find parents. Only the passages are written to the records
-// as they open; each triangle's serial gets its final root at the end.
+// records, which lie scattered in memory: the caller's neighbour indices
+// (-1 for none), the union-find parents and the open bits.
 struct Carving {
   Triangle** array;
   size_t n;
-  std::vector<int32_t> neighbors;  // 3 per triangle
+  const int32_t* neighbors;  // 3 per triangle
+  uint8_t* open;             // FLAG_OPEN bits per triangle
   std::vector<int32_t> parent;
 };
 
@@ -41,41 +41,45 @@ bool HasNeighbor(const Carving& c, size_t i) {
 // joining both ends (in overlapping meshes a link can run one way only, and
 // carving merges along it all the same). Carving cannot finish when there
 // is more than one group.
-size_t CountGroups(const Carving& c) {
-  std::vector<int32_t> parent(c.n);
-  for (size_t i = 0; i < c.n; ++i) parent[i] = static_cast<int32_t>(i);
+size_t CountGroups(Carving& c) {
+  std::vector<int32_t>& parent = c.parent;  // all singletons here, and again after
   size_t groups = c.n;
   for (size_t i = 0; i < 3 * c.n; ++i) {
-    if (c.neighbors[i] < 0) continue;
-    int32_t a = Find(parent, static_cast<int32_t>(i / 3));
-    int32_t b = Find(parent, c.neighbors[i]);
+    int32_t j = c.neighbors[i];
+    if (j < 0) continue;
+    // A link back from a later cell joins the two when that cell's turn comes.
+    int32_t self = static_cast<int32_t>(i / 3);
+    const int32_t* back = &c.neighbors[3 * static_cast<size_t>(j)];
+    if (j > self && (back[0] == self || back[1] == self || back[2] == self)) continue;
+    int32_t a = Find(parent, self);
+    int32_t b = Find(parent, j);
     if (a != b) {
       parent[a] = b;
       --groups;
     }
   }
+  for (size_t i = 0; i < c.n; ++i) parent[i] = static_cast<int32_t>(i);
   return groups;
 }
 
 void ReportDetached(const Triangle* t) {
   std::fprintf(stderr, "Detached triangle (%g, %g), (%g, %g), (%g, %g)\n", t->vertex[0]->x,
-               t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y, t->vertex[2]->x,
-               t->vertex[2]->y);
+               t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y, t->vertex[2]->x, t->vertex[2]->y);
 }
 
-int Carve(Triangle** array, size_t n) {
+// A random position below n. The source gives at most 32767, so on all but
+// the smallest meshes the remainder is the value itself and the division,
+// which would dominate the shuffle, is skipped.
+size_t RandomBelow(size_t n) {
+  size_t r = static_cast<size_t>(NextRandom());
+  return r < n ? r : r % n;
+}
+
+int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, int32_t* root) {
   // Indices are 32-bit, as the serial field is.
   if (n > static_cast<size_t>(INT32_MAX)) return 1;
-  Carving c{array, n, std::vector<int32_t>(3 * n), std::vector<int32_t>(n)};
-  for (size_t i = 0; i < n; ++i) {
-    array[i]->serial = static_cast<int32_t>(i);
-    c.parent[i] = static_cast<int32_t>(i);
-  }
-  for (size_t i = 0; i < n; ++i)
-    for (int k = 0; k < 3; ++k) {
-      const Triangle* nb = array[i]->neighbor[k];
-      c.neighbors[3 * i + k] = nb != nullptr ? nb->serial : -1;
-    }
+  Carving c{array, n, neighbors, open, std::vector<int32_t>(n)};
+  for (size_t i = 0; i < n; ++i) c.parent[i] = static_cast<int32_t>(i);
 
   bool detached = false;
   for (size_t i = 0; i < n && !detached; ++i) detached = !HasNeighbor(c, i);
@@ -93,9 +97,9 @@ int Carve(Triangle** array, size_t n) {
   int result = 0;
   while (components > 1) {
     for (size_t s = 0; s < 4 * n; ++s) {
-      size_t a = static_cast<size_t>(NextRandom()) % n;
-      size_t b = static_cast<size_t>(NextRandom()) % n;
-      while (b == a) b = static_cast<size_t>(NextRandom()) % n;
+      size_t a = RandomBelow(n);
+      size_t b = RandomBelow(n);
+      while (b == a) b = RandomBelow(n);
       std::swap(order[a], order[b]);
     }
 
@@ -107,36 +111,47 @@ int Carve(Triangle** array, size_t n) {
         break;
       }
       const int32_t* nb = &c.neighbors[3 * static_cast<size_t>(ti)];
+      // Only a merge moves a root, and a merge ends the attempts.
+      int32_t root_t = Find(c.parent, ti);
       for (int attempt = 0; attempt < 3; ++attempt) {
         int k = NextRandom() % 3;
         while (nb[k] < 0) k = NextRandom() % 3;
         int32_t ni = nb[k];
-        int32_t root_t = Find(c.parent, ti);
         int32_t root_n = Find(c.parent, ni);
         if (root_t == root_n) continue;
         c.parent[root_t] = root_n;  // T's root hangs under N's root
         --components;
-        array[ti]->flags |= kOpenFlag[k];
+        open[ti] |= kOpenFlag[k];
+        // The first of N's edges that leads back opens too: of the bits
+        // kOpenFlag[m] for the edges m that do, the lowest.
         const int32_t* back = &c.neighbors[3 * static_cast<size_t>(ni)];
-        for (int m = 0; m < 3; ++m)
-          if (back[m] == ti) {
-            array[ni]->flags |= kOpenFlag[m];
-            break;
-          }
+        unsigned leading_back = (back[0] == ti ? kOpenFlag[0] : 0u) |
+                                (back[1] == ti ? kOpenFlag[1] : 0u) |
+                                (back[2] == ti ? kOpenFlag[2] : 0u);
+        open[ni] |= static_cast<uint8_t>(leading_back & (0u - leading_back));
         break;
       }
     }
     if (result != 0) break;
   }
-  for (size_t i = 0; i < n; ++i) array[i]->serial = Find(c.parent, static_cast<int32_t>(i));
+  if (result == 0) {
+    *root = Find(c.parent, 0);
+    return 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Triangle* t = array[i];
+    t->flags |= open[i];
+    t->serial = Find(c.parent, static_cast<int32_t>(i));
+  }
   return result;
 }
 
 }  // namespace
 
-int CarvePassages(Triangle** array, size_t n) {
+int CarvePassages(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open,
+                  int32_t* root) {
   try {
-    return Carve(array, n);
+    return Carve(array, n, neighbors, open, root);
   } catch (const std::bad_alloc&) {
     return 1;
   }

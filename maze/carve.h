@@ -4,12 +4,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/records.h"
 
-// REQUIRES: n >= 3 triangles in in-order with neighbours linked.
-// Opens passages (FLAG_OPEN bits, set on both sides) until every triangle is
-// connected to every other. Returns 0, or 1 on failure: a triangle with no
-// neighbour at all ("Detached triangle ..."), a mesh that falls apart into
-// separate groups, or memory exhausted. Passages opened so far stay set.
-int CarvePassages(Triangle** array, size_t n);
+// REQUIRES: n >= 3 triangles in in-order with neighbours linked;
+// neighbors[3 * i + k] is the index in the array of array[i]->neighbor[k],
+// or -1 for none; open has n entries, all zero.
+// Opens passages until every triangle is connected to every other: the
+// FLAG_OPEN bits of array[i] go to open[i], on both sides of each passage.
+// Returns 0 and sets *root to the union-find root that every triangle ends
+// in, leaving the records to the caller; or 1 on failure: a triangle with no
+// neighbour at all ("Detached triangle ..."), found while carving, after
+// which the passages opened so far are set in the records' flags and each
+// serial holds its triangle's root; or, before anything is opened, a mesh
+// that falls apart into separate groups or memory exhausted.
+int CarvePassages(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open,
+                  int32_t* root);

@@ -1,5 +1,6 @@
 #include "maze/maze.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -8,23 +9,51 @@
 
 namespace {
 
-void LinkNeighbors(Triangle** array, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    Triangle* t = array[i];
-    t->flags = 0;
-    for (int k = 0; k < 3; ++k) {
-      const Point* a = t->vertex[EdgeTable.first[k]];
-      const Point* b = t->vertex[EdgeTable.second[k]];
-      t->neighbor[k] = nullptr;
-      // In a sound mesh at most one triangle matches; otherwise the last
-      // one scanned wins.
-      for (const TriangleRef* ra = a->triangles; ra != nullptr; ra = ra->next) {
-        if (ra->triangle == t) continue;
-        for (const TriangleRef* rb = b->triangles; rb != nullptr; rb = rb->next)
-          if (rb->triangle == ra->triangle) t->neighbor[k] = ra->triangle;
-      }
-    }
+// The triangle other than t that shares edge (a, b) with it: of those in
+// both vertex lists, the one that comes last in a's list. In a sound mesh
+// at most one triangle matches; the rule settles overlapping ones.
+Triangle* SharedByLists(const Triangle* t, const Point* a, const Point* b) {
+  Triangle* shared = nullptr;
+  for (const TriangleRef* ra = a->triangles; ra != nullptr; ra = ra->next) {
+    if (ra->triangle == t) continue;
+    for (const TriangleRef* rb = b->triangles; rb != nullptr; rb = rb->next)
+      if (rb->triangle == ra->triangle) shared = ra->triangle;
   }
+  return shared;
+}
+
+// A vertex list copied out of the records it runs through, so that matching
+// it against the others costs no further pointer chasing. Lists longer than
+// this (the hub of a circular grid) are matched where they lie.
+constexpr int kShortList = 24;
+
+struct ListCopy {
+  int size;  // -1: the list is longer than kShortList
+  Triangle* triangles[kShortList];
+};
+
+void CopyList(const Point* p, ListCopy* copy) {
+  int size = 0;
+  for (const TriangleRef* r = p->triangles; r != nullptr; r = r->next) {
+    if (size == kShortList) {
+      copy->size = -1;
+      return;
+    }
+    copy->triangles[size++] = r->triangle;
+  }
+  copy->size = size;
+}
+
+// SharedByLists on copies: the first match scanning a's list from its end is
+// the last one scanning from its start.
+Triangle* SharedByCopies(const Triangle* t, const ListCopy& a, const ListCopy& b) {
+  for (int i = a.size; i-- > 0;) {
+    Triangle* n = a.triangles[i];
+    if (n == t) continue;
+    for (int j = 0; j < b.size; ++j)
+      if (b.triangles[j] == n) return n;
+  }
+  return nullptr;
 }
 
 bool IsThin(const Triangle* t) {
@@ -43,32 +72,73 @@ bool IsThin(const Triangle* t) {
 // Three times the centroid's height.
 double SumY(const Triangle* t) { return t->vertex[2]->y + t->vertex[1]->y + t->vertex[0]->y; }
 
-void ChooseEnds(Triangle** array, size_t n, Triangle** start, Triangle** goal) {
-  *start = *goal = array[0];
-  double low = SumY(array[0]);
-  double high = low;
-  for (size_t i = 1; i < n; ++i) {
-    Triangle* t = array[i];
-    if (IsThin(t)) continue;
+// The start (lowest cell) and the goal (highest), chosen from the cells in
+// array order: the first cell begins both, and of the later ones only those
+// that are not thin compete.
+struct Ends {
+  Triangle* start;
+  Triangle* goal;
+  double low, high;
+
+  explicit Ends(Triangle* first) : start(first), goal(first), low(SumY(first)), high(low) {}
+
+  void Consider(Triangle* t) {
+    if (IsThin(t)) return;
     double sy = SumY(t);
-    if (sy < low || (sy == low && t->vertex[0]->x < (*start)->vertex[0]->x)) {
-      *start = t;
+    if (sy < low || (sy == low && t->vertex[0]->x < start->vertex[0]->x)) {
+      start = t;
       low = sy;
     }
-    if (sy > high || (sy == high && t->vertex[0]->x > (*goal)->vertex[0]->x)) {
-      *goal = t;
+    if (sy > high || (sy == high && t->vertex[0]->x > goal->vertex[0]->x)) {
+      goal = t;
       high = sy;
     }
   }
-}
+};
 
-void MarkSolution(Triangle* start, Triangle* goal) {
-  start->flags |= FLAG_MARK;
-  if (start == goal) return;
-  for (int k = 0; k < 3; ++k)
-    if ((start->flags & kOpenFlag[k]) && MarkPath(start->neighbor[k], goal)) return;
-  start->flags &= ~FLAG_MARK;
-  std::fputs("No path from start to end\n", stderr);
+// How far ahead LinkNeighbors fetches. A cell's points can lie anywhere in
+// memory; a few cells ahead is enough to have them in time. The vertex lists
+// reach cells up to a thousand or so places on in in-order, and the store
+// lays a finished mesh's records out in that order, each triangle followed
+// by its references: fetching that far ahead turns first touches that come
+// in no order a prefetcher could follow into cache hits. Fetches are only
+// hints; another layout costs speed, never results.
+constexpr size_t kPointsAhead = 8;
+constexpr size_t kRecordsAhead = 2048;
+
+// Links every triangle to its neighbours, writes their indices, read from
+// the serials (which hold the array positions), to neighbors[3 * i + k], and
+// chooses the ends on the way, while each cell's points are at hand.
+Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
+  Ends ends(array[0]);
+  ListCopy lists[3];
+  for (size_t i = 0; i < n; ++i) {
+    // Written out in the loop: the compiler takes a function that does no
+    // more than fetch for one without effects, and drops the calls to it.
+    if (i + kPointsAhead < n)
+      for (const Point* p : array[i + kPointsAhead]->vertex) __builtin_prefetch(p);
+    if (i + kRecordsAhead < n) {
+      const char* r = reinterpret_cast<const char*>(array[i + kRecordsAhead]);
+      __builtin_prefetch(r);
+      __builtin_prefetch(r + sizeof(Triangle));
+      __builtin_prefetch(r + sizeof(Triangle) + 3 * sizeof(TriangleRef) - 1);
+    }
+    Triangle* t = array[i];
+    t->flags = 0;
+    for (int v = 0; v < 3; ++v) CopyList(t->vertex[v], &lists[v]);
+    for (int k = 0; k < 3; ++k) {
+      const ListCopy& a = lists[EdgeTable.first[k]];
+      const ListCopy& b = lists[EdgeTable.second[k]];
+      Triangle* shared =
+          a.size >= 0 && b.size >= 0
+              ? SharedByCopies(t, a, b)
+              : SharedByLists(t, t->vertex[EdgeTable.first[k]], t->vertex[EdgeTable.second[k]]);
+      t->neighbor[k] = shared;
+      neighbors[3 * i + k] = shared != nullptr ? shared->serial : -1;
+    }
+    if (i > 0) ends.Consider(t);
+  }
+  return ends;
 }
 
 }  // namespace
@@ -120,37 +190,61 @@ void AssignWalls(Triangle** array, size_t n) {
 
 namespace {
 
+void MarkSolution(Triangle* start, Triangle* goal) {
+  start->flags |= FLAG_MARK;
+  if (start == goal) return;
+  for (int k = 0; k < 3; ++k)
+    if ((start->flags & kOpenFlag[k]) && MarkPath(start->neighbor[k], goal)) return;
+  start->flags &= ~FLAG_MARK;
+  std::fputs("No path from start to end\n", stderr);
+}
+
+// The triangles in in-order, walked as ForEachTriangle walks them, so that
+// one walk both counts and lists them; each one's serial gets its position.
+void InOrder(TriangleTree tree, std::vector<Triangle*>* cells) {
+  std::vector<Triangle*> stack;
+  Triangle* t = tree;
+  while (t != nullptr || !stack.empty()) {
+    while (t != nullptr) {
+      stack.push_back(t);
+      t = t->left;
+    }
+    t = stack.back();
+    stack.pop_back();
+    t->serial = static_cast<int32_t>(cells->size());
+    cells->push_back(t);
+    t = t->right;
+  }
+}
+
 int BuildMaze(TriangleTree tree) {
-  size_t n = CountTriangles(tree);
+  std::vector<Triangle*> cells;
+  InOrder(tree, &cells);
+  size_t n = cells.size();
   if (n < 3) {
     std::fprintf(stderr, "nodes = %zu, need at least 3\n", n);
     return 1;
   }
-  Triangle** array = new (std::nothrow) Triangle*[n];
-  if (array == nullptr) return 1;
-  size_t count = 0;
-  FlattenTriangles(tree, array, &count);
+  // Indices are 32-bit, as the serial field is.
+  if (n > static_cast<size_t>(INT32_MAX)) return 1;
+  Triangle** array = cells.data();
+  std::vector<int32_t> neighbors(3 * n);
+  std::vector<uint8_t> open(n);  // the FLAG_OPEN bits carved, by cell
 
-  LinkNeighbors(array, n);
-  Triangle* start;
-  Triangle* goal;
-  ChooseEnds(array, n, &start, &goal);
-  start->flags |= FLAG_END;
-  goal->flags |= FLAG_END;
+  Ends ends = LinkNeighbors(array, n, neighbors.data());
+  ends.start->flags |= FLAG_END;
+  ends.goal->flags |= FLAG_END;
 
-  if (CarvePassages(array, n) != 0) {
-    delete[] array;
-    return 1;
+  int32_t root;
+  if (CarvePassages(array, n, neighbors.data(), open.data(), &root) != 0) return 1;
+  // No FLAG_MARK to clear before the route: the linking cleared every flag
+  // and carving sets passages only.
+  for (size_t i = 0; i < n; ++i) {
+    array[i]->flags |= open[i];
+    array[i]->serial = root;
   }
-  for (size_t i = 0; i < n; ++i) array[i]->flags &= ~FLAG_MARK;
-  try {
-    MarkSolution(start, goal);
-  } catch (const std::bad_alloc&) {
-    delete[] array;
-    return 1;
-  }
+  MarkSolution(ends.start, ends.goal);
   AssignWalls(array, n);
-  delete[] array;
   return 0;
 }
 
@@ -159,7 +253,7 @@ int BuildMaze(TriangleTree tree) {
 int CreateMaze(TriangleTree tree) {
   try {
     return BuildMaze(tree);
-  } catch (const std::bad_alloc&) {  // a walk's stack could not grow
+  } catch (const std::bad_alloc&) {  // a work array or a walk's stack could not grow
     return 1;
   }
 }

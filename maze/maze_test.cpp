@@ -382,3 +382,44 @@ TEST(Maze, OneWayPassagesCanLeaveNoRoute) {
   for (Triangle* t : m.cells) EXPECT_FALSE(t->flags & FLAG_MARK);
   EXPECT_EQ(Ends(m).size(), 2u);
 }
+
+namespace {
+
+// The neighbour on edge k by the vertex lists themselves: of the triangles
+// other than t in both lists, the last one in the list of the edge's first
+// point.
+const Triangle* ListNeighbor(const Triangle* t, int k) {
+  const Point* a = t->vertex[EdgeTable.first[k]];
+  const Point* b = t->vertex[EdgeTable.second[k]];
+  const Triangle* found = nullptr;
+  for (const TriangleRef* ra = a->triangles; ra != nullptr; ra = ra->next) {
+    if (ra->triangle == t) continue;
+    for (const TriangleRef* rb = b->triangles; rb != nullptr; rb = rb->next)
+      if (rb->triangle == ra->triangle) found = ra->triangle;
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(Maze, StackedCellsLinkAsTheirVertexListsSay) {
+  // Cells stacked on one edge, made in both orientations, so that an edge has
+  // many candidates and the lists' order picks one. A few keep every list
+  // short; thirty make the edge's lists longer than the linking copies out.
+  for (int count : {3, 30}) {
+    HandMesh m;
+    Point* a = m.P(0, 0);
+    Point* b = m.P(10, 0);
+    for (int i = 0; i < count; ++i) {
+      Point* apex = m.P(5, 10.0 * (i + 1));
+      if (i % 2 == 0)
+        m.T(a, b, apex);
+      else
+        m.T(b, a, apex);
+    }
+    m.Create(5);
+    ASSERT_EQ(m.cells.size(), static_cast<size_t>(count));
+    for (const Triangle* t : m.cells)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(t->neighbor[k], ListNeighbor(t, k)) << count;
+  }
+}
