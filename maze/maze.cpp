@@ -199,22 +199,17 @@ void MarkSolution(Triangle* start, Triangle* goal) {
   std::fputs("No path from start to end\n", stderr);
 }
 
-// The triangles in in-order, walked as ForEachTriangle walks them, so that
-// one walk both counts and lists them; each one's serial gets its position.
+// The triangles in in-order, in one walk that both counts and lists them;
+// each one's serial gets its position. May throw bad_alloc.
 void InOrder(TriangleTree tree, std::vector<Triangle*>* cells) {
-  std::vector<Triangle*> stack;
-  Triangle* t = tree;
-  while (t != nullptr || !stack.empty()) {
-    while (t != nullptr) {
-      stack.push_back(t);
-      t = t->left;
-    }
-    t = stack.back();
-    stack.pop_back();
-    t->serial = static_cast<int32_t>(cells->size());
-    cells->push_back(t);
-    t = t->right;
-  }
+  ForEachTriangle(
+      tree,
+      [](Triangle* t, void* c) {
+        auto* list = static_cast<std::vector<Triangle*>*>(c);
+        t->serial = static_cast<int32_t>(list->size());
+        list->push_back(t);
+      },
+      cells);
 }
 
 int BuildMaze(TriangleTree tree) {
