@@ -29,6 +29,7 @@
 #include "maze/maze.h"
 #include "output/postscript.h"
 #include "points/point_file.h"
+#include "testing/triangles.h"
 #include "triangulation/delaunay.h"
 #include "triangulation/triangle_tree.h"
 
@@ -43,14 +44,6 @@ constexpr size_t kHeaderBytes = 6;
 
 void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
-}
-
-std::vector<Triangle*> Cells(TriangleTree tree) {
-  std::vector<Triangle*> cells;
-  ForEachTriangle(
-      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-      &cells);
-  return cells;
 }
 
 size_t CountRefs(const Point* p, const Triangle* t) {
@@ -335,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TriangleTree tree = nullptr;
   Check(Triangulate(&tree, points, bounds) == 0, "Triangulate failed with memory to spare");
-  std::vector<Triangle*> cells = Cells(tree);
+  std::vector<Triangle*> cells = TrianglesInOrder(tree);
   CheckMesh(points, cells);
 
   if (CreateMaze(tree) == 0) {

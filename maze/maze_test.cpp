@@ -11,17 +11,10 @@
 #include "maze/carve.h"
 #include "points/grids.h"
 #include "testing/run_binary.h"
+#include "testing/triangles.h"
 #include "triangulation/delaunay.h"
 
 namespace {
-
-std::vector<Triangle*> InOrder(TriangleTree tree) {
-  std::vector<Triangle*> order;
-  ForEachTriangle(
-      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-      &order);
-  return order;
-}
 
 struct Maze {
   Point* points = nullptr;
@@ -40,7 +33,7 @@ struct Maze {
     SeedRandom(seed);
     result = CreateMaze(tree);
     err = testing::internal::GetCapturedStderr();
-    cells = InOrder(tree);
+    cells = TrianglesInOrder(tree);
   }
   size_t IndexOf(const Triangle* t) const {
     for (size_t i = 0; i < cells.size(); ++i)
@@ -257,7 +250,7 @@ struct HandMesh : Maze {
     testing::internal::CaptureStderr();
     result = CreateMaze(tree);
     err = testing::internal::GetCapturedStderr();
-    cells = InOrder(tree);
+    cells = TrianglesInOrder(tree);
   }
 };
 

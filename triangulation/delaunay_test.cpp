@@ -1,26 +1,20 @@
+#include "triangulation/delaunay.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "core/point_list.h"
 #include "core/random.h"
 #include "points/grids.h"
 #include "testing/run_binary.h"
-#include "triangulation/delaunay.h"
+#include "testing/triangles.h"
 
 namespace {
-
-std::vector<Triangle*> InOrder(TriangleTree tree) {
-  std::vector<Triangle*> order;
-  ForEachTriangle(
-      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-      &order);
-  return order;
-}
 
 double Distance2(const Point* a, const Point* b) {
   double dx = a->x - b->x, dy = a->y - b->y;
@@ -54,7 +48,7 @@ struct Mesh {
 void ExpectSoundTriangles(const Mesh& m, const char* name) {
   std::set<const Point*> inputs;
   for (const Point* p = m.points; p != nullptr; p = p->next) inputs.insert(p);
-  for (const Triangle* t : InOrder(m.tree)) {
+  for (const Triangle* t : TrianglesInOrder(m.tree)) {
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(inputs.count(t->vertex[i])) << name;
       EXPECT_GE(Distance2(t->vertex[i], t->vertex[(i + 1) % 3]), 10.0) << name;
@@ -146,7 +140,7 @@ TEST(Triangulate, RandomPointsGiveADelaunayMesh) {
     m.Run();
     ASSERT_EQ(m.result, 0);
     ExpectSoundTriangles(m, "random");
-    for (Triangle* t : InOrder(m.tree)) {
+    for (Triangle* t : TrianglesInOrder(m.tree)) {
       for (int k = 0; k < 3; ++k) {
         Point* far;
         if (FindNeighbor(t, t->vertex[k], &far) == nullptr) continue;
@@ -166,7 +160,7 @@ TEST(Triangulate, SameInputSameTreeOrder) {
     CircularGrid(&m.points, &m.bounds, 4, 9);
     m.Run();
     std::vector<double> sig;
-    for (Triangle* t : InOrder(m.tree))
+    for (Triangle* t : TrianglesInOrder(m.tree))
       for (int i = 0; i < 3; ++i) {
         sig.push_back(t->vertex[i]->x);
         sig.push_back(t->vertex[i]->y);
@@ -181,7 +175,7 @@ TEST(Triangulate, KeysAscendInTheWalk) {
   Mesh m;
   ASSERT_EQ(TriangleGrid(&m.points, &m.bounds, 9, 9), 0);
   m.Run();
-  std::vector<Triangle*> order = InOrder(m.tree);
+  std::vector<Triangle*> order = TrianglesInOrder(m.tree);
   for (size_t i = 1; i < order.size(); ++i) EXPECT_LE(order[i - 1]->key, order[i]->key);
 }
 
@@ -196,10 +190,12 @@ TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
     ASSERT_TRUE(std::getline(lines, around)) << r.err;
     double v[10];
     char end;
-    EXPECT_EQ(std::sscanf(point.c_str(), "Can not insert point (%lf, %lf%c", &v[0], &v[1], &end), 3) << point;
-    EXPECT_EQ(std::sscanf(around.c_str(), "Contained in: (%lf, %lf), (%lf, %lf), (%lf, %lf), (%lf, %lf%c",
-                          &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &end),
-              9)
+    EXPECT_EQ(std::sscanf(point.c_str(), "Can not insert point (%lf, %lf%c", &v[0], &v[1], &end), 3)
+        << point;
+    EXPECT_EQ(
+        std::sscanf(around.c_str(), "Contained in: (%lf, %lf), (%lf, %lf), (%lf, %lf), (%lf, %lf%c",
+                    &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &end),
+        9)
         << around;
     ++reports;
   }

@@ -19,6 +19,7 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "points/grids.h"
+#include "testing/triangles.h"
 #include "triangulation/delaunay.h"
 #include "triangulation/fast_mesh.h"
 
@@ -110,10 +111,7 @@ Outcome Run(const TriangulateFn& triangulate, Point* points, const Bounds& bound
   o.result = triangulate(&tree, points, bounds);
   o.err = testing::internal::GetCapturedStderr();
 
-  std::vector<Triangle*> order;
-  ForEachTriangle(
-      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-      &order);
+  std::vector<Triangle*> order = TrianglesInOrder(tree);
   std::map<const Triangle*, int> position;
   for (size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<int>(i);
   auto at = [&](const Triangle* t) { return t == nullptr ? -1 : position.at(t); };
@@ -466,10 +464,7 @@ TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
       int result = TriangulateFast(&tree, in.points, in.bounds, nullptr);
       g_fail_after = kNever;
       EXPECT_EQ(result, 1) << c.name << ", failing after " << k << " allocations";
-      std::vector<Triangle*> order;
-      ForEachTriangle(
-          tree, [](Triangle* t, void* v) { static_cast<std::vector<Triangle*>*>(v)->push_back(t); },
-          &order);
+      std::vector<Triangle*> order = TrianglesInOrder(tree);
       for (size_t i = 0; i < order.size(); ++i) {
         const Triangle* t = order[i];
         if (i > 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/point_list.h"
+#include "testing/triangles.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
@@ -67,10 +68,7 @@ class Mirror {
   // The in-order of the index is the tree's, and the Cartesian tree of its
   // priorities is the tree's shape.
   void ExpectSameOrderAndShape() {
-    std::vector<Triangle*> tree_order;
-    ForEachTriangle(
-        tree_, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-        &tree_order);
+    std::vector<Triangle*> tree_order = TrianglesInOrder(tree_);
     std::vector<Triangle*> index_order;
     std::vector<uint64_t> prio;
     for (OrderCursor c = OrderBegin(&index_); OrderValid(c); OrderNext(&c)) {

@@ -1,9 +1,11 @@
+#include "triangulation/triangle_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/point_list.h"
-#include "triangulation/triangle_tree.h"
+#include "testing/triangles.h"
 
 namespace {
 
@@ -24,13 +26,7 @@ class TreeTest : public ::testing::Test {
     EXPECT_EQ(MakeTriangle(&tree_, &t, a, b, c), 0);
     return t;
   }
-  std::vector<Triangle*> InOrder() {
-    std::vector<Triangle*> order;
-    ForEachTriangle(
-        tree_, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-        &order);
-    return order;
-  }
+  std::vector<Triangle*> InOrder() { return TrianglesInOrder(tree_); }
   std::vector<Triangle*> ListOf(Point* v) {
     std::vector<Triangle*> list;
     for (TriangleRef* r = v->triangles; r != nullptr; r = r->next) list.push_back(r->triangle);
@@ -48,17 +44,16 @@ TEST_F(TreeTest, MakeTriangleValidatesAndComputesTheCircle) {
     double x0, y0, x1, y1, x2, y2;
     bool made;
   } cases[] = {
-      {0, 0, 4, 0, 0, 4, true},
-      {0, 0, 3, 0, 0, 4, false},    // |v1 - v0|^2 = 9
-      {0, 0, 4, 0, 3, 0.5, false},  // |v1 - v2|^2 = 1.25
-      {0, 0, 4, 0, 0.5, 0.5, false},  // |v2 - v0|^2 = 0.5
-      {0, 0, 10, 0, 20, 0, false},  // collinear
-      {0, 0, 10, 1e-300, 20, 0, true},  // not exactly collinear
+      {0, 0, 4, 0, 0, 4, true},        {0, 0, 3, 0, 0, 4, false},  // |v1 - v0|^2 = 9
+      {0, 0, 4, 0, 3, 0.5, false},                                 // |v1 - v2|^2 = 1.25
+      {0, 0, 4, 0, 0.5, 0.5, false},                               // |v2 - v0|^2 = 0.5
+      {0, 0, 10, 0, 20, 0, false},                                 // collinear
+      {0, 0, 10, 1e-300, 20, 0, true},                             // not exactly collinear
   };
   for (const auto& c : cases) {
     Triangle* t = Make(P(c.x0, c.y0), P(c.x1, c.y1), P(c.x2, c.y2));
-    EXPECT_EQ(t != nullptr, c.made) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " " << c.x2
-                                    << "," << c.y2;
+    EXPECT_EQ(t != nullptr, c.made)
+        << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
   }
   ASSERT_EQ(CountTriangles(tree_), 2u);
   Triangle* t = InOrder()[0];
@@ -94,8 +89,8 @@ TEST_F(TreeTest, EqualKeysGoLeftAndComeFirst) {
   Point* b = P(10, 0);
   Point* c = P(5, 10);
   Point* e = P(5, -10);
-  Triangle* first = Make(a, b, c);   // key 15
-  Triangle* second = Make(a, b, e);  // key 15
+  Triangle* first = Make(a, b, c);          // key 15
+  Triangle* second = Make(a, b, e);         // key 15
   Triangle* third = Make(b, c, P(20, 10));  // key 35
   EXPECT_EQ(tree_, first);
   EXPECT_EQ(first->left, second);
@@ -117,7 +112,6 @@ TEST_F(TreeTest, RemovalTakesTheRightmostOfTheLeftSubtree) {
   EXPECT_EQ(l->left, ll);
   EXPECT_EQ(l->right, r);
   EXPECT_EQ(InOrder(), (std::vector<Triangle*>{ll, l, r}));
-
 }
 
 TEST_F(TreeTest, RemovalHandsTheRightmostNodesLeftChildToItsParent) {
@@ -140,8 +134,9 @@ TEST_F(TreeTest, InsideIncludesTheBoundary) {
   struct {
     double x, y;
     bool inside;
-  } cases[] = {{1, 1, true},   {0, 0, true},  {10, 0, true},  {5, 5, true},  {5, 0, true},
-               {0, 5, true},   {5.01, 5, false}, {-0.01, 1, false}, {11, 0, false}, {3, -1e-9, false}};
+  } cases[] = {{1, 1, true},   {0, 0, true},     {10, 0, true},    {5, 5, true},
+               {5, 0, true},   {0, 5, true},     {5.01, 5, false}, {-0.01, 1, false},
+               {11, 0, false}, {3, -1e-9, false}};
   for (const auto& c : cases) {
     Point p{-1, c.x, c.y, nullptr, nullptr};
     EXPECT_EQ(InsideTriangle(t, &p), c.inside) << c.x << "," << c.y;
@@ -167,9 +162,9 @@ TEST_F(TreeTest, FindEnclosingComparesThePointWithTheKeySum) {
   struct {
     double root_x;  // the root's vertices are at root_x - 10, root_x, root_x + 10
     bool right_first;
-  } cases[] = {{0, true},      // key 0 < 10
+  } cases[] = {{0, true},          // key 0 < 10
                {10.0 / 3, false},  // key 10: not strictly greater
-               {7, false}};    // key 21
+               {7, false}};        // key 21
   for (const auto& c : cases) {
     FreeTriangles(&tree_);
     Make(P(c.root_x - 10, 100), P(c.root_x, 100), P(c.root_x + 10, 110));
