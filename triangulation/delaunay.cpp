@@ -88,19 +88,8 @@ void RemoveMade(TriangleTree* tree, Triangle* const* ts, int count) {
              d                        d
 */
 int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
-  double dx[3], dy[3];
-  for (int i = 0; i < 3; ++i) {
-    dx[i] = t->vertex[i]->x - p->x;
-    dy[i] = t->vertex[i]->y - p->y;
-    if (dx[i] * dx[i] + dy[i] * dy[i] < kMinVertexDistance2) return 0;
-  }
-  int k;
-  if (std::fabs(dy[1] * dx[0] - dy[0] * dx[1]) < kEdgeTolerance)
-    k = 2;
-  else if (std::fabs(dy[2] * dx[0] - dx[2] * dy[0]) < kEdgeTolerance)
-    k = 1;
-  else
-    k = 0;
+  int k = EdgeToSplit(t, p);
+  if (k < 0) return 0;
 
   Point* vk = t->vertex[k];
   Point* d;
@@ -155,6 +144,18 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
 }
 
 }  // namespace
+
+int EdgeToSplit(const Triangle* t, const Point* p) {
+  double dx[3], dy[3];
+  for (int i = 0; i < 3; ++i) {
+    dx[i] = t->vertex[i]->x - p->x;
+    dy[i] = t->vertex[i]->y - p->y;
+    if (dx[i] * dx[i] + dy[i] * dy[i] < kMinVertexDistance2) return -1;
+  }
+  if (std::fabs(dy[1] * dx[0] - dy[0] * dx[1]) < kEdgeTolerance) return 2;
+  if (std::fabs(dy[2] * dx[0] - dx[2] * dy[0]) < kEdgeTolerance) return 1;
+  return 0;
+}
 
 int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
   return TriangulateFast(tree, points, bounds, nullptr);

@@ -14,6 +14,12 @@ constexpr double kEdgeTolerance = 0x1.4f8b588e368f1p-17;
 // Closest an inserted point may come to a vertex of its triangle, squared.
 constexpr double kMinVertexDistance2 = 10.0;
 
+// Which edge of t the point p, refused as a triangle corner, lies on: k
+// for the edge opposite vertex k, the one through v0 and v1 tried first,
+// then the one through v0 and v2, else the remaining one; or -1 when p lies
+// closer than kMinVertexDistance2 allows to a vertex (it is dropped).
+int EdgeToSplit(const Triangle* t, const Point* p);
+
 // Triangulates the point list, newest point first, inside an outer rectangle
 // kOuterMargin outside the bounds, then removes every triangle that touches
 // the outer rectangle's corners. Points that cannot be inserted are dropped,

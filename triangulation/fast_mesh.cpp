@@ -56,11 +56,6 @@ int Direction(const Point* const v[3], const Point* x, const Point* y) {
   return v[(i + 1) % 3] == y ? 1 : -1;
 }
 
-// True when (k1, s1) comes before (k2, s2) in the unbalanced tree's order.
-bool Before(double k1, uint64_t s1, double k2, uint64_t s2) {
-  return k1 < k2 || (k1 == k2 && s1 > s2);
-}
-
 MeshTriangle* NewTriangle(Mesh* m) {
   if (m->free_triangles != nullptr) {
     MeshTriangle* x = m->free_triangles;
@@ -89,15 +84,7 @@ void Discard(Mesh* m, MeshTriangle* x) {
 
 // The first triangle of the delta not before (key, seq).
 size_t DeltaPlace(const Mesh* m, double key, uint64_t seq) {
-  size_t lo = 0, hi = m->delta.size();
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    if (Before(m->delta[mid].key, m->delta[mid].seq, key, seq))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  return OrderPlace(m->delta.data(), m->delta.size(), key, seq);
 }
 
 // Makes room for k more elements, growing geometrically. May throw
@@ -367,17 +354,7 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   MeshTriangle* x = NewTriangle(m);
   if (x == nullptr) return 1;
   Triangle* t = &x->t;
-  t->serial = 0;
-  t->flags = 0;
-  t->key = shape.key;
-  t->vertex[0] = v0;
-  t->vertex[1] = v1;
-  t->vertex[2] = v2;
-  t->cx = shape.cx;
-  t->cy = shape.cy;
-  t->r2 = shape.r2;
-  t->left = t->right = nullptr;
-  t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = nullptr;
+  *t = shape;
   x->seq = m->next_seq++;
   x->prio = x->seq;
   x->stored = nullptr;
@@ -428,11 +405,11 @@ void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* ds = next < m->delta.size() ? m->delta[next].triangle : nullptr;
   // (The index's own copies of key and creation number: its triangles are
   // scattered in memory.)
-  bool pred_global =
-      OrderValid(gp) && (dp == nullptr || Before(dp->t.key, dp->seq, OrderKey(gp), OrderSeq(gp)));
+  bool pred_global = OrderValid(gp) && (dp == nullptr || OrderPrecedes(dp->t.key, dp->seq,
+                                                                       OrderKey(gp), OrderSeq(gp)));
   bool has_pred = pred_global || dp != nullptr;
-  bool succ_global =
-      OrderValid(gs) && (ds == nullptr || Before(OrderKey(gs), OrderSeq(gs), ds->t.key, ds->seq));
+  bool succ_global = OrderValid(gs) && (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs),
+                                                                       ds->t.key, ds->seq));
   bool has_succ = succ_global || ds != nullptr;
 
   uint64_t prio = x->fresh ? x->prio : OrderPriority(at);

@@ -24,11 +24,6 @@ struct OrderBlock {
 
 namespace {
 
-// True when (k1, s1) comes before (k2, s2): ascending key, newest first.
-bool Before(double k1, uint64_t s1, double k2, uint64_t s2) {
-  return k1 < k2 || (k1 == k2 && s1 > s2);
-}
-
 OrderNode* Child(const OrderNode* n, int i) { return static_cast<OrderNode*>(n->e[i].item); }
 
 int IndexIn(const OrderNode* parent, const OrderNode* child) {
@@ -226,8 +221,9 @@ void Touch(OrderIndex* index, OrderNode* n) {
 // is not after it, or the first leaf. Tries the finger before descending.
 OrderNode* LeafFor(const OrderIndex* index, double key, uint64_t seq) {
   for (OrderNode* f : index->finger) {
-    if (f != nullptr && (f->prev == nullptr || !Before(key, seq, f->e[0].key, f->e[0].seq)) &&
-        (f->next == nullptr || Before(key, seq, f->next->e[0].key, f->next->e[0].seq)))
+    if (f != nullptr &&
+        (f->prev == nullptr || !OrderPrecedes(key, seq, f->e[0].key, f->e[0].seq)) &&
+        (f->next == nullptr || OrderPrecedes(key, seq, f->next->e[0].key, f->next->e[0].seq)))
       return f;
   }
   OrderNode* n = index->root;
@@ -235,7 +231,7 @@ OrderNode* LeafFor(const OrderIndex* index, double key, uint64_t seq) {
     int lo = 1, hi = n->count;
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (Before(key, seq, n->e[mid].key, n->e[mid].seq))
+      if (OrderPrecedes(key, seq, n->e[mid].key, n->e[mid].seq))
         hi = mid;
       else
         lo = mid + 1;
@@ -247,15 +243,7 @@ OrderNode* LeafFor(const OrderIndex* index, double key, uint64_t seq) {
 
 // The first entry of leaf n not before (key, seq).
 int LowerBound(const OrderNode* n, double key, uint64_t seq) {
-  int lo = 0, hi = n->count;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (Before(n->e[mid].key, n->e[mid].seq, key, seq))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  return static_cast<int>(OrderPlace(n->e, static_cast<size_t>(n->count), key, seq));
 }
 
 // The leaf entry holding (key, seq). REQUIRES: it is filed.
@@ -380,7 +368,7 @@ void OrderErase(OrderIndex* index, const Triangle* t, uint64_t seq) {
 
 const Triangle* OrderFirstReached(const OrderIndex* index, const Triangle* a, uint64_t seqa,
                                   const Triangle* b, uint64_t seqb, double x) {
-  bool a_first = Before(a->key, seqa, b->key, seqb);
+  bool a_first = OrderPrecedes(a->key, seqa, b->key, seqb);
   const Triangle* early = a_first ? a : b;
   const Triangle* late = a_first ? b : a;
   OrderCursor c1 = a_first ? Find(index, a->key, seqa) : Find(index, b->key, seqb);

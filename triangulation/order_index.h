@@ -21,6 +21,27 @@
 
 struct OrderBlock;
 
+// True when (k1, s1) comes before (k2, s2) in the tree's order: ascending
+// key, newest (largest seq) first.
+inline bool OrderPrecedes(double k1, uint64_t s1, double k2, uint64_t s2) {
+  return k1 < k2 || (k1 == k2 && s1 > s2);
+}
+
+// The first of the n entries e (anything with key and seq fields, in the
+// tree's order) that does not come before (key, seq), or n.
+template <typename E>
+size_t OrderPlace(const E* e, size_t n, double key, uint64_t seq) {
+  size_t lo = 0, hi = n;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (OrderPrecedes(e[mid].key, e[mid].seq, key, seq))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 constexpr int kOrderFan = 32;  // entries per node
 
 // A leaf holds triangles; an inner node holds children, each entry carrying

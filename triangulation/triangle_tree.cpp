@@ -87,8 +87,7 @@ void FreeRecord(Triangle* t) {
 
 // Unlinks the first reference to t in v's list (it belongs to t's record).
 void DropReference(Point* v, const Triangle* t) {
-  for (TriangleRef** link = &v->triangles; *link != nullptr;
-       link = &(*link)->next) {
+  for (TriangleRef** link = &v->triangles; *link != nullptr; link = &(*link)->next) {
     if ((*link)->triangle == t) {
       *link = (*link)->next;
       return;
@@ -103,7 +102,7 @@ using Stack = std::vector<Triangle*>;
 
 }  // namespace
 
-bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out) {
+bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out) {
   if (Distance2(v1, v2) < kMinEdge2 || Distance2(v1, v0) < kMinEdge2 ||
       Distance2(v2, v0) < kMinEdge2)
     return false;
@@ -118,33 +117,25 @@ bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* 
   double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
   double ry = v0->y - cy;
   double rx = v0->x - cx;
+  *out = Triangle{};
   out->key = v2->x + v1->x + v0->x;
+  out->vertex[0] = v0;
+  out->vertex[1] = v1;
+  out->vertex[2] = v2;
   out->cx = cx;
   out->cy = cy;
   out->r2 = ry * ry + rx * rx;
   return true;
 }
 
-int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
-                 Point* v2) {
+int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point* v2) {
   if (out != nullptr) *out = nullptr;
   Triangle shape;
   if (!TriangleShape(v0, v1, v2, &shape)) return 0;
   Record* record = NewRecord();
   if (record == nullptr) return 1;
   Triangle* t = &record->triangle;
-  t->serial = 0;
-  t->flags = 0;
-  t->key = shape.key;
-  t->vertex[0] = v0;
-  t->vertex[1] = v1;
-  t->vertex[2] = v2;
-  t->cx = shape.cx;
-  t->cy = shape.cy;
-  t->r2 = shape.r2;
-  t->left = nullptr;
-  t->right = nullptr;
-  t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = nullptr;
+  *t = shape;
 
   for (int i = 0; i < 3; ++i) {
     TriangleRef* ref = &record->refs[i];
@@ -220,8 +211,7 @@ size_t CountTriangles(TriangleTree tree) {
   return count;
 }
 
-void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*),
-                     void* context) {
+void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*), void* context) {
   Stack stack;
   Triangle* t = tree;
   while (t != nullptr || !stack.empty()) {

@@ -22,13 +22,13 @@ constexpr double kMinEdge2 = 10.0;
 // files it in the tree. *out (when given) receives the triangle, or none when
 // the vertices are refused. Returns 0, or 1 when memory is exhausted (nothing
 // is changed then and *out is none).
-int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1,
-                 Point* v2);
+int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point* v2);
 
 // MakeTriangle's validation and circle without making anything: false when
-// (v0, v1, v2) would be refused; otherwise fills key, cx, cy and r2 as
-// MakeTriangle computes them, operation for operation.
-bool TriangleShape(const Point* v0, const Point* v1, const Point* v2, Triangle* out);
+// (v0, v1, v2) would be refused; otherwise fills *out with the triangle
+// MakeTriangle would make (key, vertices, circle computed operation for
+// operation), linked to nothing.
+bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out);
 
 // Unfiles t from the tree and from its vertices' lists and frees it.
 void RemoveTriangle(TriangleTree* tree, Triangle* t);
@@ -40,8 +40,7 @@ void FreeTriangles(TriangleTree* tree);
 size_t CountTriangles(TriangleTree tree);
 
 // Calls visit(t, context) for every triangle in in-order.
-void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*),
-                     void* context);
+void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*), void* context);
 
 // Writes the triangles in in-order to array[*count], array[*count + 1], ...
 // advancing *count. REQUIRES: the array has room for all of them.
