@@ -62,6 +62,11 @@ ParseResult Output(RunConfig* config, const Values& values);
 ParseResult RangeX(RunConfig* config, const Values& values);
 ParseResult RangeY(RunConfig* config, const Values& values);
 ParseResult Source(RunConfig* config, const Values& values);
+ParseResult FormatOption(RunConfig* config, const Values& values);
+ParseResult Paper(RunConfig* config, const Values& values);
+ParseResult Margin(RunConfig* config, const Values& values);
+ParseResult LineWidth(RunConfig* config, const Values& values);
+ParseResult Dpi(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -99,6 +104,15 @@ const OptionSpec kOptions[] = {
     {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help},
     {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version},
     {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet},
+    {0, "format", 1, false, nullptr, false, "FORMAT",
+     "ps, svg, pdf or png (default: from each file name)", FormatOption},
+    {0, "page", 1, false, nullptr, false, "PAPER",
+     "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
+    {0, "margin", 1, false, nullptr, false, "LENGTH",
+     "border around the maze, in pt, in, mm or cm (default 36pt)", Margin},
+    {0, "line-width", 1, false, nullptr, false, "POINTS",
+     "width of the walls in points (default: 1 drawing unit)", LineWidth},
+    {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
 };
 
 // Text of --help after the -h text and the long options.
@@ -190,6 +204,73 @@ ParseResult Output(RunConfig* config, const Values& values) {
 ParseResult Source(RunConfig* config, const Values& values) {
   config->sources.push_back({values.letter, values.v[0], values.count > 1 ? values.v[1] : nullptr});
   return kParseRun;
+}
+
+// The page options only set values, so they are all checked, in command-line
+// order, before any handler creates a file: a refused one touches nothing.
+ParseResult FormatOption(RunConfig* config, const Values& values) {
+  if (ParseFormat(values.v[0], &config->format) == 0) {
+    config->format_given = true;
+    return kParseRun;
+  }
+  std::printf("Option --format takes ps, svg, pdf or png\n");
+  return kParseFailed;
+}
+
+ParseResult Paper(RunConfig* config, const Values& values) {
+  PageOptions& page = config->page;
+  if (ParsePaper(values.v[0], &page.paper_width, &page.paper_height) == 0) {
+    page.paper = true;
+    return kParseRun;
+  }
+  std::printf(
+      "Option --page takes letter, legal, tabloid, a5, a4, a3, a2, a1, a0 or WxH with a unit "
+      "(in, mm, cm, pt), e.g. 24x36in\n");
+  return kParseFailed;
+}
+
+ParseResult Margin(RunConfig* config, const Values& values) {
+  if (ParseLength(values.v[0], &config->page.margin) == 0) {
+    config->page.margin_given = true;
+    return kParseRun;
+  }
+  std::printf("Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n");
+  return kParseFailed;
+}
+
+ParseResult LineWidth(RunConfig* config, const Values& values) {
+  double width;
+  if (ParseLength(values.v[0], &width) == 0 && width > 0) {
+    config->page.line_width = width;
+    config->page.line_width_given = true;
+    return kParseRun;
+  }
+  std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
+  return kParseFailed;
+}
+
+ParseResult Dpi(RunConfig* config, const Values& values) {
+  double dpi;
+  const char* text = values.v[0];
+  // A plain number: a length with no unit.
+  if (std::strspn(text, "0123456789.") == std::strlen(text) && ParseLength(text, &dpi) == 0 &&
+      dpi > 0) {
+    config->page.dpi = dpi;
+    return kParseRun;
+  }
+  std::printf("Option --dpi takes a positive number of dots per inch, e.g. 300\n");
+  return kParseFailed;
+}
+
+bool IsPageOption(const OptionSpec* spec) {
+  Handler h = spec->handler;
+  return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi;
+}
+
+// Whether an option shapes the drawing, and so belongs in its recipe.
+bool ShapesDrawing(const OptionSpec* spec) {
+  Handler h = spec->handler;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
 }
 
 const OptionSpec* FindLetter(char letter) {
@@ -315,7 +396,19 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   std::vector<Reading> readings;
   const char* problem = ReadOptions(argc, argv, &readings);
   if (SameFileAsPointFile(readings) != 0) return kParseFailed;
+  for (const Reading& r : readings)
+    if (IsPageOption(r.spec) && r.spec->handler(config, r.values) != kParseRun) return kParseFailed;
+  if (!MarginLeavesRoom(config->page)) {
+    std::printf("Option --margin takes a length that leaves room on the page\n");
+    return kParseFailed;
+  }
   for (const Reading& r : readings) {
+    if (ShapesDrawing(r.spec)) {
+      config->shape.push_back(r.spec->letter != 0 ? std::string("-") + r.spec->letter
+                                                  : std::string("--") + r.spec->name);
+      for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
+    }
+    if (IsPageOption(r.spec)) continue;
     ParseResult result = r.spec->handler(config, r.values);
     if (result != kParseRun) return result;
   }

@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/records.h"
+#include "output/page.h"
 
 // One -o file, or standard output.
 struct OutputFile {
@@ -42,6 +44,13 @@ struct RunConfig {
   bool has_solution = false;       // -o named a second file
   OutputFile solution;
   std::vector<PointSource> sources;
+  bool format_given = false;  // --format: every output in this format
+  Format format = Format::kPostScript;
+  PageOptions page;  // --page, --margin, --line-width, --dpi
+  // The words of the options that shape the drawing (rectangle, point
+  // sources, page), in command-line order and normalised ("-u", "10", "12",
+  // "--page", "a4"): with the seed, the recipe that makes the drawing again.
+  std::vector<std::string> shape;
 };
 
 enum ParseResult {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "app/options.h"
 #include "app/output_file.h"
@@ -10,7 +11,12 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
+#include "output/drawing.h"
+#include "output/page.h"
+#include "output/pdf.h"
+#include "output/png.h"
 #include "output/postscript.h"
+#include "output/svg.h"
 #include "triangulation/delaunay.h"
 #include "viewer/viewer.h"
 
@@ -23,31 +29,95 @@ struct Maze {
   Bounds bounds;
 };
 
-int WritePage(const OutputFile& out, const Maze& maze, bool withSolution) {
+// The drawing as every output of the run gets it.
+struct Pages {
+  Drawing drawing;
+  PageLayout layout;
+  double dpi;
+  std::string recipe;
+};
+
+// A word as a POSIX shell reads it back: bare when it is made of harmless
+// characters, else in single quotes.
+std::string ShellWord(const std::string& word) {
+  const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=.,/:@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Recipe(const RunConfig& config, uint32_t seed) {
+  std::string recipe = "trimaze -d " + std::to_string(seed);
+  for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
+  return recipe;
+}
+
+Format FormatOf(const RunConfig& config, const OutputFile& out) {
+  return config.format_given ? config.format : FormatOfName(out.name);
+}
+
+int WritePage(const OutputFile& out, Format format, const Pages& pages, bool withSolution) {
   PageWriter page;
   if (StartPage(out, &page) != 0) return 1;
-  int failed = WriteMaze(maze.tree, maze.points, page.stream, withSolution);
+  Sink sink;
+  sink.file = page.stream;
+  const Drawing& d = pages.drawing;
+  int failed = 0;
+  switch (format) {
+    case Format::kPostScript:
+      failed = WritePostScript(d, pages.layout, withSolution, &sink);
+      break;
+    case Format::kSvg:
+      failed = WriteSvg(d, pages.layout, pages.recipe, withSolution, &sink);
+      break;
+    case Format::kPdf:
+      failed = WritePdf(d, pages.layout, pages.recipe, withSolution, &sink);
+      break;
+    case Format::kPng:
+      failed = WritePng(d, pages.layout, pages.dpi, withSolution, &sink);
+      break;
+  }
   return FinishPage(&page, failed != 0);
 }
 
 // A single output carries the solution; with a solution file, the output
-// gets the maze alone.
-int WriteOutputs(const RunConfig& config, const Maze& maze) {
+// gets the maze alone. A page too large for its format is reported before
+// anything is written.
+int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed) {
+  Pages pages;
+  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &pages.drawing) != 0) {
+    std::fputs("Out of memory\n", stderr);
+    return 1;
+  }
+  pages.layout = LayOutPage(config.page, pages.drawing.box);
+  pages.dpi = config.page.dpi;
+  pages.recipe = Recipe(config, seed);
+  const OutputFile* outputs[] = {&config.output, config.has_solution ? &config.solution : nullptr};
+  for (const OutputFile* out : outputs) {
+    if (out == nullptr) continue;
+    std::string problem = PageProblem(pages.layout, FormatOf(config, *out), pages.dpi);
+    if (problem.empty()) continue;
+    std::fprintf(stderr, "Can not write %s: %s\n",
+                 out->name != nullptr ? out->name : "standard output", problem.c_str());
+    return 1;
+  }
   CatchInterrupts();
-  if (!config.has_solution) return WritePage(config.output, maze, true);
-  if (WritePage(config.output, maze, false) != 0) return 1;
-  return WritePage(config.solution, maze, true);
+  const OutputFile& first = config.output;
+  if (!config.has_solution) return WritePage(first, FormatOf(config, first), pages, true);
+  if (WritePage(first, FormatOf(config, first), pages, false) != 0) return 1;
+  return WritePage(config.solution, FormatOf(config, config.solution), pages, true);
 }
 
 int Run(int argc, char** argv) {
-  SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
   RunConfig config;
   ParseResult parsed = ParseOptions(argc, argv, &config);
   if (parsed != kParseRun) {
     CloseOutputs(&config);
     return parsed == kParseDone ? 0 : 1;
   }
-  if (config.seeded) SeedRandom(config.seed);
+  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  SeedRandom(seed);
 
   // Any stage that fails makes the status 1; warnings do not.
   Maze maze;
@@ -62,7 +132,7 @@ int Run(int argc, char** argv) {
   } else if (config.viewer) {
     InitViewer(&argc, argv);
     ViewMaze(&maze.tree, &maze.points, maze.bounds);
-  } else if (WriteOutputs(config, maze) != 0) {
+  } else if (WriteOutputs(config, maze, seed) != 0) {
     status = 1;
   }
 
