@@ -61,4 +61,4 @@ step "chromium maze.svg" timeout 900 chromium --headless --no-sandbox --hide-scr
   --force-device-scale-factor=1 --screenshot="$dir/chromium.png" --window-size="$pw,$ph" \
   "file://$dir/page.html"
 echo "against gs of maze.ps:"
-"$compare" ps.ppm plain.ppm gspdf.ppm poppler.ppm rsvg.png chromium.png maze.png
+"$compare" ps.ppm gspdf.ppm poppler.ppm rsvg.png chromium.png maze.png
