@@ -1,13 +1,18 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "app/options.h"
 #include "app/output_file.h"
 #include "app/standard_streams.h"
+#include "core/memory_limit.h"
 #include "core/point_list.h"
+#include "core/progress.h"
 #include "core/random.h"
 #include "maze/maze.h"
 #include "output/postscript.h"
@@ -16,6 +21,10 @@
 
 namespace {
 
+// The triangulation's peak need per point, measured at a million points of
+// a grid (the worst of the point sources): 96 bytes beyond the points.
+constexpr double kTriangulationBytesPerPoint = 96;
+
 // The mesh and points of one run.
 struct Maze {
   Point* points = nullptr;
@@ -23,7 +32,16 @@ struct Maze {
   Bounds bounds;
 };
 
-int WritePage(const OutputFile& out, const Maze& maze, bool withSolution) {
+long long CountPoints(const Point* p) {
+  long long n = 0;
+  for (; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+int WritePage(const OutputFile& out, const Maze& maze, bool withSolution, Progress* progress) {
+  SetProgressStage(
+      progress,
+      ("writing " + std::string(out.name != nullptr ? out.name : "standard output")).c_str());
   PageWriter page;
   if (StartPage(out, &page) != 0) return 1;
   int failed = WriteMaze(maze.tree, maze.points, page.stream, withSolution);
@@ -32,11 +50,43 @@ int WritePage(const OutputFile& out, const Maze& maze, bool withSolution) {
 
 // A single output carries the solution; with a solution file, the output
 // gets the maze alone.
-int WriteOutputs(const RunConfig& config, const Maze& maze) {
+int WriteOutputs(const RunConfig& config, const Maze& maze, Progress* progress) {
   CatchInterrupts();
-  if (!config.has_solution) return WritePage(config.output, maze, true);
-  if (WritePage(config.output, maze, false) != 0) return 1;
-  return WritePage(config.solution, maze, true);
+  if (!config.has_solution) return WritePage(config.output, maze, true, progress);
+  if (WritePage(config.output, maze, false, progress) != 0) return 1;
+  return WritePage(config.solution, maze, true, progress);
+}
+
+// Triangulates, unless the points are more than the memory left can
+// triangulate: then it fails at once, where the work would end in a kill or
+// in minutes of swapping.
+int TriangulateIfItFits(Maze* maze, Progress* progress) {
+  long long n = CountPoints(maze->points);
+  if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
+  SetProgressStage(progress, "triangulating", "points", n);
+  return Triangulate(&maze->tree, maze->points, maze->bounds, progress);
+}
+
+int RunStages(const RunConfig& config, int argc, char** argv, Maze* maze, Progress* progress) {
+  // Any stage that fails makes the status 1; warnings do not.
+  SetProgressStage(progress, "adding points");
+  int status = RunPointSources(config, &maze->points, &maze->bounds);
+  if (TriangulateIfItFits(maze, progress) != 0) {
+    std::fputs("Not enough memory\n", stderr);
+    return 1;
+  }
+  SetProgressStage(progress, "making the maze");
+  if (CreateMaze(maze->tree) != 0) {
+    std::fputs("Error creating maze\n", stderr);
+    return 1;
+  }
+  if (config.viewer) {
+    StopProgress(progress);
+    InitViewer(&argc, argv);
+    ViewMaze(&maze->tree, &maze->points, maze->bounds);
+  }
+  if (WriteOutputs(config, *maze, progress) != 0) status = 1;
+  return status;
 }
 
 int Run(int argc, char** argv) {
@@ -49,23 +99,18 @@ int Run(int argc, char** argv) {
   }
   if (config.seeded) SeedRandom(config.seed);
 
-  // Any stage that fails makes the status 1; warnings do not.
+  // The status line only on a terminal, so that logs and captured output
+  // stay as they are.
+  Progress line;
+  Progress* progress = nullptr;
+  if (!config.quiet && isatty(2) && !ClosedAtStart(2)) {
+    progress = &line;
+    StartProgress(progress, 2);
+  }
   Maze maze;
   maze.bounds = config.bounds;
-  int status = RunPointSources(config, &maze.points, &maze.bounds);
-  if (Triangulate(&maze.tree, maze.points, maze.bounds) != 0) {
-    std::fputs("Not enough memory\n", stderr);
-    status = 1;
-  } else if (CreateMaze(maze.tree) != 0) {
-    std::fputs("Error creating maze\n", stderr);
-    status = 1;
-  } else if (config.viewer) {
-    InitViewer(&argc, argv);
-    ViewMaze(&maze.tree, &maze.points, maze.bounds);
-  } else if (WriteOutputs(config, maze) != 0) {
-    status = 1;
-  }
-
+  int status = RunStages(config, argc, argv, &maze, progress);
+  StopProgress(progress);
   FreeTriangles(&maze.tree);
   FreePoints(&maze.points);
   CloseOutputs(&config);
