@@ -134,7 +134,7 @@ int TriangulateIfItFits(Maze* maze, Progress* progress) {
   long long n = CountPoints(maze->points);
   if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
   SetProgressStage(progress, "triangulating", "points", n);
-  return Triangulate(&maze->tree, maze->points, maze->bounds, progress);
+  return TriangulateCounted(&maze->tree, maze->points, maze->bounds, progress);
 }
 
 int RunStages(const RunConfig& config, uint32_t seed, int argc, char** argv, Maze* maze,

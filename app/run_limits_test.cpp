@@ -4,21 +4,13 @@
 // at the end.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
+#include "testing/sanitizers.h"
 #include "testing/watched_run.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TRIMAZE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRIMAZE_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -26,6 +18,26 @@ constexpr long kMiB = 1 << 20;
 
 // Long enough to be killed if the count were taken at its word.
 constexpr double kDeadline = 10;
+
+// True for "1,234,567": digits in groups of three, the first of one to three.
+bool IsGrouped(const std::string& n) {
+  size_t first = n.size() % 4 == 0 ? 0 : n.size() % 4;
+  if (first == 0 || n.size() < first) return false;
+  for (size_t i = 0; i < n.size(); ++i) {
+    bool comma = i >= first && (i - first) % 4 == 0;
+    if (comma ? n[i] != ',' : (n[i] < '0' || n[i] > '9')) return false;
+  }
+  return true;
+}
+
+// True for "triangulating 412,000 of 1,000,000 points".
+bool IsCountedLine(const std::string& line) {
+  const std::string head = "triangulating ", tail = " of 1,000,000 points";
+  if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  return IsGrouped(line.substr(head.size(), line.size() - head.size() - tail.size()));
+}
 
 }  // namespace
 
@@ -128,24 +140,30 @@ TEST(Progress, StatusLineOnATerminal) {
       continue;
     }
     // Every drawing is "\r<line>\033[K"; the erasure "\r\033[K" ends it.
-    const std::string erase = "\r\033[K";
-    ASSERT_GE(r.err.size(), erase.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - erase.size()), erase);
-    std::regex drawing("\r([a-z][^\r\033]*)\033\\[K");
-    std::regex counted("triangulating [0-9]{1,3}(,[0-9]{3})* of 1,000,000 points");
-    int drawings = 0, counts = 0;
-    for (std::sregex_iterator i(r.err.begin(), r.err.end(), drawing), end; i != end; ++i) {
-      ++drawings;
-      std::string line = (*i)[1];
-      if (std::regex_match(line, counted)) ++counts;
-      EXPECT_TRUE(std::regex_match(line, counted) || line == "adding points" ||
-                  line == "making the maze" || line == "writing maze.ps")
+    const std::string clear = "\033[K";
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < r.err.size();) {
+      size_t next = r.err.find('\r', at + 1);
+      if (next == std::string::npos) next = r.err.size();
+      pieces.push_back(r.err.substr(at, next - at));
+      at = next;
+    }
+    ASSERT_GE(pieces.size(), 2u) << r.err;
+    EXPECT_EQ(pieces.back(), "\r" + clear);
+    pieces.pop_back();
+    int counts = 0;
+    for (const std::string& p : pieces) {
+      ASSERT_TRUE(p.size() > 1 + clear.size() && p[0] == '\r' &&
+                  p.compare(p.size() - clear.size(), clear.size(), clear) == 0)
+          << "not a drawing: " << p;
+      std::string line = p.substr(1, p.size() - 1 - clear.size());
+      counts += IsCountedLine(line);
+      EXPECT_TRUE(IsCountedLine(line) || line == "adding points" || line == "making the maze" ||
+                  line == "writing maze.ps")
           << line;
     }
     EXPECT_GT(counts, 0) << r.err;
     // Nothing in the first half second, then at most ten a second.
-    EXPECT_LE(drawings, (r.seconds - 0.5) * 10 + 1) << r.seconds << " s";
-    std::string rest = std::regex_replace(r.err, drawing, "");
-    EXPECT_EQ(rest, erase);
+    EXPECT_LE(pieces.size(), (r.seconds - 0.5) * 10 + 1) << r.seconds << " s";
   }
 }

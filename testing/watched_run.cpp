@@ -13,24 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/run_binary.h"
+
+#include "testing/run_binary.h"
+
 namespace {
-
-int CaptureFile() {
-  char name[] = "/tmp/trimaze-watch-XXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(name);
-  return fd;
-}
-
-std::string Slurp(int fd) {
-  std::string text;
-  char buffer[65536];
-  lseek(fd, 0, SEEK_SET);
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
 
 // Reads what the terminal has for us without waiting.
 void Drain(WatchedRun* run) {
@@ -58,7 +45,7 @@ WatchedRun StartWatched(const std::vector<std::string>& args, const std::string&
   mkdir(dir.c_str(), 0755);
   WatchedRun run;
   run.deadline_seconds = options.deadline_seconds;
-  run.out = CaptureFile();
+  run.out = AnonymousFile();
   int terminal = -1;
   if (options.stderr_terminal) {
     run.err = posix_openpt(O_RDWR | O_NOCTTY);
@@ -69,7 +56,7 @@ WatchedRun StartWatched(const std::vector<std::string>& args, const std::string&
     fcntl(run.err, F_SETFL, O_NONBLOCK);
     run.terminal = true;
   } else {
-    run.err = CaptureFile();
+    run.err = AnonymousFile();
   }
   run.started = Now();
   run.pid = fork();
@@ -79,6 +66,10 @@ WatchedRun StartWatched(const std::vector<std::string>& args, const std::string&
     dup2(null, 0);
     dup2(run.out, 1);
     dup2(terminal >= 0 ? terminal : run.err, 2);
+    for (const std::string& setting : options.environment) {
+      size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     if (options.memory_bytes > 0) {
       rlimit rl{static_cast<rlim_t>(options.memory_bytes),
                 static_cast<rlim_t>(options.memory_bytes)};
@@ -129,8 +120,8 @@ WatchResult FinishWatched(WatchedRun* run) {
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   Drain(run);
-  result.out = Slurp(run->out);
-  result.err = run->terminal ? run->terminal_text : Slurp(run->err);
+  result.out = ReadDescriptor(run->out);
+  result.err = run->terminal ? run->terminal_text : ReadDescriptor(run->err);
   close(run->out);
   close(run->err);
   run->pid = -1;
@@ -147,6 +138,7 @@ std::string Describe(const WatchResult& r) {
   std::string text = "status " + std::to_string(r.status);
   if (r.signal != 0) text += ", killed by signal " + std::to_string(r.signal);
   if (r.hung) text += ", hung";
-  text += ", " + std::to_string(r.seconds) + " s\nstderr:\n" + r.err.substr(0, 2000);
+  text += ", " + std::to_string(r.seconds) + " s\nstderr:\n" + r.err.substr(0, 2000) +
+          "\nstdout:\n" + r.out.substr(0, 500);
   return text;
 }

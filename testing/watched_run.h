@@ -11,10 +11,11 @@
 #include <vector>
 
 struct WatchOptions {
-  double deadline_seconds = 20;  // killed after this long, and marked hung
-  long memory_bytes = 0;         // RLIMIT_AS of the child, 0 for none
-  long file_bytes = 0;           // RLIMIT_FSIZE, SIGXFSZ ignored: writes fail instead
-  bool stderr_terminal = false;  // standard error on a pseudo-terminal, captured as err
+  double deadline_seconds = 20;          // killed after this long, and marked hung
+  long memory_bytes = 0;                 // RLIMIT_AS of the child, 0 for none
+  long file_bytes = 0;                   // RLIMIT_FSIZE, SIGXFSZ ignored: writes fail instead
+  bool stderr_terminal = false;          // standard error on a pseudo-terminal, captured as err
+  std::vector<std::string> environment;  // "NAME=value" settings for the child
   // A shell redirection applied before the program starts, such as "2>&-"
   // (the program then runs through /bin/sh).
   std::string redirect;
@@ -48,7 +49,7 @@ WatchResult FinishWatched(WatchedRun* run);
 WatchResult RunWatched(const std::vector<std::string>& args, const std::string& dir,
                        const WatchOptions& options = {});
 
-// "status 1, stderr: ..." for failure messages.
+// "status 1, ... stderr: ... stdout: ..." for failure messages.
 std::string Describe(const WatchResult& r);
 
 // Seconds on a monotonic clock.
