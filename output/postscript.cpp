@@ -75,9 +75,9 @@ void WritePageSetup(const PageLayout& layout, Sink* s) {
     b += then;
   };
   b += "%%BoundingBox: 0 0 ";
-  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.width)));
+  AppendDecimal(&b, std::ceil(layout.width), 0);
   b += ' ';
-  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.height)));
+  AppendDecimal(&b, std::ceil(layout.height), 0);
   b += "\n% Header / functions\n<< /PageSize [";
   pair(layout.width, layout.height, "] >> setpagedevice\n");
   pair(layout.dx, layout.dy, " translate ");
