@@ -73,6 +73,33 @@ double Depth(Vec p, const std::array<Vec, 3>& t) {
   return depth;
 }
 
+// Where the window looks: the drawing point at its centre and the pixels per
+// drawing unit.
+struct View {
+  double cx, cy, scale;
+};
+
+// The whole rectangle fitted into a window of w x h pixels, centred, with a
+// margin of 4 pixels (less in a tiny window) on the tighter side.
+View FitView(const double bounds[4], int w, int h) {
+  double margin = std::min({4.0, w / 8.0, h / 8.0});
+  return {(bounds[0] + bounds[2]) / 2, (bounds[1] + bounds[3]) / 2,
+          std::min((w - 2 * margin) / (bounds[2] - bounds[0]),
+                   (h - 2 * margin) / (bounds[3] - bounds[1]))};
+}
+
+// The view after zooming by f about window position `at` (y down).
+View Zoomed(const View& v, int w, int h, Vec at, double f) {
+  double x = v.cx + (at.x - w / 2.0) / v.scale, y = v.cy - (at.y - h / 2.0) / v.scale;
+  double s = v.scale * f;
+  return {x - (at.x - w / 2.0) / s, y + (at.y - h / 2.0) / s, s};
+}
+
+// The view after the picture moved by (dx, dy) pixels (y down).
+View Moved(const View& v, double dx, double dy) {
+  return {v.cx - dx / v.scale, v.cy + dy / v.scale, v.scale};
+}
+
 // The maze the batch program writes for a command line, in window pixels
 // (y down) for a window of the given size.
 struct Layout {
@@ -89,14 +116,13 @@ Vec Centroid(const std::array<Vec, 3>& t) {
   return {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3};
 }
 
-Layout MakeLayout(const Page& page, double minx, double miny, double maxx, double maxy, int width,
-                  int height) {
+Layout MakeLayout(const Page& page, const View& view, int width, int height) {
   Layout layout;
   layout.width = width;
   layout.height = height;
   auto pixel = [&](int i) {
-    return Vec{(page.x[i] - minx) / (maxx - minx) * width,
-               height - (page.y[i] - miny) / (maxy - miny) * height};
+    return Vec{width / 2.0 + (page.x[i] - view.cx) * view.scale,
+               height / 2.0 - (page.y[i] - view.cy) * view.scale};
   };
   auto cell = [&](const std::array<int, 3>& t) {
     return std::array<Vec, 3>{pixel(t[0]), pixel(t[1]), pixel(t[2])};
@@ -183,12 +209,15 @@ std::string CheckFrame(const Image& image, const Layout& layout, bool route_show
   return problems.str();
 }
 
-// Every wall away from the window's border shows white at its midpoint.
+// Every wall, the outer ones too, shows white at its midpoint.
 std::string CheckWalls(const Image& image, const Layout& layout) {
   std::ostringstream problems;
   for (const auto& w : layout.walls) {
     Vec m = {(w[0].x + w[1].x) / 2, (w[0].y + w[1].y) / 2};
-    if (m.x < 2 || m.y < 2 || m.x > image.width - 2 || m.y > image.height - 2) continue;
+    if (m.x < 1 || m.y < 1 || m.x > image.width - 2 || m.y > image.height - 2) {
+      problems << "wall midpoint (" << m.x << ", " << m.y << ") is not inside the window\n";
+      continue;
+    }
     bool white = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -261,11 +290,13 @@ void Key(const std::string& window, const std::string& key) {
   Shell("xdotool key " + key);
 }
 
-// Opens the menu with the given button and clicks entry `entry` (0 or 1).
+enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kQuit, kMenuEntries };
+
+// Opens the menu with the given button and clicks the entry.
 // The menu is opened at the window's right edge and the entry clicked where
 // the menu sticks out beyond it: the toolkit also passes that click on to the
 // window underneath, which must not be the maze.
-bool ChooseMenuEntry(const std::string& window, int button, int entry) {
+bool ChooseMenuEntry(const std::string& window, int button, MenuEntry entry) {
   std::map<std::string, int> w = Geometry(window);
   Click(window, {w["WIDTH"] - 4.0, w["HEIGHT"] / 2.0}, button);
   std::string menu;
@@ -276,10 +307,10 @@ bool ChooseMenuEntry(const std::string& window, int button, int entry) {
   }
   if (menu.empty()) return false;
   std::map<std::string, int> g = Geometry(menu);
-  // The menu has two entries of equal height.
+  // The menu's entries are of equal height.
   int x = g["X"] + g["WIDTH"] - 10;
   if (x < w["X"] + w["WIDTH"] + 2) return false;
-  int y = g["Y"] + g["HEIGHT"] * (2 * entry + 1) / 4;
+  int y = g["Y"] + g["HEIGHT"] * (2 * entry + 1) / (2 * kMenuEntries);
   Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
   Shell("xdotool click 1");
   return true;
@@ -322,8 +353,10 @@ class ViewerTest : public ::testing::Test {
     }
     ASSERT_FALSE(window_.empty()) << "no window named maze appeared";
     std::map<std::string, int> g = Geometry(window_);
-    layout_ =
-        MakeLayout(page_, bounds_[0], bounds_[1], bounds_[2], bounds_[3], g["WIDTH"], g["HEIGHT"]);
+    width_ = g["WIDTH"];
+    height_ = g["HEIGHT"];
+    fit_ = FitView(bounds_, width_, height_);
+    layout_ = MakeLayout(page_, fit_, width_, height_);
     Vec red = Centroid(layout_.ends[0]);
     ASSERT_TRUE(WaitForFrame(
         window_, [&](const Image& i) { return ShowsAt(i, red, kRed); }, &first_))
@@ -345,6 +378,8 @@ class ViewerTest : public ::testing::Test {
   std::string window_;
   Page page_;
   double bounds_[4] = {72, 72, 540, 720};
+  int width_ = 0, height_ = 0;
+  View fit_ = {};
   Layout layout_;
   Image first_;
 };
@@ -427,7 +462,7 @@ TEST_F(ViewerTest, AntialiasingSmoothsOnlyTheWalls) {
   EXPECT_GT(partial, 0) << "smoothed walls should have grey edge pixels";
   EXPECT_EQ(far, "");
 
-  ASSERT_TRUE(ChooseMenuEntry(window_, 3, 0)) << "the menu did not open";
+  ASSERT_TRUE(ChooseMenuEntry(window_, 3, kAntialiasing)) << "the menu did not open";
   EXPECT_TRUE(ShowsAgain(first_)) << "the menu's antialiasing entry should switch it off again";
 }
 
@@ -512,7 +547,7 @@ TEST_F(ViewerTest, QuitEndsWithStatusZeroAndWritesNoPostScript) {
     if (c.action == kKey) {
       Key(window_, c.key);
     } else {
-      ASSERT_TRUE(ChooseMenuEntry(window_, c.action == kMenuRight ? 3 : 2, 1));
+      ASSERT_TRUE(ChooseMenuEntry(window_, c.action == kMenuRight ? 3 : 2, kQuit));
     }
     int status = -1;
     ASSERT_TRUE(WaitChild(&child_, kWaitMs, &status)) << "the viewer did not quit";
