@@ -204,15 +204,15 @@ int OneRun(const Size& size, char* name, Samples* samples) {
   } else {
     samples->Add("maze ready (from start)", ready.time - started);
     samples->Add("first frame (from maze ready)", first.time - ready.time);
-    Drain(s.fd);
     s.display = XOpenDisplay(nullptr);
     if (s.display == nullptr || !FindWindow(&s)) {
       std::printf("  no window\n");
     } else {
-      // The first click may still find the click lookups being built.
+      // This click finds the click lookups still being built.
       s.Measure("first click, straight after the first frame", Click, s.width / 2,
                 s.height / 2 + 7);
       sleep(1);
+      Drain(s.fd);
       for (int i = 0; i < 8; ++i)
         s.Measure("click (route on screen)", Click, s.width * (2 * i + 1) / 16,
                   s.height * (7 - i) / 8 + 3);
@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
 #ifndef NDEBUG
   std::printf("warning: built without optimisation; the figures are not meaningful\n");
 #endif
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   Size size;
   if (argc > 5) {

@@ -110,8 +110,12 @@ TEST(RouteTree, EveryRouteIsThePathMarkPathMarks) {
     ASSERT_NO_FATAL_FAILURE(Build(kind, &m));
     size_t root = 0;
     while (!(m.cells[root]->flags & FLAG_END)) ++root;
+    std::vector<int32_t> serials;
+    for (const Triangle* t : m.cells) serials.push_back(t->serial);
     RouteTree routes;
     SearchRoutes(m.cells, root, &routes);
+    for (size_t p = 0; p < m.cells.size(); ++p)
+      ASSERT_EQ(m.cells[p]->serial, serials[p]) << "the search keeps the serials";
     for (size_t target = 0; target < m.cells.size(); ++target) {
       for (Triangle* t : m.cells) t->flags &= ~FLAG_MARK;
       bool found = MarkPath(m.cells[root], m.cells[target]);

@@ -217,8 +217,14 @@ void AddTriangle(const Triangle* t, std::vector<Vertex>* out) {
 void SetUpMesh() {
   viewer.cells.clear();
   viewer.cells.reserve(CountTriangles(*viewer.tree));
+  // The marks of the maze's own solution make way for the routes shown here.
   ForEachTriangle(
-      *viewer.tree, [](Triangle* t, void*) { viewer.cells.push_back(t); }, nullptr);
+      *viewer.tree,
+      [](Triangle* t, void*) {
+        t->flags &= ~FLAG_MARK;
+        viewer.cells.push_back(t);
+      },
+      nullptr);
   const std::vector<Triangle*>& cells = viewer.cells;
 
   double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;

@@ -580,3 +580,103 @@ TEST(ViewerWithoutDisplay, OneLineAndFailureStatus) {
   EXPECT_TRUE(FileExists(dir + "/a.ps"));
   EXPECT_EQ(ReadFile(dir + "/a.ps"), "");
 }
+
+// Rectangles larger than the 1280 x 1024 screen: the window fits on it beside
+// its position, keeps the rectangle's proportions and shows the whole maze,
+// ends and outer walls included. The second once crashed the renderer.
+TEST_F(ViewerTest, LargerThanTheScreenFitsWithTheWholeMazeInView) {
+  struct {
+    const char* args;
+    double bounds[4];
+  } cases[] = {
+      {"-d 3 -x 0 4000 -y 0 3000 -u 16 12", {0, 0, 4000, 3000}},
+      {"-d 3 -x 0 32767 -y 0 32767 -u 10 10", {0, 0, 32767, 32767}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    dir_ = MakeScratchDir();
+    window_.clear();
+    KillChild(&child_);
+    std::copy(c.bounds, c.bounds + 4, bounds_);
+    ASSERT_NO_FATAL_FAILURE(Open(c.args));
+    std::map<std::string, int> g = Geometry(window_);
+    EXPECT_LE(g["X"] + width_, 1280);
+    EXPECT_LE(g["Y"] + height_, 1024);
+    double aspect = (c.bounds[2] - c.bounds[0]) / (c.bounds[3] - c.bounds[1]);
+    EXPECT_NEAR(width_, height_ * aspect, 1.5);
+    EXPECT_GT(width_, 600);
+    EXPECT_EQ(CheckFrame(first_, layout_, false), "");
+    EXPECT_EQ(CheckWalls(first_, layout_), "");
+    Vec green = Centroid(layout_.ends[1]);
+    EXPECT_TRUE(ShowsAt(first_, green, kGreen));
+  }
+}
+
+// Zoom and pan with the wheel, the keys, the menu and a drag; the picture
+// must be where the view puts it each time, pixel for pixel in cells and
+// background, and a click after zooming picks the cell under the pointer.
+TEST_F(ViewerTest, ZoomAndPanMoveThePictureAndKeepTheRoute) {
+  ASSERT_NO_FATAL_FAILURE(Open(kMaze));
+  auto expect_view = [&](const View& v, bool route, const char* what) {
+    SCOPED_TRACE(what);
+    Layout want = MakeLayout(page_, v, width_, height_);
+    Image image;
+    WaitForFrame(
+        window_, [&](const Image& i) { return CheckFrame(i, want, route).empty(); }, &image);
+    EXPECT_EQ(CheckFrame(image, want, route), "");
+    return want;
+  };
+
+  // The wheel zooms about the pointer: cells grow around it.
+  Vec at = {150, 200};
+  Shell("xdotool mousemove --window " + window_ + " 150 200 click 4 click 4");
+  View two_steps = Zoomed(fit_, width_, height_, {at.x + 0.5, at.y + 0.5}, 1.25 * 1.25);
+  expect_view(two_steps, false, "two wheel steps in");
+  Shell("xdotool click 5");
+  expect_view(Zoomed(fit_, width_, height_, {at.x + 0.5, at.y + 0.5}, 1.25), false,
+              "one wheel step out");
+
+  // The key 0 and the menu return to the first frame.
+  Key(window_, "0");
+  EXPECT_TRUE(ShowsAgain(first_)) << "key 0";
+  Key(window_, "plus");
+  expect_view(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25), false, "key +");
+  Key(window_, "Left");
+  View left = Moved(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25),
+                    width_ / 8.0, 0);
+  expect_view(left, false, "arrow left");
+  ASSERT_TRUE(ChooseMenuEntry(window_, 3, kFitWholeMaze));
+  EXPECT_TRUE(ShowsAgain(first_)) << "menu entry Fit whole maze";
+
+  // Zoomed in on the green cell, a click on it shows the route to it.
+  Vec green = Centroid(layout_.ends[1]);
+  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(int(green.x)) + " " +
+        std::to_string(int(green.y)) + " click 4 click 4 click 4");
+  View zoomed = Zoomed(fit_, width_, height_, {int(green.x) + 0.5, int(green.y) + 0.5}, 1.953125);
+  Layout near_green = expect_view(zoomed, false, "zoomed on green");
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, near_green.ends[1]));
+  expect_view(zoomed, true, "route after a click on green");
+
+  // A drag moves the picture with the pointer and selects nothing.
+  Shell("xdotool mousemove --window " + window_ + " 200 300 mousedown 1 mousemove --window " +
+        window_ + " 170 340 mouseup 1");
+  expect_view(Moved(zoomed, -30, 40), true, "dragged");
+}
+
+// The key s shows the route from the red cell to the green one, whatever
+// route a click shows, and hides it again.
+TEST_F(ViewerTest, SolutionKeyShowsTheRouteToGreen) {
+  ASSERT_NO_FATAL_FAILURE(Open(kMaze));
+  Vec first_route = Centroid(layout_.route[0]);
+  Key(window_, "s");
+  Image solution;
+  ASSERT_TRUE(WaitForFrame(
+      window_, [&](const Image& i) { return ShowsAt(i, first_route, kPathBlue); }, &solution));
+  EXPECT_EQ(CheckFrame(solution, layout_, true), "");
+  // Clicking the red cell shows its own route, under the solution.
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[0]));
+  Pause(200);
+  EXPECT_TRUE(ShowsAgain(solution));
+  ASSERT_TRUE(ChooseMenuEntry(window_, 3, kSolution));
+  EXPECT_TRUE(ShowsAgain(first_)) << "the menu entry should hide the solution";
+}
