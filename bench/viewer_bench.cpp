@@ -13,7 +13,8 @@
 //   trimaze_viewer_bench [runs] [columns rows maxx maxy]
 //
 // Defaults: 3 runs of '-x 0 5000 -y 0 5000 -u 707 707' (about a million
-// cells). Each figure is printed as median and minimum over all samples.
+// cells). Each figure is printed as median, minimum and maximum over all
+// samples.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -278,11 +279,11 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (int r = 0; r < runs; ++r) failed |= OneRun(size, argv[0], &samples);
   StopXServer(&server);
-  std::printf("%-46s %9s %9s %5s\n", "", "median s", "min s", "n");
+  std::printf("%-46s %9s %9s %9s %5s\n", "", "median s", "min s", "max s", "n");
   for (auto& [what, times] : samples.times) {
     std::sort(times.begin(), times.end());
-    std::printf("%-46s %9.3f %9.3f %5zu\n", what.c_str(), times[times.size() / 2], times[0],
-                times.size());
+    std::printf("%-46s %9.3f %9.3f %9.3f %5zu\n", what.c_str(), times[times.size() / 2], times[0],
+                times.back(), times.size());
   }
   return failed;
 }

@@ -6,9 +6,8 @@
 // on show live in a small buffer of their own that is filled again only when
 // they change. Clicks never draw: a grid over the cells finds the first cell
 // in in-order that meets the 8 x 8 pixel square around the pointer, and the
-// route comes from the parent links of one search from the red cell. The
-// grid and the search are built once, while the window waits for events
-// after its first frame.
+// route comes from the parent links of one search from the red cell. All of
+// it is built once, for the first frame.
 //
 // Vertices are stored as floats relative to the middle of the cells' extent,
 // and the projection is computed in double, so zooming far into a large
@@ -105,8 +104,6 @@ struct Viewer {
   std::vector<GLint> draw_first;
   std::vector<GLsizei> draw_count;
 
-  // Built after the first frame.
-  bool lookups = false;
   CellIndex index;
   RouteTree routes;
   std::vector<uint32_t> marked;  // cells carrying FLAG_MARK
@@ -213,7 +210,8 @@ void AddTriangle(const Triangle* t, std::vector<Vertex>* out) {
   for (const Point* p : t->vertex) out->push_back(Relative(p));
 }
 
-// Lists the cells, finds the ends and fills the wall buffer, tile by tile.
+// Lists the cells, finds the ends, fills the wall buffer tile by tile and
+// builds the click lookups.
 void SetUpMesh() {
   viewer.cells.clear();
   viewer.cells.reserve(CountTriangles(*viewer.tree));
@@ -297,31 +295,16 @@ void SetUpMesh() {
   glBufferData(GL_ARRAY_BUFFER, walls.size() * sizeof(Vertex), walls.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &viewer.route_buffer);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  BuildCellIndex(cells, &viewer.index);
+  if (viewer.start >= 0) SearchRoutes(cells, viewer.start, &viewer.routes);
   viewer.ready = true;
-}
-
-// The point-location grid and the routes from the red cell.
-void SetUpLookups() {
-  if (viewer.lookups || !viewer.ready) return;
-  BuildCellIndex(viewer.cells, &viewer.index);
-  if (viewer.start >= 0) SearchRoutes(viewer.cells, viewer.start, &viewer.routes);
-  viewer.lookups = true;
-}
-
-void Idle() {
-  try {
-    SetUpLookups();
-    glutIdleFunc(nullptr);
-  } catch (const std::bad_alloc&) {
-    OutOfMemory();
-  }
 }
 
 // Fills the route buffer with the route to the clicked cell and, when asked
 // for, the route to the green cell. Only the clicked route carries
 // FLAG_MARK; cells on both routes are drawn once.
 void FillRoutes() {
-  SetUpLookups();
   for (uint32_t p : viewer.marked) viewer.cells[p]->flags &= ~FLAG_MARK;
   viewer.marked.clear();
   if (viewer.shown >= 0 && viewer.start >= 0) RouteTo(viewer.routes, viewer.shown, &viewer.marked);
@@ -422,7 +405,6 @@ void Display() {
     glDisableClientState(GL_VERTEX_ARRAY);
     glutSwapBuffers();
     glFlush();
-    if (!viewer.lookups) glutIdleFunc(Idle);
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
@@ -495,7 +477,7 @@ void Special(int key, int, int) {
 // Selects the first cell in in-order that meets the 8 x 8 pixel square
 // around the pointer.
 void Select(int x, int y) {
-  SetUpLookups();
+  if (!viewer.ready) return;  // no frame yet, so nothing to click on
   int w = Width(), h = Height();
   double x0, y0, x1, y1;
   ToDrawing(x - kPickSize / 2.0, (h - y) - kPickSize / 2.0, w, h, &x0, &y0);
