@@ -620,10 +620,20 @@ TEST_F(ViewerTest, ZoomAndPanMoveThePictureAndKeepTheRoute) {
   auto expect_view = [&](const View& v, bool route, const char* what) {
     SCOPED_TRACE(what);
     Layout want = MakeLayout(page_, v, width_, height_);
-    Image image;
+    // Checking a picture takes long, so each different one is checked once.
+    Image checked, image;
+    std::string problems = "no picture";
     WaitForFrame(
-        window_, [&](const Image& i) { return CheckFrame(i, want, route).empty(); }, &image);
-    EXPECT_EQ(CheckFrame(image, want, route), "");
+        window_,
+        [&](const Image& i) {
+          if (!SamePixels(i, checked)) {
+            checked = i;
+            problems = CheckFrame(i, want, route);
+          }
+          return problems.empty();
+        },
+        &image);
+    EXPECT_EQ(problems, "");
     return want;
   };
 
@@ -642,8 +652,8 @@ TEST_F(ViewerTest, ZoomAndPanMoveThePictureAndKeepTheRoute) {
   Key(window_, "plus");
   expect_view(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25), false, "key +");
   Key(window_, "Left");
-  View left = Moved(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25),
-                    width_ / 8.0, 0);
+  View left =
+      Moved(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25), width_ / 8.0, 0);
   expect_view(left, false, "arrow left");
   ASSERT_TRUE(ChooseMenuEntry(window_, 3, kFitWholeMaze));
   EXPECT_TRUE(ShowsAgain(first_)) << "menu entry Fit whole maze";
