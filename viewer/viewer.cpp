@@ -1,33 +1,75 @@
-// The interactive viewer. The maze is recorded once into a display list; the
-// path from the red end cell to the clicked cell lives in a second list that
-// is recorded again only when the selection changes; clicks are resolved in
-// OpenGL selection mode against a third list that names every cell.
+// The interactive viewer: a map of the maze that fits the screen, zooms and
+// pans, and shows the route from the red end cell to a clicked cell.
 //
-// A cell's selection name is its position in the tree's in-order walk. The
-// walk is saved in an array when the pick list is recorded, so a name turns
-// back into a triangle by a bounds-checked lookup and a name that is not
-// ours is never dereferenced.
+// The walls are copied once into a vertex buffer, grouped in tiles of the
+// drawing so that a zoomed-in frame draws only the tiles in view; the routes
+// on show live in a small buffer of their own that is filled again only when
+// they change. Clicks never draw: a grid over the cells finds the first cell
+// in in-order that meets the 8 x 8 pixel square around the pointer, and the
+// route comes from the parent links of one search from the red cell. All of
+// it is built once, for the first frame.
+//
+// Vertices are stored as floats relative to the middle of the cells' extent,
+// and the projection is computed in double, so zooming far into a large
+// drawing stays precise.
+#define GL_GLEXT_PROTOTYPES 1
 #include "viewer/viewer.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "core/point_list.h"
-#include "maze/maze.h"
+#include "viewer/cell_index.h"
+#include "viewer/route_tree.h"
 
 namespace {
 
-// One hit record is four words (name count, depth min, depth max, name), so
-// 64 words hold 16 hits; more make glRenderMode report an overflow.
-constexpr GLsizei kSelectionWords = 64;
-// Side of the square pick region around the mouse, in pixels.
+// Side of the square pick region around the pointer, in pixels.
 constexpr double kPickSize = 8.0;
+// Pixels between the drawing and the window's edge, so the outer walls show.
+constexpr double kDrawingMargin = 4.0;
+// Room left on the screen beside the window for the window manager's frame.
+constexpr int kScreenMargin = 64;
+constexpr int kWindowX = 140, kWindowY = 100;
+// A press and release this close together (in pixels, either way) is a
+// click; any further movement with the button held is a drag.
+constexpr int kDragSlop = 2;
+constexpr double kZoomStep = 1.25;
+// Zooming in stops at this many pixels per drawing unit, and at this many
+// times the whole drawing, whichever comes first (floats stay exact enough).
+constexpr double kMaxPixelsPerUnit = 64.0;
+constexpr double kMaxZoom = 4096.0;
+// About this many cells per tile of the wall buffer.
+constexpr double kCellsPerTile = 1024.0;
+constexpr int kMaxTileSide = 64;
+// freeglut passes the wheel to the mouse callback as these buttons when no
+// wheel callback takes it.
+constexpr int kWheelUp = 3, kWheelDown = 4;
+
+struct Vertex {
+  float x, y;
+};
+
+struct Tile {
+  GLint first = 0;    // first vertex in the wall buffer
+  GLsizei count = 0;  // vertices
+  double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+};
+
+// What the window shows: the drawing point at its centre and the zoom, 1 for
+// the whole drawing rectangle fitted into the window.
+struct View {
+  double cx = 0.0, cy = 0.0;
+  double zoom = 1.0;
+};
 
 struct Viewer {
   int window = 0;
@@ -35,15 +77,36 @@ struct Viewer {
   Point** points = nullptr;
   Bounds bounds = kDefaultBounds;
   bool antialias = false;
-  Triangle* selected = nullptr;
-  bool dirty = false;
-  Triangle* start = nullptr;       // drawn red; every path starts here
-  Triangle* second_end = nullptr;  // drawn green
-  GLuint maze_list = 0;
-  GLuint path_list = 0;
-  GLuint pick_list = 0;
-  std::vector<Triangle*> pick_cells;  // index = selection name
-  GLuint selection[kSelectionWords];
+  bool solution = false;
+  long selected = -1;  // position of the cell last clicked
+  long shown = -1;     // position of the cell whose route is on show
+  bool dirty = false;  // the route buffer must be filled again
+  View view;
+  // The rectangle's extent and direction (an inverted range is drawn
+  // mirrored) on each axis.
+  double extent_x = 1.0, extent_y = 1.0;
+  double dir_x = 1.0, dir_y = 1.0;
+
+  // Left button: where it went down and where the last drag step ended.
+  bool pressed = false, dragging = false;
+  int press_x = 0, press_y = 0, last_x = 0, last_y = 0;
+
+  // The mesh, set up by the first frame.
+  bool ready = false;
+  std::vector<Triangle*> cells;  // in-order
+  long start = -1;               // first FLAG_END cell: drawn red; every route starts here
+  std::vector<long> green;       // later FLAG_END cells
+  double origin_x = 0.0, origin_y = 0.0;
+  std::vector<Vertex> ends;  // red cell, then the green ones
+  std::vector<Tile> tiles;
+  GLuint wall_buffer = 0, route_buffer = 0;
+  GLsizei route_vertices = 0;
+  std::vector<GLint> draw_first;
+  std::vector<GLsizei> draw_count;
+
+  CellIndex index;
+  RouteTree routes;
+  std::vector<uint32_t> marked;  // cells carrying FLAG_MARK
 };
 
 Viewer viewer;
@@ -63,102 +126,254 @@ int WindowExtent(double extent) {
   return 0;  // very negative, or not a number
 }
 
-void SendVertex(const Point* p) { glVertex3d(p->x, p->y, 0.0); }
-
-void SendTriangle(const Triangle* t) {
-  SendVertex(t->vertex[0]);
-  SendVertex(t->vertex[1]);
-  SendVertex(t->vertex[2]);
+// The rectangle's size when it fits on the screen beside the window's
+// position; otherwise the largest size of the same proportions that does.
+void WindowSize(int* width, int* height) {
+  *width = WindowExtent(viewer.bounds.maxx - viewer.bounds.minx);
+  *height = WindowExtent(viewer.bounds.maxy - viewer.bounds.miny);
+  int screen_w = glutGet(GLUT_SCREEN_WIDTH), screen_h = glutGet(GLUT_SCREEN_HEIGHT);
+  int room_w = std::max(100, screen_w - kWindowX - kScreenMargin);
+  int room_h = std::max(100, screen_h - kWindowY - kScreenMargin);
+  if (*width <= room_w && *height <= room_h) return;
+  double f = std::min(room_w / viewer.extent_x, room_h / viewer.extent_y);
+  *width = std::clamp(WindowExtent(viewer.extent_x * f), 1, room_w);
+  *height = std::clamp(WindowExtent(viewer.extent_y * f), 1, room_h);
 }
 
-void SetProjection(bool pick, int x, int y) {
-  GLint port[4] = {0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)};
-  glViewport(port[0], port[1], port[2], port[3]);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (pick) gluPickMatrix(x, port[3] - y, kPickSize, kPickSize, port);
-  gluOrtho2D(viewer.bounds.minx, viewer.bounds.maxx, viewer.bounds.miny, viewer.bounds.maxy);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+int Width() { return std::max(1, glutGet(GLUT_WINDOW_WIDTH)); }
+int Height() { return std::max(1, glutGet(GLUT_WINDOW_HEIGHT)); }
+
+// Pixels per drawing unit that fit the whole rectangle, with its margin,
+// into a window of w x h pixels.
+double FitScale(int w, int h) {
+  double margin = std::min({kDrawingMargin, w / 8.0, h / 8.0});
+  return std::min((w - 2.0 * margin) / viewer.extent_x, (h - 2.0 * margin) / viewer.extent_y);
 }
 
-void RecordMazeList() {
-  viewer.maze_list = glGenLists(1);
-  glNewList(viewer.maze_list, GL_COMPILE_AND_EXECUTE);
-  glBegin(GL_TRIANGLES);
+double Scale(int w, int h) { return FitScale(w, h) * viewer.view.zoom; }
+
+double MaxZoom(int w, int h) {
+  double z = kMaxPixelsPerUnit / FitScale(w, h);
+  return z >= 1.0 ? std::min(z, kMaxZoom) : 1.0;
+}
+
+// The drawing point at a window position (x right, y up, in pixels).
+void ToDrawing(double px, double py, int w, int h, double* x, double* y) {
+  double s = Scale(w, h);
+  *x = viewer.view.cx + viewer.dir_x * (px - w / 2.0) / s;
+  *y = viewer.view.cy + viewer.dir_y * (py - h / 2.0) / s;
+}
+
+void KeepCentreOnDrawing() {
+  const Bounds& b = viewer.bounds;
+  viewer.view.cx = std::clamp(viewer.view.cx, std::min(b.minx, b.maxx), std::max(b.minx, b.maxx));
+  viewer.view.cy = std::clamp(viewer.view.cy, std::min(b.miny, b.maxy), std::max(b.miny, b.maxy));
+}
+
+void FitWholeMaze() {
+  viewer.view.cx = viewer.bounds.minx + (viewer.bounds.maxx - viewer.bounds.minx) / 2.0;
+  viewer.view.cy = viewer.bounds.miny + (viewer.bounds.maxy - viewer.bounds.miny) / 2.0;
+  viewer.view.zoom = 1.0;
+}
+
+// Zooms by factor f keeping the drawing point under window position
+// (px, py) where it is.
+void ZoomAbout(double f, double px, double py) {
+  int w = Width(), h = Height();
+  double x, y;
+  ToDrawing(px, py, w, h, &x, &y);
+  viewer.view.zoom = std::clamp(viewer.view.zoom * f, 1.0, MaxZoom(w, h));
+  double s = Scale(w, h);
+  viewer.view.cx = x - viewer.dir_x * (px - w / 2.0) / s;
+  viewer.view.cy = y - viewer.dir_y * (py - h / 2.0) / s;
+  KeepCentreOnDrawing();
+}
+
+// Moves the picture by (dx, dy) pixels, y downward as the mouse counts.
+void MovePicture(double dx, double dy) {
+  double s = Scale(Width(), Height());
+  viewer.view.cx -= viewer.dir_x * dx / s;
+  viewer.view.cy += viewer.dir_y * dy / s;
+  KeepCentreOnDrawing();
+}
+
+void Redraw() {
+  glutSetWindow(viewer.window);
+  glutPostRedisplay();
+}
+
+Vertex Relative(const Point* p) {
+  return {static_cast<float>(p->x - viewer.origin_x), static_cast<float>(p->y - viewer.origin_y)};
+}
+
+void AddTriangle(const Triangle* t, std::vector<Vertex>* out) {
+  for (const Point* p : t->vertex) out->push_back(Relative(p));
+}
+
+// Lists the cells, finds the ends, fills the wall buffer tile by tile and
+// builds the click lookups.
+void SetUpMesh() {
+  viewer.cells.clear();
+  viewer.cells.reserve(CountTriangles(*viewer.tree));
+  // The marks of the maze's own solution make way for the routes shown here.
   ForEachTriangle(
       *viewer.tree,
       [](Triangle* t, void*) {
-        if (!(t->flags & FLAG_END)) return;
-        if (viewer.start == nullptr) {
-          viewer.start = t;
-          glColor3d(1.0, 0.0, 0.0);
-        } else {
-          viewer.second_end = t;
-          glColor3d(0.0, 1.0, 0.0);
-        }
-        SendTriangle(t);
+        t->flags &= ~FLAG_MARK;
+        viewer.cells.push_back(t);
       },
       nullptr);
-  glEnd();
-  glColor3d(1.0, 1.0, 1.0);
-  glBegin(GL_LINES);
-  ForEachTriangle(
-      *viewer.tree,
-      [](Triangle* t, void*) {
-        for (int k = 0; k < 3; ++k) {
-          if (!(t->flags & kWallFlag[k])) continue;
-          SendVertex(t->vertex[EdgeTable.first[k]]);
-          SendVertex(t->vertex[EdgeTable.second[k]]);
-        }
-      },
-      nullptr);
-  glEnd();
-  glEndList();
-}
+  const std::vector<Triangle*>& cells = viewer.cells;
 
-void RecordPathList() {
-  if (viewer.path_list == 0) viewer.path_list = glGenLists(1);
-  glNewList(viewer.path_list, GL_COMPILE_AND_EXECUTE);
-  ForEachTriangle(
-      *viewer.tree, [](Triangle* t, void*) { t->flags &= ~FLAG_MARK; }, nullptr);
-  if (viewer.selected != nullptr) {
-    MarkPath(viewer.start, viewer.selected);
-    glColor3d(0.0, 0.1, 0.5);
-    glBegin(GL_TRIANGLES);
-    ForEachTriangle(
-        *viewer.tree,
-        [](Triangle* t, void*) {
-          if (t->flags & FLAG_MARK) SendTriangle(t);
-        },
-        nullptr);
-    glEnd();
+  double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+  for (const Triangle* t : cells) {
+    for (const Point* p : t->vertex) {
+      minx = std::min(minx, p->x);
+      maxx = std::max(maxx, p->x);
+      miny = std::min(miny, p->y);
+      maxy = std::max(maxy, p->y);
+    }
   }
-  glEndList();
+  if (cells.empty()) minx = maxx = miny = maxy = 0.0;
+  viewer.origin_x = minx + (maxx - minx) / 2.0;
+  viewer.origin_y = miny + (maxy - miny) / 2.0;
+
+  viewer.start = -1;
+  viewer.green.clear();
+  viewer.ends.clear();
+  for (size_t p = 0; p < cells.size(); ++p) {
+    if (!(cells[p]->flags & FLAG_END)) continue;
+    if (viewer.start < 0)
+      viewer.start = static_cast<long>(p);
+    else
+      viewer.green.push_back(static_cast<long>(p));
+    AddTriangle(cells[p], &viewer.ends);
+  }
+
+  // Tiles: each cell goes to the tile of its first vertex; a tile's box
+  // covers all its cells, so it is drawn whenever any of its walls may show.
+  int side = static_cast<int>(std::ceil(std::sqrt(cells.size() / kCellsPerTile)));
+  side = std::clamp(side, 1, kMaxTileSide);
+  double step_x = (maxx - minx) / side, step_y = (maxy - miny) / side;
+  auto tile_of = [&](const Triangle* t) {
+    auto square = [side](double v, double origin, double step) {
+      double s = step > 0.0 ? std::floor((v - origin) / step) : 0.0;
+      return s > 0.0 ? std::min(static_cast<int>(std::min(s, 1e9)), side - 1) : 0;
+    };
+    return square(t->vertex[0]->y, miny, step_y) * side + square(t->vertex[0]->x, minx, step_x);
+  };
+  viewer.tiles.assign(static_cast<size_t>(side) * side, Tile());
+  std::vector<GLint> fill(viewer.tiles.size() + 1, 0);
+  for (const Triangle* t : cells) {
+    Tile& tile = viewer.tiles[tile_of(t)];
+    for (int k = 0; k < 3; ++k)
+      if (t->flags & kWallFlag[k]) tile.count += 2;
+    for (const Point* p : t->vertex) {
+      tile.minx = std::min(tile.minx, p->x);
+      tile.maxx = std::max(tile.maxx, p->x);
+      tile.miny = std::min(tile.miny, p->y);
+      tile.maxy = std::max(tile.maxy, p->y);
+    }
+  }
+  for (size_t i = 0; i < viewer.tiles.size(); ++i) {
+    viewer.tiles[i].first = fill[i];
+    fill[i + 1] = fill[i] + viewer.tiles[i].count;
+  }
+  std::vector<Vertex> walls(static_cast<size_t>(fill.back()));
+  for (const Triangle* t : cells) {
+    GLint& next = fill[tile_of(t)];
+    for (int k = 0; k < 3; ++k) {
+      if (!(t->flags & kWallFlag[k])) continue;
+      walls[next++] = Relative(t->vertex[EdgeTable.first[k]]);
+      walls[next++] = Relative(t->vertex[EdgeTable.second[k]]);
+    }
+  }
+  for (size_t i = 0; i < viewer.tiles.size(); ++i) fill[i] = viewer.tiles[i].first;
+
+  glGenBuffers(1, &viewer.wall_buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, viewer.wall_buffer);
+  glBufferData(GL_ARRAY_BUFFER, walls.size() * sizeof(Vertex), walls.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &viewer.route_buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  BuildCellIndex(cells, &viewer.index);
+  if (viewer.start >= 0) SearchRoutes(cells, viewer.start, &viewer.routes);
+  viewer.ready = true;
+}
+
+// Fills the route buffer with the route to the clicked cell and, when asked
+// for, the route to the green cell. Only the clicked route carries
+// FLAG_MARK; cells on both routes are drawn once.
+void FillRoutes() {
+  for (uint32_t p : viewer.marked) viewer.cells[p]->flags &= ~FLAG_MARK;
+  viewer.marked.clear();
+  if (viewer.shown >= 0 && viewer.start >= 0) RouteTo(viewer.routes, viewer.shown, &viewer.marked);
+  std::vector<Vertex> vertices;
+  for (uint32_t p : viewer.marked) {
+    viewer.cells[p]->flags |= FLAG_MARK;
+    AddTriangle(viewer.cells[p], &vertices);
+  }
+  if (viewer.solution && viewer.start >= 0 && !viewer.green.empty()) {
+    std::vector<uint32_t> solution;
+    RouteTo(viewer.routes, viewer.green.back(), &solution);
+    for (uint32_t p : solution)
+      if (!(viewer.cells[p]->flags & FLAG_MARK)) AddTriangle(viewer.cells[p], &vertices);
+  }
+  viewer.route_vertices = static_cast<GLsizei>(vertices.size());
+  glBindBuffer(GL_ARRAY_BUFFER, viewer.route_buffer);
+  glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(), GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   viewer.dirty = false;
 }
 
-void RecordPickList() {
-  viewer.pick_cells.clear();
-  ForEachTriangle(
-      *viewer.tree, [](Triangle* t, void*) { viewer.pick_cells.push_back(t); }, nullptr);
-  viewer.pick_list = glGenLists(1);
-  glNewList(viewer.pick_list, GL_COMPILE_AND_EXECUTE);
-  for (size_t name = 0; name < viewer.pick_cells.size(); ++name) {
-    glLoadName(static_cast<GLuint>(name));
-    glBegin(GL_POLYGON);
-    SendTriangle(viewer.pick_cells[name]);
-    glEnd();
+void DrawBuffer(GLuint buffer, GLenum mode, GLint first, GLsizei count) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  glDrawArrays(mode, first, count);
+}
+
+// The walls of the tiles that reach into the drawing box [x0, x1] x [y0, y1];
+// neighbouring tiles of a row lie side by side in the buffer and go in one
+// range.
+void DrawWalls(double x0, double y0, double x1, double y1) {
+  viewer.draw_first.clear();
+  viewer.draw_count.clear();
+  GLint run_end = -1;
+  for (const Tile& t : viewer.tiles) {
+    if (t.count == 0 || t.minx > x1 || t.maxx < x0 || t.miny > y1 || t.maxy < y0) continue;
+    if (t.first == run_end) {
+      viewer.draw_count.back() += t.count;
+    } else {
+      viewer.draw_first.push_back(t.first);
+      viewer.draw_count.push_back(t.count);
+    }
+    run_end = t.first + t.count;
   }
-  glEndList();
+  if (viewer.draw_first.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, viewer.wall_buffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  glMultiDrawArrays(GL_LINES, viewer.draw_first.data(), viewer.draw_count.data(),
+                    static_cast<GLsizei>(viewer.draw_first.size()));
 }
 
 void Display() {
   try {
     glutSetWindow(viewer.window);
+    if (!viewer.ready) SetUpMesh();
+    if (viewer.dirty) FillRoutes();
     glDrawBuffer(GL_BACK);
     glClear(GL_COLOR_BUFFER_BIT);
-    SetProjection(false, 0, 0);
+    int w = Width(), h = Height();
+    glViewport(0, 0, w, h);
+    double s = Scale(w, h);
+    double half_w = w / (2.0 * s), half_h = h / (2.0 * s);
+    double cx = viewer.view.cx - viewer.origin_x, cy = viewer.view.cy - viewer.origin_y;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(cx - viewer.dir_x * half_w, cx + viewer.dir_x * half_w, cy - viewer.dir_y * half_h,
+            cy + viewer.dir_y * half_h, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     if (viewer.antialias) {
       glEnable(GL_BLEND);
       glEnable(GL_LINE_SMOOTH);
@@ -168,15 +383,26 @@ void Display() {
       glDisable(GL_LINE_SMOOTH);
       glBlendFunc(GL_ONE, GL_ZERO);
     }
-    if (viewer.maze_list == 0) {
-      RecordMazeList();
-    } else if (viewer.dirty) {
-      RecordPathList();
-      glCallList(viewer.maze_list);
-    } else {
-      if (viewer.path_list != 0) glCallList(viewer.path_list);
-      glCallList(viewer.maze_list);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    // Routes under the end cells, walls over everything.
+    if (viewer.route_vertices > 0) {
+      glColor3d(0.0, 0.1, 0.5);
+      DrawBuffer(viewer.route_buffer, GL_TRIANGLES, 0, viewer.route_vertices);
     }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexPointer(2, GL_FLOAT, 0, viewer.ends.data());
+    if (!viewer.ends.empty()) {
+      glColor3d(1.0, 0.0, 0.0);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glColor3d(0.0, 1.0, 0.0);
+      glDrawArrays(GL_TRIANGLES, 3, static_cast<GLsizei>(viewer.ends.size()) - 3);
+    }
+    glColor3d(1.0, 1.0, 1.0);
+    double pad = 1.0 / s;  // a line reaches half a pixel beyond its ends
+    DrawWalls(viewer.view.cx - half_w - pad, viewer.view.cy - half_h - pad,
+              viewer.view.cx + half_w + pad, viewer.view.cy + half_h + pad);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
     glutSwapBuffers();
     glFlush();
   } catch (const std::bad_alloc&) {
@@ -185,9 +411,8 @@ void Display() {
 }
 
 [[noreturn]] void Quit() try {
-  if (viewer.path_list != 0) glDeleteLists(viewer.path_list, 1);
-  if (viewer.maze_list != 0) glDeleteLists(viewer.maze_list, 1);
-  if (viewer.pick_list != 0) glDeleteLists(viewer.pick_list, 1);
+  if (viewer.wall_buffer != 0) glDeleteBuffers(1, &viewer.wall_buffer);
+  if (viewer.route_buffer != 0) glDeleteBuffers(1, &viewer.route_buffer);
   FreeTriangles(viewer.tree);
   FreePoints(viewer.points);
   std::exit(0);
@@ -201,74 +426,127 @@ void Command(int code) {
     case 'a':
       viewer.antialias = !viewer.antialias;
       break;
+    case 's':
+      viewer.solution = !viewer.solution;
+      viewer.dirty = true;
+      break;
+    case '0':
+      FitWholeMaze();
+      break;
+    case '+':
+    case '=':
+      ZoomAbout(kZoomStep, Width() / 2.0, Height() / 2.0);
+      break;
+    case '-':
+      ZoomAbout(1.0 / kZoomStep, Width() / 2.0, Height() / 2.0);
+      break;
     case 'q':
       Quit();
     default:
       break;
   }
-  glutSetWindow(viewer.window);
-  glutPostRedisplay();
+  Redraw();
 }
 
 void Keyboard(unsigned char key, int, int) { Command(key); }
 
 void Menu(int value) { Command(value); }
 
-// One selection pass over the 8 x 8 pixels around (x, y); returns the hit
-// count, negative when the selection buffer overflowed.
-GLint PickTriangle(int x, int y) {
-  glRenderMode(GL_SELECT);
-  glInitNames();
-  glPushName(0xFFFFFFFF);
-  glDrawBuffer(GL_BACK);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  SetProjection(true, x, y);
-  if (viewer.pick_list != 0) {
-    glCallList(viewer.pick_list);
-  } else {
-    RecordPickList();
-  }
-  glFlush();
-  return glRenderMode(GL_RENDER);
-}
-
-// The triangle named by the first hit record, or none when the name is not
-// one of ours.
-Triangle* FirstHit() {
-  if (viewer.selection[0] == 0) return nullptr;
-  GLuint name = viewer.selection[3];
-  if (name >= viewer.pick_cells.size()) return nullptr;
-  return viewer.pick_cells[name];
-}
-
-// Called for presses and releases alike; the menu takes the right and middle
-// buttons.
-void Mouse(int, int, int x, int y) {
-  try {
-    glSelectBuffer(kSelectionWords, viewer.selection);
-    GLint hits = PickTriangle(x, y);
-    if (hits == 0) hits = PickTriangle(x, y);
-    Triangle* hit = hits != 0 ? FirstHit() : nullptr;
-    if (hit == nullptr) {
-      // The path list stays as it was, and so does the screen.
-      viewer.selected = nullptr;
+// The arrow keys move the view an eighth of the window that way.
+void Special(int key, int, int) {
+  double dx = Width() / 8.0, dy = Height() / 8.0;
+  switch (key) {
+    case GLUT_KEY_LEFT:
+      MovePicture(dx, 0.0);
+      break;
+    case GLUT_KEY_RIGHT:
+      MovePicture(-dx, 0.0);
+      break;
+    case GLUT_KEY_UP:
+      MovePicture(0.0, dy);
+      break;
+    case GLUT_KEY_DOWN:
+      MovePicture(0.0, -dy);
+      break;
+    default:
       return;
+  }
+  Redraw();
+}
+
+// Selects the first cell in in-order that meets the 8 x 8 pixel square
+// around the pointer.
+void Select(int x, int y) {
+  if (!viewer.ready) return;  // no frame yet, so nothing to click on
+  int w = Width(), h = Height();
+  double x0, y0, x1, y1;
+  ToDrawing(x - kPickSize / 2.0, (h - y) - kPickSize / 2.0, w, h, &x0, &y0);
+  ToDrawing(x + kPickSize / 2.0, (h - y) + kPickSize / 2.0, w, h, &x1, &y1);
+  long hit =
+      FirstCellMeeting(viewer.index, viewer.cells,
+                       {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+  if (hit < 0) {
+    // The route stays as it was, and so does the screen.
+    viewer.selected = -1;
+    return;
+  }
+  if (hit != viewer.selected) {
+    viewer.selected = viewer.shown = hit;
+    viewer.dirty = true;
+  }
+  Redraw();
+}
+
+void Mouse(int button, int state, int x, int y) {
+  try {
+    if (button == GLUT_LEFT_BUTTON) {
+      if (state == GLUT_DOWN) {
+        viewer.pressed = true;
+        viewer.dragging = false;
+        viewer.press_x = viewer.last_x = x;
+        viewer.press_y = viewer.last_y = y;
+      } else if (viewer.pressed) {
+        viewer.pressed = false;
+        if (!viewer.dragging) Select(x, y);
+        viewer.dragging = false;
+      }
+    } else if ((button == kWheelUp || button == kWheelDown) && state == GLUT_DOWN) {
+      ZoomAbout(button == kWheelUp ? kZoomStep : 1.0 / kZoomStep, x + 0.5, Height() - y - 0.5);
+      Redraw();
     }
-    if (hit != viewer.selected) {
-      viewer.selected = hit;
-      viewer.dirty = true;
-    }
-    glutSetWindow(viewer.window);
-    glutPostRedisplay();
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
 }
 
-void Reshape(int, int) {
-  glutSetWindow(viewer.window);
-  glutPostRedisplay();
+void Wheel(int, int direction, int x, int y) {
+  ZoomAbout(direction > 0 ? kZoomStep : 1.0 / kZoomStep, x + 0.5, Height() - y - 0.5);
+  Redraw();
+}
+
+void Motion(int x, int y) {
+  if (!viewer.pressed) return;
+  if (!viewer.dragging && std::abs(x - viewer.press_x) <= kDragSlop &&
+      std::abs(y - viewer.press_y) <= kDragSlop)
+    return;
+  viewer.dragging = true;
+  MovePicture(x - viewer.last_x, y - viewer.last_y);
+  viewer.last_x = x;
+  viewer.last_y = y;
+  Redraw();
+}
+
+// The view keeps its centre and zoom, so the window shows the same part of
+// the maze at the new size.
+void Reshape(int, int) { Redraw(); }
+
+// An axis of the rectangle: its size (1 when empty or not a number) and its
+// direction.
+void Axis(double lo, double hi, double* extent, double* dir) {
+  double e = hi - lo;
+  *dir = e < 0.0 ? -1.0 : 1.0;
+  e = std::fabs(e);
+  *extent = e > 0.0 && std::isfinite(e) ? e : 1.0;
 }
 
 }  // namespace
@@ -276,30 +554,34 @@ void Reshape(int, int) {
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
 void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
+  viewer = Viewer();
   viewer.tree = tree;
   viewer.points = points;
   viewer.bounds = bounds;
-  viewer.antialias = false;
-  viewer.selected = nullptr;
-  viewer.dirty = false;
-  viewer.start = nullptr;
-  viewer.second_end = nullptr;
-  viewer.maze_list = viewer.path_list = viewer.pick_list = 0;
+  Axis(bounds.minx, bounds.maxx, &viewer.extent_x, &viewer.dir_x);
+  Axis(bounds.miny, bounds.maxy, &viewer.extent_y, &viewer.dir_y);
+  FitWholeMaze();
 
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-  glutInitWindowSize(WindowExtent(bounds.maxx - bounds.minx),
-                     WindowExtent(bounds.maxy - bounds.miny));
-  glutInitWindowPosition(140, 100);
+  int width, height;
+  WindowSize(&width, &height);
+  glutInitWindowSize(width, height);
+  glutInitWindowPosition(kWindowX, kWindowY);
   viewer.window = glutCreateWindow("maze");
   glutSetWindowTitle("maze");
   glutSetWindow(viewer.window);
 
   glutDisplayFunc(Display);
   glutKeyboardFunc(Keyboard);
+  glutSpecialFunc(Special);
   glutMouseFunc(Mouse);
+  glutMouseWheelFunc(Wheel);
+  glutMotionFunc(Motion);
   glutReshapeFunc(Reshape);
   glutCreateMenu(Menu);
   glutAddMenuEntry("[A] Toggle antialiasing", 'a');
+  glutAddMenuEntry("[S] Toggle solution", 's');
+  glutAddMenuEntry("[0] Fit whole maze", '0');
   glutAddMenuEntry("[Q] Quit", 'q');
   glutAttachMenu(GLUT_RIGHT_BUTTON);
   glutAttachMenu(GLUT_MIDDLE_BUTTON);

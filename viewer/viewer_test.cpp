@@ -73,6 +73,33 @@ double Depth(Vec p, const std::array<Vec, 3>& t) {
   return depth;
 }
 
+// Where the window looks: the drawing point at its centre and the pixels per
+// drawing unit.
+struct View {
+  double cx, cy, scale;
+};
+
+// The whole rectangle fitted into a window of w x h pixels, centred, with a
+// margin of 4 pixels (less in a tiny window) on the tighter side.
+View FitView(const double bounds[4], int w, int h) {
+  double margin = std::min({4.0, w / 8.0, h / 8.0});
+  return {(bounds[0] + bounds[2]) / 2, (bounds[1] + bounds[3]) / 2,
+          std::min((w - 2 * margin) / (bounds[2] - bounds[0]),
+                   (h - 2 * margin) / (bounds[3] - bounds[1]))};
+}
+
+// The view after zooming by f about window position `at` (y down).
+View Zoomed(const View& v, int w, int h, Vec at, double f) {
+  double x = v.cx + (at.x - w / 2.0) / v.scale, y = v.cy - (at.y - h / 2.0) / v.scale;
+  double s = v.scale * f;
+  return {x - (at.x - w / 2.0) / s, y + (at.y - h / 2.0) / s, s};
+}
+
+// The view after the picture moved by (dx, dy) pixels (y down).
+View Moved(const View& v, double dx, double dy) {
+  return {v.cx - dx / v.scale, v.cy + dy / v.scale, v.scale};
+}
+
 // The maze the batch program writes for a command line, in window pixels
 // (y down) for a window of the given size.
 struct Layout {
@@ -89,14 +116,13 @@ Vec Centroid(const std::array<Vec, 3>& t) {
   return {(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3};
 }
 
-Layout MakeLayout(const Page& page, double minx, double miny, double maxx, double maxy, int width,
-                  int height) {
+Layout MakeLayout(const Page& page, const View& view, int width, int height) {
   Layout layout;
   layout.width = width;
   layout.height = height;
   auto pixel = [&](int i) {
-    return Vec{(page.x[i] - minx) / (maxx - minx) * width,
-               height - (page.y[i] - miny) / (maxy - miny) * height};
+    return Vec{width / 2.0 + (page.x[i] - view.cx) * view.scale,
+               height / 2.0 - (page.y[i] - view.cy) * view.scale};
   };
   auto cell = [&](const std::array<int, 3>& t) {
     return std::array<Vec, 3>{pixel(t[0]), pixel(t[1]), pixel(t[2])};
@@ -183,12 +209,15 @@ std::string CheckFrame(const Image& image, const Layout& layout, bool route_show
   return problems.str();
 }
 
-// Every wall away from the window's border shows white at its midpoint.
+// Every wall, the outer ones too, shows white at its midpoint.
 std::string CheckWalls(const Image& image, const Layout& layout) {
   std::ostringstream problems;
   for (const auto& w : layout.walls) {
     Vec m = {(w[0].x + w[1].x) / 2, (w[0].y + w[1].y) / 2};
-    if (m.x < 2 || m.y < 2 || m.x > image.width - 2 || m.y > image.height - 2) continue;
+    if (m.x < 1 || m.y < 1 || m.x > image.width - 2 || m.y > image.height - 2) {
+      problems << "wall midpoint (" << m.x << ", " << m.y << ") is not inside the window\n";
+      continue;
+    }
     bool white = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -261,11 +290,13 @@ void Key(const std::string& window, const std::string& key) {
   Shell("xdotool key " + key);
 }
 
-// Opens the menu with the given button and clicks entry `entry` (0 or 1).
+enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kQuit, kMenuEntries };
+
+// Opens the menu with the given button and clicks the entry.
 // The menu is opened at the window's right edge and the entry clicked where
 // the menu sticks out beyond it: the toolkit also passes that click on to the
 // window underneath, which must not be the maze.
-bool ChooseMenuEntry(const std::string& window, int button, int entry) {
+bool ChooseMenuEntry(const std::string& window, int button, MenuEntry entry) {
   std::map<std::string, int> w = Geometry(window);
   Click(window, {w["WIDTH"] - 4.0, w["HEIGHT"] / 2.0}, button);
   std::string menu;
@@ -276,10 +307,10 @@ bool ChooseMenuEntry(const std::string& window, int button, int entry) {
   }
   if (menu.empty()) return false;
   std::map<std::string, int> g = Geometry(menu);
-  // The menu has two entries of equal height.
+  // The menu's entries are of equal height.
   int x = g["X"] + g["WIDTH"] - 10;
   if (x < w["X"] + w["WIDTH"] + 2) return false;
-  int y = g["Y"] + g["HEIGHT"] * (2 * entry + 1) / 4;
+  int y = g["Y"] + g["HEIGHT"] * (2 * entry + 1) / (2 * kMenuEntries);
   Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
   Shell("xdotool click 1");
   return true;
@@ -322,8 +353,10 @@ class ViewerTest : public ::testing::Test {
     }
     ASSERT_FALSE(window_.empty()) << "no window named maze appeared";
     std::map<std::string, int> g = Geometry(window_);
-    layout_ =
-        MakeLayout(page_, bounds_[0], bounds_[1], bounds_[2], bounds_[3], g["WIDTH"], g["HEIGHT"]);
+    width_ = g["WIDTH"];
+    height_ = g["HEIGHT"];
+    fit_ = FitView(bounds_, width_, height_);
+    layout_ = MakeLayout(page_, fit_, width_, height_);
     Vec red = Centroid(layout_.ends[0]);
     ASSERT_TRUE(WaitForFrame(
         window_, [&](const Image& i) { return ShowsAt(i, red, kRed); }, &first_))
@@ -345,6 +378,8 @@ class ViewerTest : public ::testing::Test {
   std::string window_;
   Page page_;
   double bounds_[4] = {72, 72, 540, 720};
+  int width_ = 0, height_ = 0;
+  View fit_ = {};
   Layout layout_;
   Image first_;
 };
@@ -427,7 +462,7 @@ TEST_F(ViewerTest, AntialiasingSmoothsOnlyTheWalls) {
   EXPECT_GT(partial, 0) << "smoothed walls should have grey edge pixels";
   EXPECT_EQ(far, "");
 
-  ASSERT_TRUE(ChooseMenuEntry(window_, 3, 0)) << "the menu did not open";
+  ASSERT_TRUE(ChooseMenuEntry(window_, 3, kAntialiasing)) << "the menu did not open";
   EXPECT_TRUE(ShowsAgain(first_)) << "the menu's antialiasing entry should switch it off again";
 }
 
@@ -512,7 +547,7 @@ TEST_F(ViewerTest, QuitEndsWithStatusZeroAndWritesNoPostScript) {
     if (c.action == kKey) {
       Key(window_, c.key);
     } else {
-      ASSERT_TRUE(ChooseMenuEntry(window_, c.action == kMenuRight ? 3 : 2, 1));
+      ASSERT_TRUE(ChooseMenuEntry(window_, c.action == kMenuRight ? 3 : 2, kQuit));
     }
     int status = -1;
     ASSERT_TRUE(WaitChild(&child_, kWaitMs, &status)) << "the viewer did not quit";
@@ -544,4 +579,114 @@ TEST(ViewerWithoutDisplay, OneLineAndFailureStatus) {
   EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
   EXPECT_TRUE(FileExists(dir + "/a.ps"));
   EXPECT_EQ(ReadFile(dir + "/a.ps"), "");
+}
+
+// Rectangles larger than the 1280 x 1024 screen: the window fits on it beside
+// its position, keeps the rectangle's proportions and shows the whole maze,
+// ends and outer walls included. The second once crashed the renderer.
+TEST_F(ViewerTest, LargerThanTheScreenFitsWithTheWholeMazeInView) {
+  struct {
+    const char* args;
+    double bounds[4];
+  } cases[] = {
+      {"-d 3 -x 0 4000 -y 0 3000 -u 16 12", {0, 0, 4000, 3000}},
+      {"-d 3 -x 0 32767 -y 0 32767 -u 10 10", {0, 0, 32767, 32767}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    dir_ = MakeScratchDir();
+    window_.clear();
+    KillChild(&child_);
+    std::copy(c.bounds, c.bounds + 4, bounds_);
+    ASSERT_NO_FATAL_FAILURE(Open(c.args));
+    std::map<std::string, int> g = Geometry(window_);
+    EXPECT_LE(g["X"] + width_, 1280);
+    EXPECT_LE(g["Y"] + height_, 1024);
+    double aspect = (c.bounds[2] - c.bounds[0]) / (c.bounds[3] - c.bounds[1]);
+    EXPECT_NEAR(width_, height_ * aspect, 1.5);
+    EXPECT_GT(width_, 600);
+    EXPECT_EQ(CheckFrame(first_, layout_, false), "");
+    EXPECT_EQ(CheckWalls(first_, layout_), "");
+    Vec green = Centroid(layout_.ends[1]);
+    EXPECT_TRUE(ShowsAt(first_, green, kGreen));
+  }
+}
+
+// Zoom and pan with the wheel, the keys, the menu and a drag; the picture
+// must be where the view puts it each time, pixel for pixel in cells and
+// background, and a click after zooming picks the cell under the pointer.
+TEST_F(ViewerTest, ZoomAndPanMoveThePictureAndKeepTheRoute) {
+  ASSERT_NO_FATAL_FAILURE(Open(kMaze));
+  auto expect_view = [&](const View& v, bool route, const char* what) {
+    SCOPED_TRACE(what);
+    Layout want = MakeLayout(page_, v, width_, height_);
+    // Checking a picture takes long, so each different one is checked once.
+    Image checked, image;
+    std::string problems = "no picture";
+    WaitForFrame(
+        window_,
+        [&](const Image& i) {
+          if (!SamePixels(i, checked)) {
+            checked = i;
+            problems = CheckFrame(i, want, route);
+          }
+          return problems.empty();
+        },
+        &image);
+    EXPECT_EQ(problems, "");
+    return want;
+  };
+
+  // The wheel zooms about the pointer: cells grow around it.
+  Vec at = {150, 200};
+  Shell("xdotool mousemove --window " + window_ + " 150 200 click 4 click 4");
+  View two_steps = Zoomed(fit_, width_, height_, {at.x + 0.5, at.y + 0.5}, 1.25 * 1.25);
+  expect_view(two_steps, false, "two wheel steps in");
+  Shell("xdotool click 5");
+  expect_view(Zoomed(fit_, width_, height_, {at.x + 0.5, at.y + 0.5}, 1.25), false,
+              "one wheel step out");
+
+  // The key 0 and the menu return to the first frame.
+  Key(window_, "0");
+  EXPECT_TRUE(ShowsAgain(first_)) << "key 0";
+  Key(window_, "plus");
+  expect_view(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25), false, "key +");
+  Key(window_, "Left");
+  View left =
+      Moved(Zoomed(fit_, width_, height_, {width_ / 2.0, height_ / 2.0}, 1.25), width_ / 8.0, 0);
+  expect_view(left, false, "arrow left");
+  ASSERT_TRUE(ChooseMenuEntry(window_, 3, kFitWholeMaze));
+  EXPECT_TRUE(ShowsAgain(first_)) << "menu entry Fit whole maze";
+
+  // Zoomed in on the green cell, a click on it shows the route to it.
+  Vec green = Centroid(layout_.ends[1]);
+  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(int(green.x)) + " " +
+        std::to_string(int(green.y)) + " click 4 click 4 click 4");
+  View zoomed = Zoomed(fit_, width_, height_, {int(green.x) + 0.5, int(green.y) + 0.5}, 1.953125);
+  Layout near_green = expect_view(zoomed, false, "zoomed on green");
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, near_green.ends[1]));
+  expect_view(zoomed, true, "route after a click on green");
+
+  // A drag moves the picture with the pointer and selects nothing.
+  Shell("xdotool mousemove --window " + window_ + " 200 300 mousedown 1 mousemove --window " +
+        window_ + " 170 340 mouseup 1");
+  expect_view(Moved(zoomed, -30, 40), true, "dragged");
+}
+
+// The key s shows the route from the red cell to the green one, whatever
+// route a click shows, and hides it again.
+TEST_F(ViewerTest, SolutionKeyShowsTheRouteToGreen) {
+  ASSERT_NO_FATAL_FAILURE(Open(kMaze));
+  Vec first_route = Centroid(layout_.route[0]);
+  Key(window_, "s");
+  Image solution;
+  ASSERT_TRUE(WaitForFrame(
+      window_, [&](const Image& i) { return ShowsAt(i, first_route, kPathBlue); }, &solution));
+  EXPECT_EQ(CheckFrame(solution, layout_, true), "");
+  // Clicking the red cell shows its own route, under the solution.
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[0]));
+  Pause(200);
+  EXPECT_TRUE(ShowsAgain(solution));
+  ASSERT_TRUE(ChooseMenuEntry(window_, 3, kSolution));
+  EXPECT_TRUE(ShowsAgain(first_)) << "the menu entry should hide the solution";
 }

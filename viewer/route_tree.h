@@ -1,0 +1,31 @@
+// The routes from one cell to every cell it reaches: one depth-first search
+// over open passages records each cell's parent, and the route to any cell is
+// walked up from it. The search follows edges 0, 1, 2 in turn from each cell,
+// as MarkPath does, so every route is the path MarkPath would mark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+
+struct RouteTree {
+  // Per position in the cell list: the position of the previous cell on the
+  // route, kRoot for the root and kUnreached for cells the search never met.
+  std::vector<int32_t> parent;
+};
+
+constexpr int32_t kRoot = -1;
+constexpr int32_t kUnreached = -2;
+
+// Searches from cells[root] over the passages of the given cells (their open
+// bits and neighbours); a neighbour that is not in the list is not followed.
+// The cells' serials hold their positions during the search and are restored
+// before it returns, also when it throws bad_alloc. REQUIRES: root <
+// cells.size() and fewer than 2^31 cells.
+void SearchRoutes(const std::vector<Triangle*>& cells, size_t root, RouteTree* tree);
+
+// Appends the route to cells[target] to *route, target first and root last;
+// nothing when the search did not reach it.
+void RouteTo(const RouteTree& tree, size_t target, std::vector<uint32_t>* route);
