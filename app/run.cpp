@@ -154,7 +154,7 @@ int RunStages(const RunConfig& config, uint32_t seed, int argc, char** argv, Maz
   if (config.viewer) {
     StopProgress(progress);
     InitViewer(&argc, argv);
-    ViewMaze(&maze->tree, &maze->points, maze->bounds);
+    ViewMaze(&maze->tree, &maze->points, maze->bounds, status);
   }
   if (WriteOutputs(config, *maze, seed, progress) != 0) status = 1;
   return status;

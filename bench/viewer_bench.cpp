@@ -94,7 +94,7 @@ struct Size {
   int argc = 1;
   char* argv[] = {name, nullptr};
   InitViewer(&argc, argv);
-  ViewMaze(&tree, &points, bounds);
+  ViewMaze(&tree, &points, bounds, 0);
 }
 
 // Waits up to timeout seconds for the next message; false when none came.

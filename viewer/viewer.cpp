@@ -107,6 +107,7 @@ struct Viewer {
   CellIndex index;
   RouteTree routes;
   std::vector<uint32_t> marked;  // cells carrying FLAG_MARK
+  int exit_status = 0;           // what quitting ends the process with
 };
 
 Viewer viewer;
@@ -415,7 +416,7 @@ void Display() {
   if (viewer.route_buffer != 0) glDeleteBuffers(1, &viewer.route_buffer);
   FreeTriangles(viewer.tree);
   FreePoints(viewer.points);
-  std::exit(0);
+  std::exit(viewer.exit_status);
 } catch (const std::bad_alloc&) {
   OutOfMemory();
 }
@@ -553,8 +554,9 @@ void Axis(double lo, double hi, double* extent, double* dir) {
 
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
-void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
+void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds, int exit_status) {
   viewer = Viewer();
+  viewer.exit_status = exit_status;
   viewer.tree = tree;
   viewer.points = points;
   viewer.bounds = bounds;

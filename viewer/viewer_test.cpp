@@ -498,7 +498,7 @@ TEST_F(ViewerTest, OverflowingPickStillSelectsACell) {
   EXPECT_TRUE(ShowsAt(image, red, kRed));
 }
 
-TEST_F(ViewerTest, QuitEndsWithStatusZeroAndWritesNoPostScript) {
+TEST_F(ViewerTest, QuitEndsWithTheRunsStatusAndWritesNoPostScript) {
   enum Action { kKey, kMenuRight, kMenuMiddle };
   struct {
     const char* name;
@@ -508,6 +508,8 @@ TEST_F(ViewerTest, QuitEndsWithStatusZeroAndWritesNoPostScript) {
     int width, height;
     Action action;
     const char* key;
+    int status = 0;
+    const char* err = "";
   } cases[] = {
       {"key q", kMaze, "-o a.ps b.ps -g", {72, 72, 540, 720}, 468, 648, kKey, "q"},
       {"key Q, -g first, sizes truncated",
@@ -534,6 +536,18 @@ TEST_F(ViewerTest, QuitEndsWithStatusZeroAndWritesNoPostScript) {
        648,
        kMenuMiddle,
        ""},
+      // A point source that failed still fails the run that goes on to the
+      // window.
+      {"key q after a failed point source",
+       kMaze,
+       "-u 2 2 -o a.ps b.ps -g",
+       {72, 72, 540, 720},
+       468,
+       648,
+       kKey,
+       "q",
+       1,
+       "Parameter out of range\nUniformGrid() failed\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -551,8 +565,8 @@ TEST_F(ViewerTest, QuitEndsWithStatusZeroAndWritesNoPostScript) {
     }
     int status = -1;
     ASSERT_TRUE(WaitChild(&child_, kWaitMs, &status)) << "the viewer did not quit";
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFile(child_.err_path), "");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(ReadFile(child_.err_path), c.err);
     EXPECT_EQ(ReadFile(child_.out_path), "");
     for (const char* file : {"a.ps", "b.ps"}) {
       EXPECT_TRUE(FileExists(dir_ + "/" + file)) << file;
