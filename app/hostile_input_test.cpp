@@ -14,16 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 #include "testing/sanitizers.h"
-#include "testing/watched_run.h"
 
 namespace {
 
 // A run that takes longer than this has hung.
 constexpr double kDeadlineSeconds = 20;
-
-using Outcome = WatchResult;
 
 // Splits a command line on spaces; '' stands for an empty argument.
 std::vector<std::string> Args(const std::string& line) {
@@ -34,10 +32,10 @@ std::vector<std::string> Args(const std::string& line) {
 }
 
 // The binary with a deadline: a run that outlives it is killed.
-Outcome RunGuarded(const std::string& args, const std::string& dir) {
-  WatchOptions options;
+RunResult RunGuarded(const std::string& args, const std::string& dir) {
+  RunOptions options;
   options.deadline_seconds = kDeadlineSeconds;
-  return RunWatched(Args(args), dir, options);
+  return RunTrimazeBinary(Args(args), dir, options);
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -45,56 +43,14 @@ bool EndsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// What is wrong with a page, or "" when it is a complete maze: every section
-// in order, finite coordinates, every vertex index in range, one or two end
+// What is wrong with a page, or "" when it is a complete maze: a page
+// ParsePage reads whole, of three vertices or more, with one or two end
 // cells.
-std::string PageProblem(const std::string& page) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < page.size()) {
-    size_t end = page.find('\n', start);
-    if (end == std::string::npos) return "last line not ended";
-    lines.push_back(page.substr(start, end - start));
-    start = end + 1;
-  }
-  size_t i = 0;
-  auto find = [&](const char* line) {
-    while (i < lines.size() && lines[i] != line) ++i;
-    return i++ < lines.size();
-  };
-  auto coordinates = [&](size_t* count) {
-    *count = 0;
-    for (; i < lines.size() && lines[i] != "] def"; ++i, ++*count) {
-      char* end = nullptr;
-      double v = std::strtod(lines[i].c_str(), &end);
-      if (end == lines[i].c_str() || *end != '\0' || !std::isfinite(v)) return false;
-    }
-    return i++ < lines.size();
-  };
-  size_t xs = 0, ys = 0, ends = 0;
-  if (!find("/x [") || !coordinates(&xs)) return "bad x array";
-  if (!find("/y [") || !coordinates(&ys)) return "bad y array";
-  if (xs != ys || xs < 3) return "vertex arrays differ or are too short";
-  bool in_goal = false;
-  for (; i < lines.size() && lines[i] != "showpage"; ++i) {
-    const std::string& l = lines[i];
-    if (l == "% Goal") in_goal = true;
-    if (l.empty() || l[0] == '%' || l.find("set") != std::string::npos) continue;
-    int v[3] = {0, 0, 0};
-    char op[4] = "";
-    bool fill = std::sscanf(l.c_str(), "%d %d %d %3s", &v[0], &v[1], &v[2], op) == 4 &&
-                std::strcmp(op, "t") == 0;
-    if (!fill) {
-      v[2] = 0;
-      if (std::sscanf(l.c_str(), "%d %d %3s", &v[0], &v[1], op) != 3 || std::strcmp(op, "e") != 0)
-        return "bad line: " + l;
-    }
-    for (int x : v)
-      if (x < 0 || static_cast<size_t>(x) >= xs) return "index out of range: " + l;
-    ends += in_goal;
-  }
-  if (i + 1 != lines.size()) return "no showpage at the end";
-  if (ends < 1 || ends > 2) return "not one or two end cells";
+std::string PageProblem(const std::string& text) {
+  Page page = ParsePage(text);
+  if (!page.ok) return page.problem;
+  if (page.x.size() < 3) return "fewer than three vertices";
+  if (page.ends.size() < 1 || page.ends.size() > 2) return "not one or two end cells";
   return "";
 }
 
@@ -222,7 +178,7 @@ TEST(HostileInput, DegenerateGeometryEndsInMessagesOrAMaze) {
     SCOPED_TRACE(c.name);
     std::string dir = MakeScratchDir();
     if (!c.file.empty()) WriteFile(dir + "/points.txt", c.file);
-    Outcome r = RunGuarded(std::string("-d 1 ") + c.args, dir);
+    RunResult r = RunGuarded(std::string("-d 1 ") + c.args, dir);
     if (r.hung || r.signal != 0) {
       ADD_FAILURE() << Describe(r);
       continue;
@@ -263,7 +219,7 @@ TEST(HostileInput, UnreadablePointFile) {
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/points.txt", "100 100 200 200 300 100");
   ASSERT_EQ(chmod((dir + "/points.txt").c_str(), 0), 0);
-  Outcome r = RunGuarded("-d 1 -i points.txt -u 3 3", dir);
+  RunResult r = RunGuarded("-d 1 -i points.txt -u 3 3", dir);
   EXPECT_EQ(r.err, "Can not open points.txt\nLoadGrid(\"points.txt\") failed\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(PageProblem(r.out), "");
@@ -296,15 +252,15 @@ bool AddressLimitsWork() {
 constexpr long kPage = 4096;
 constexpr long kMiB = 1 << 20;
 
-Outcome RunLimited(const std::string& args, const std::string& dir, long limit) {
-  WatchOptions options;
+RunResult RunLimited(const std::string& args, const std::string& dir, long limit) {
+  RunOptions options;
   options.deadline_seconds = kDeadlineSeconds;
   options.memory_bytes = limit;
   // glibc keeps up to 128 KiB of slack when it grows the heap; without it
   // each stage runs out exactly when its own allocations no longer fit.
   options.environment = {
       "GLIBC_TUNABLES=glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=131072"};
-  return RunWatched(Args(args), dir, options);
+  return RunTrimazeBinary(Args(args), dir, options);
 }
 
 // The smallest limit, to 64 KiB, at which the program gets to print its help.
@@ -313,7 +269,7 @@ long StartLimit() {
   if (limit != 0) return limit;
   std::string dir = MakeScratchDir();
   auto starts = [&](long l) {
-    Outcome r = RunLimited("-h", dir, l);
+    RunResult r = RunLimited("-h", dir, l);
     return r.status == 1 && r.out.compare(0, 11, "trimaze 1.0") == 0;
   };
   long lo = kMiB, hi = 1024 * kMiB;
@@ -347,7 +303,7 @@ bool IsSourceFailure(const std::string& line) {
 
 // Which stage ran out of memory, judged by everything the run left; kBroken
 // (with the reason) when the run did not end the way that stage promises.
-Stage Classify(const Outcome& r, const std::string& page, const std::string& reference,
+Stage Classify(const RunResult& r, const std::string& page, const std::string& reference,
                std::string* why) {
   auto broken = [&](const std::string& what) {
     *why = what + "\n" + Describe(r);
@@ -401,7 +357,7 @@ class Ladder {
     if (known != seen_.end()) return known->second;
     std::string page_path = dir_ + "/maze.ps";
     unlink(page_path.c_str());
-    Outcome r = RunLimited(args_, dir_, limit);
+    RunResult r = RunLimited(args_, dir_, limit);
     std::string why;
     Stage s = Classify(r, ReadFile(page_path), reference_, &why);
     if (s == kBroken) problems_ += "at " + std::to_string(limit) + " bytes: " + why + "\n";
@@ -474,10 +430,14 @@ TEST(ExhaustedMemory, PointSourcesReportItAndTheRunGoesOn) {
   WriteFile(dir + "/points.txt", spread);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    Outcome r = RunLimited(std::string("-d 1 ") + c.args, dir, start + 16 * kMiB);
+    RunResult r = RunLimited(std::string("-d 1 ") + c.args, dir, start + 16 * kMiB);
     EXPECT_EQ(r.err, c.err) << Describe(r);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(PageProblem(r.out), c.page ? "" : "bad x array");
+    if (c.page) {
+      EXPECT_EQ(PageProblem(r.out), "");
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
   }
 }
 
@@ -496,7 +456,7 @@ struct StagedRun {
 
   StagedRun() {
     WriteFile(dir + "/ballast.txt", Repeat("306 396\n", 100000) + "1e-310 1e-310\n");
-    Outcome r = RunGuarded(args, dir);
+    RunResult r = RunGuarded(args, dir);
     EXPECT_EQ(r.status, 0) << Describe(r);
     reference = ReadFile(dir + "/maze.ps");
   }

@@ -18,7 +18,6 @@
 
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
-#include "testing/watched_run.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
     const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
     if (chown((dir + "/target.ps").c_str(), owner, static_cast<gid_t>(-1)) != 0) ADD_FAILURE();
     ASSERT_EQ(symlink("target.ps", (dir + "/link.ps").c_str()), 0);
-    WatchResult r = RunWatched(SplitArgs(c.args), dir);
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
     EXPECT_EQ(r.status, c.status) << Describe(r);
     for (const std::string& name : SplitArgs(c.kept)) EXPECT_EQ(ReadFile(dir + "/" + name), kOld);
     for (const std::string& name : SplitArgs(c.created)) {
@@ -145,7 +144,7 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
     std::string dir = MakeScratchDir();
     WriteFile(dir + "/maze.ps", kOld);
     WriteFile(dir + "/sol.ps", kOld);
-    WatchedRun run = StartWatched(args, dir);
+    BackgroundRun run = StartTrimaze(args, dir);
     // Wait for the temporary file of the first page, then interrupt.
     bool caught = false;
     while (!caught && Now() - run.started < 20) {
@@ -155,7 +154,7 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
     }
     ASSERT_TRUE(caught);
     kill(run.pid, sig);
-    WatchResult r = FinishWatched(&run);
+    RunResult r = FinishRun(&run);
     EXPECT_EQ(r.signal, sig) << Describe(r);
     EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
     EXPECT_EQ(ReadFile(dir + "/sol.ps"), kOld);
@@ -163,9 +162,9 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
   }
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/maze.ps", kOld);
-  WatchOptions small;
+  RunOptions small;
   small.file_bytes = 4096;
-  WatchResult r = RunWatched(SplitArgs("-d 1 -u 20 20 -o maze.ps"), dir, small);
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -u 20 20 -o maze.ps"), dir, small);
   EXPECT_EQ(r.err, "Error writing maze.ps\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
@@ -179,10 +178,10 @@ TEST(Outputs, ConcurrentRunsLeaveOneWholePage) {
   std::string b = RunTrimazeBinary(SplitArgs("-d 2 -u 150 150"), dir).out;
   ASSERT_NE(a, b);
   for (int i = 0; i < 10; ++i) {
-    WatchedRun one = StartWatched(SplitArgs("-d 1 -u 150 150 -o maze.ps"), dir);
-    WatchedRun two = StartWatched(SplitArgs("-d 2 -u 150 150 -o maze.ps"), dir);
-    EXPECT_EQ(FinishWatched(&one).status, 0);
-    EXPECT_EQ(FinishWatched(&two).status, 0);
+    BackgroundRun one = StartTrimaze(SplitArgs("-d 1 -u 150 150 -o maze.ps"), dir);
+    BackgroundRun two = StartTrimaze(SplitArgs("-d 2 -u 150 150 -o maze.ps"), dir);
+    EXPECT_EQ(FinishRun(&one).status, 0);
+    EXPECT_EQ(FinishRun(&two).status, 0);
     std::string page = ReadFile(dir + "/maze.ps");
     EXPECT_TRUE(page == a || page == b)
         << "try " << i << ": a mixed page of " << page.size() << " bytes";
@@ -212,7 +211,7 @@ TEST(Outputs, APointFileIsNeverAnOutput) {
     WriteFile(dir + "/mine.txt", "100 100 200 200 300 100\n");
     ASSERT_EQ(symlink("mine.txt", (dir + "/soft.txt").c_str()), 0);
     ASSERT_EQ(link((dir + "/mine.txt").c_str(), (dir + "/hard.txt").c_str()), 0);
-    WatchResult r = RunWatched(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), dir);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), dir);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
@@ -221,7 +220,7 @@ TEST(Outputs, APointFileIsNeverAnOutput) {
   }
   // Devices are no point files of anyone's.
   std::string dir = MakeScratchDir();
-  WatchResult r = RunWatched(SplitArgs("-d 1 -u 3 3 -i /dev/null -o /dev/null"), dir);
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -u 3 3 -i /dev/null -o /dev/null"), dir);
   EXPECT_EQ(r.status, 0) << Describe(r);
 }
 
@@ -245,9 +244,9 @@ TEST(Outputs, ClosedStandardStreams) {
     SCOPED_TRACE(std::string(c.args) + " " + c.redirect);
     std::string dir = MakeScratchDir();
     WriteFile(dir + "/points.txt", "1e999 5\n");
-    WatchOptions options;
+    RunOptions options;
     options.redirect = c.redirect;
-    WatchResult r = RunWatched(SplitArgs(c.args), dir, options);
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir, options);
     EXPECT_EQ(r.status, c.status) << Describe(r);
     if (c.err != nullptr) {
       EXPECT_EQ(r.err, c.err);

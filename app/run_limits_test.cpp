@@ -10,7 +10,6 @@
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 #include "testing/sanitizers.h"
-#include "testing/watched_run.h"
 
 namespace {
 
@@ -64,11 +63,11 @@ TEST(Limits, HugeCountsFailAtOnce) {
 #ifdef TRIMAZE_ASAN
     if (c.memory != 0) continue;  // AddressSanitizer needs terabytes of address space
 #endif
-    WatchOptions options;
+    RunOptions options;
     options.deadline_seconds = kDeadline;
     options.memory_bytes = c.memory;
-    WatchResult r =
-        RunWatched(SplitArgs(std::string("-d 1 ") + c.args + " -u 3 3"), MakeScratchDir(), options);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 ") + c.args + " -u 3 3"),
+                                   MakeScratchDir(), options);
     EXPECT_EQ(r.err, c.err) << Describe(r);
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_TRUE(ParsePage(r.out).ok) << Describe(r);
@@ -82,10 +81,10 @@ TEST(Limits, TriangulationTooBigForTheMemoryFailsAtOnce) {
 #ifdef TRIMAZE_ASAN
   GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
 #endif
-  WatchOptions options;
+  RunOptions options;
   options.deadline_seconds = kDeadline;
   options.memory_bytes = 400 * kMiB;  // 4 million points take 192 MB
-  WatchResult r = RunWatched(SplitArgs("-d 1 -u 1999 1999"), MakeScratchDir(), options);
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -u 1999 1999"), MakeScratchDir(), options);
   EXPECT_EQ(r.err, "Not enough memory\n") << Describe(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -127,10 +126,10 @@ TEST(Progress, StatusLineOnATerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    WatchOptions options;
+    RunOptions options;
     options.stderr_terminal = true;
     options.deadline_seconds = 120;
-    WatchResult r = RunWatched(SplitArgs(c.args), dir, options);
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir, options);
     ASSERT_EQ(r.status, 0) << Describe(r);
     if (c.args == million) {
       EXPECT_EQ(ReadFile(dir + "/maze.ps"), page);

@@ -39,9 +39,9 @@
 #include "core/random.h"
 #include "maze/maze.h"
 #include "points/grids.h"
+#include "testing/x_session.h"
 #include "triangulation/delaunay.h"
 #include "viewer/viewer.h"
-#include "viewer/x_session.h"
 
 namespace {
 

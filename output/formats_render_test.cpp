@@ -42,11 +42,7 @@ Image Crop(const Image& image, int x0, int y0, int w, int h) {
   out.width = std::min(w, image.width - x0);
   out.height = std::min(h, image.height - y0);
   for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x) {
-      Rgb c = image.At(x0 + x, y0 + y);
-      out.rgb.insert(out.rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                     static_cast<uint8_t>(c.b)});
-    }
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.At(x0 + x, y0 + y));
   return out;
 }
 

@@ -65,10 +65,12 @@ Image ReadPpm(const std::string& path) {
   if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6' || !HeaderNumber(in, &image.width) ||
       !HeaderNumber(in, &image.height) || !HeaderNumber(in, &maxval) || maxval != 255)
     return Image{};
-  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-  if (!in.read(reinterpret_cast<char*>(image.rgb.data()),
-               static_cast<std::streamsize>(image.rgb.size())))
+  std::vector<uint8_t> bytes(static_cast<size_t>(image.width) * image.height * 3);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return Image{};
+  image.pixels.reserve(bytes.size() / 3);
+  for (size_t i = 0; i < bytes.size(); i += 3)
+    image.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
   return image;
 }
 
@@ -90,15 +92,14 @@ Image ReadPng(const std::string& path) {
     int stride = cairo_image_surface_get_stride(flat);
     image.width = w;
     image.height = h;
-    image.rgb.resize(static_cast<size_t>(w) * h * 3);
+    image.pixels.reserve(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint32_t p =
             *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + 4 * x);
-        uint8_t* q = &image.rgb[(static_cast<size_t>(y) * w + x) * 3];
-        q[0] = (p >> 16) & 0xFF;
-        q[1] = (p >> 8) & 0xFF;
-        q[2] = p & 0xFF;
+        image.pixels.push_back({static_cast<uint8_t>(p >> 16 & 0xFF),
+                                static_cast<uint8_t>(p >> 8 & 0xFF),
+                                static_cast<uint8_t>(p & 0xFF)});
       }
     cairo_surface_destroy(flat);
   }

@@ -1,6 +1,6 @@
 // Test support: RGB images read back from what readers render (binary PPM
-// from Ghostscript and poppler, PNG from everything else) and the
-// comparison of two renders of one page.
+// from Ghostscript and poppler, PNG from everything else; window dumps in
+// testing/xwd_image.h) and the comparison of two renders of one page.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,15 @@
 #include <vector>
 
 struct Rgb {
-  int r, g, b;
+  uint8_t r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
 
 struct Image {
   int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // rows from the top, 3 bytes a pixel
-  Rgb At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
+  std::vector<Rgb> pixels;  // rows from the top, left to right
+  const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // Reads a binary PPM (P6, maxval 255); returns an empty image on failure.

@@ -1,26 +1,34 @@
 #include "testing/run_binary.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+namespace {
+
+// All of a capture file, read from its start. pread leaves the offset that
+// the child shares alone, so a run still writing loses nothing.
 std::string ReadDescriptor(int fd) {
   std::string text;
   char buffer[65536];
-  lseek(fd, 0, SEEK_SET);
   ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    text.append(buffer, static_cast<size_t>(n));
   return text;
 }
 
+// A new file with no name, open for reading and writing.
 int AnonymousFile() {
   char name[] = "/tmp/trimaze-capture-XXXXXX";
   int fd = mkstemp(name);
@@ -29,45 +37,166 @@ int AnonymousFile() {
   return fd;
 }
 
-RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                     const std::string& dir, const RunLimits& limits) {
-  mkdir(dir.c_str(), 0755);
-  int out = AnonymousFile();
-  int err = AnonymousFile();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (limits.memory_bytes > 0) {
-      rlimit rl{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
-      setrlimit(RLIMIT_AS, &rl);
-    }
-    std::vector<char*> argv;
-    std::string name = "trimaze";
-    argv.push_back(name.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
+// Reads what the terminal has for us without waiting.
+void Drain(BackgroundRun* run) {
+  if (!run->terminal) return;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(run->err, buffer, sizeof buffer)) > 0)
+    run->terminal_text.append(buffer, static_cast<size_t>(n));
+}
+
+std::string Quoted(const std::string& word) {
+  std::string text = "'";
+  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+void Limit(int resource, long bytes) {
+  rlimit rl{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(resource, &rl);
+}
+
+// Reaps the run after waitpid reported wstatus and collects its output.
+RunResult Collect(BackgroundRun* run, int wstatus) {
   RunResult result;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = ReadDescriptor(out);
-  result.err = ReadDescriptor(err);
-  close(out);
-  close(err);
+  result.seconds = Now() - run->started;
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  Drain(run);
+  result.out = ReadDescriptor(run->out);
+  result.err = run->terminal ? run->terminal_text : ReadDescriptor(run->err);
+  close(run->out);
+  close(run->err);
+  run->out = run->err = -1;
+  run->pid = -1;
   return result;
 }
 
+}  // namespace
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+BackgroundRun StartProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, const RunOptions& options) {
+  mkdir(dir.c_str(), 0755);
+  BackgroundRun run;
+  run.deadline_seconds = options.deadline_seconds;
+  run.out = AnonymousFile();
+  int terminal = -1;
+  if (options.stderr_terminal) {
+    run.err = posix_openpt(O_RDWR | O_NOCTTY);
+    if (run.err < 0 || grantpt(run.err) != 0 || unlockpt(run.err) != 0)
+      throw std::runtime_error("no pseudo-terminal");
+    terminal = open(ptsname(run.err), O_RDWR | O_NOCTTY);
+    if (terminal < 0) throw std::runtime_error("cannot open the terminal side");
+    fcntl(run.err, F_SETFL, O_NONBLOCK);
+    run.terminal = true;
+  } else {
+    run.err = AnonymousFile();
+  }
+  const std::string name = program == TRIMAZE_BINARY ? "trimaze" : program;
+  run.started = Now();
+  run.pid = fork();
+  if (run.pid < 0) throw std::runtime_error("fork failed");
+  if (run.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // nothing outlives a crashed test
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(run.out, 1);
+    dup2(terminal >= 0 ? terminal : run.err, 2);
+    for (const std::string& setting : options.environment) {
+      size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    if (options.memory_bytes > 0) Limit(RLIMIT_AS, options.memory_bytes);
+    if (options.file_bytes > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      Limit(RLIMIT_FSIZE, options.file_bytes);
+    }
+    std::vector<std::string> words;
+    std::string path = program;
+    if (options.redirect.empty()) {
+      words.push_back(name);
+      words.insert(words.end(), args.begin(), args.end());
+    } else {
+      std::string line = "exec -a " + Quoted(name) + " " + Quoted(program);
+      for (const std::string& a : args) line += " " + Quoted(a);
+      words = {"sh", "-c", line + " " + options.redirect};
+      path = "/bin/bash";
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  if (terminal >= 0) close(terminal);
+  return run;
+}
+
+BackgroundRun StartTrimaze(const std::vector<std::string>& args, const std::string& dir,
+                           const RunOptions& options) {
+  return StartProgram(TRIMAZE_BINARY, args, dir, options);
+}
+
+bool WaitRun(BackgroundRun* run, double timeout_seconds, RunResult* result) {
+  if (run->pid <= 0) return false;
+  double until = Now() + timeout_seconds;
+  for (;;) {
+    Drain(run);
+    int wstatus = 0;
+    if (waitpid(run->pid, &wstatus, WNOHANG) == run->pid) {
+      *result = Collect(run, wstatus);
+      return true;
+    }
+    if (Now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+RunResult FinishRun(BackgroundRun* run) {
+  RunResult result;
+  if (WaitRun(run, run->started + run->deadline_seconds - Now(), &result)) return result;
+  result = StopRun(run);
+  result.hung = true;
+  return result;
+}
+
+RunResult StopRun(BackgroundRun* run) {
+  if (run->pid <= 0) return RunResult{};
+  kill(run->pid, SIGKILL);
+  int wstatus = 0;
+  waitpid(run->pid, &wstatus, 0);
+  return Collect(run, wstatus);
+}
+
+std::string ErrSoFar(BackgroundRun* run) {
+  Drain(run);
+  return run->terminal ? run->terminal_text : ReadDescriptor(run->err);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir, const RunOptions& options) {
+  BackgroundRun run = StartProgram(program, args, dir, options);
+  return FinishRun(&run);
+}
+
 RunResult RunTrimazeBinary(const std::vector<std::string>& args, const std::string& dir,
-                           const RunLimits& limits) {
-  return RunProgram(TRIMAZE_BINARY, args, dir, limits);
+                           const RunOptions& options) {
+  return RunProgram(TRIMAZE_BINARY, args, dir, options);
+}
+
+std::string Describe(const RunResult& r) {
+  std::string text = "status " + std::to_string(r.status);
+  if (r.signal != 0) text += ", killed by signal " + std::to_string(r.signal);
+  if (r.hung) text += ", hung";
+  text += ", " + std::to_string(r.seconds) + " s\nstderr:\n" + r.err.substr(0, 2000) +
+          "\nstdout:\n" + r.out.substr(0, 500);
+  return text;
 }
 
 std::string MakeScratchDir() {

@@ -1,28 +1,81 @@
-// Test support: runs the built trimaze binary as a user would, in a scratch
-// folder, and captures what it printed, its exit status and its files.
+// Test support: runs the built trimaze binary (or a reader such as gs) as a
+// user would, in a scratch folder, and captures what it printed, its exit
+// status and how it ended. Every run has a deadline after which it counts as
+// hung and is killed; limits on memory and file size, standard error on a
+// pseudo-terminal, settings of the environment and shell redirections are
+// options. A run can also be started in the background, so that a test can
+// interrupt it, run several at once or drive a window meanwhile.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+struct RunOptions {
+  // Generous enough for a sanitizer build on a slow machine; the tests of
+  // hangs set their own.
+  double deadline_seconds = 60;          // killed after this long, and marked hung
+  long memory_bytes = 0;                 // RLIMIT_AS of the child, 0 for none
+  long file_bytes = 0;                   // RLIMIT_FSIZE, SIGXFSZ ignored: writes fail instead
+  bool stderr_terminal = false;          // standard error on a pseudo-terminal, captured as err
+  std::vector<std::string> environment;  // "NAME=value" settings for the child
+  // A shell redirection applied before the program starts, such as "2>&-"
+  // (the program then runs through /bin/sh).
+  std::string redirect;
+};
+
 struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status, or -1 when killed by a signal
+  std::string out;    // standard output
+  std::string err;    // standard error
+  int status = -1;    // exit status, -1 when killed by a signal
+  int signal = 0;     // the signal that ended it
+  bool hung = false;  // killed at the deadline
+  double seconds = 0;
 };
 
-struct RunLimits {
-  long memory_bytes = 0;  // address-space limit for the child, 0 for none
+// A run in the background.
+struct BackgroundRun {
+  pid_t pid = -1;          // -1 once reaped
+  int out = -1, err = -1;  // capture files, or the terminal's master side for err
+  bool terminal = false;
+  double deadline_seconds = 0;
+  double started = 0;
+  std::string terminal_text;  // what the terminal received so far
 };
 
-// Runs `binary args...` with the working directory dir (created when
-// missing). The program name the child sees is "trimaze".
-RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                     const std::string& dir, const RunLimits& limits = {});
+// Starts program with args in dir (created when missing); the program name
+// it sees is "trimaze" for the binary under test, program itself otherwise.
+// Throws std::runtime_error when no capture file or terminal can be made.
+BackgroundRun StartProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, const RunOptions& options = {});
+BackgroundRun StartTrimaze(const std::vector<std::string>& args, const std::string& dir,
+                           const RunOptions& options = {});
 
-// Runs the trimaze binary under test.
+// Waits up to timeout_seconds for the run to end, without killing it; true
+// (with *result filled as by FinishRun) when it ended.
+bool WaitRun(BackgroundRun* run, double timeout_seconds, RunResult* result);
+
+// Waits for the run to end (or its deadline) and collects what it left.
+RunResult FinishRun(BackgroundRun* run);
+
+// Kills the run if it still runs and collects what it left.
+RunResult StopRun(BackgroundRun* run);
+
+// What the run has written to standard error so far.
+std::string ErrSoFar(BackgroundRun* run);
+
+// Starts and finishes in one go.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& dir, const RunOptions& options = {});
 RunResult RunTrimazeBinary(const std::vector<std::string>& args, const std::string& dir,
-                           const RunLimits& limits = {});
+                           const RunOptions& options = {});
+
+// "status 1, ... stderr: ... stdout: ..." for failure messages.
+std::string Describe(const RunResult& r);
+
+// Seconds on a monotonic clock.
+double Now();
 
 // A fresh empty folder under the system's temporary folder.
 std::string MakeScratchDir();
@@ -30,13 +83,6 @@ std::string MakeScratchDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
-
-// All of an open file, read from its start.
-std::string ReadDescriptor(int fd);
-
-// A new file with no name, open for reading and writing, for capturing a
-// child's output.
-int AnonymousFile();
 
 // Splits a command line on spaces (no quoting).
 std::vector<std::string> SplitArgs(const std::string& line);

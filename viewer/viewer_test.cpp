@@ -16,23 +16,19 @@
 
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
-#include "viewer/x_session.h"
-#include "viewer/xwd_image.h"
+#include "testing/x_session.h"
+#include "testing/xwd_image.h"
 
 namespace {
 
-constexpr int kWaitMs = 5000;  // for anything the viewer should do at once
+constexpr int kWaitMs = 5000;        // for anything the viewer should do at once
+constexpr int kScreenTolerance = 3;  // per channel, for the renderer's rounding
 
 const Rgb kBlack = {0, 0, 0};
 const Rgb kWhite = {255, 255, 255};
 const Rgb kRed = {255, 0, 0};
 const Rgb kGreen = {0, 255, 0};
 const Rgb kPathBlue = {0, 26, 128};  // (0, 0.1, 0.5)
-
-bool Near(const Rgb& a, const Rgb& b) {
-  auto close = [](int u, int v) { return std::abs(u - v) <= 3; };
-  return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
-}
 
 std::string Describe(const Rgb& c) {
   std::ostringstream s;
@@ -47,7 +43,8 @@ struct Vec {
 // Whether the pixel at p exists and shows (nearly) colour c.
 bool ShowsAt(const Image& image, Vec p, const Rgb& c) {
   int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-  return x >= 0 && y >= 0 && x < image.width && y < image.height && Near(image.At(x, y), c);
+  return x >= 0 && y >= 0 && x < image.width && y < image.height &&
+         Near(image.At(x, y), c, kScreenTolerance);
 }
 
 double Cross(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -199,7 +196,7 @@ std::string CheckFrame(const Image& image, const Layout& layout, bool route_show
       if (!layout.ends.empty()) consider(layout.ends[0], red, "red end");
       if (layout.ends.size() > 1) consider(layout.ends[1], green, "green end");
       if (unsure && want == kBlack) continue;
-      if (!Near(image.At(x, y), want) && ++count <= 5) {
+      if (!Near(image.At(x, y), want, kScreenTolerance) && ++count <= 5) {
         problems << "pixel (" << x << ", " << y << ") in " << what << " is "
                  << Describe(image.At(x, y)) << ", want " << Describe(want) << "\n";
       }
@@ -331,7 +328,7 @@ class ViewerTest : public ::testing::Test {
     ASSERT_FALSE(tools_missing_) << "the viewer tests need xdotool and xwd";
     dir_ = MakeScratchDir();
   }
-  void TearDown() override { KillChild(&child_); }
+  void TearDown() override { StopRun(&child_); }
 
   // Writes the PostScript for args, starts the viewer on the same command
   // line with extra_args, and waits for its window and first frame.
@@ -344,12 +341,18 @@ class ViewerTest : public ::testing::Test {
 
     // A window left by an earlier test would be found instead of ours.
     for (int waited = 0; !MazeWindowId().empty() && waited < kWaitMs; waited += 20) Pause(20);
-    ASSERT_EQ(StartChild(TRIMAZE_BINARY, SplitArgs(args + " " + extra_args), dir_, &child_), 0);
+    RunOptions options;
+    // Mesa's software renderer, on any machine. In sanitizer builds its
+    // driver leaks a little and unloads itself before the leak check runs,
+    // so its blocks cannot be told apart by a suppression: no leak check for
+    // the viewer. The other sanitizer checks stay on.
+    options.environment = {"LIBGL_ALWAYS_SOFTWARE=1", "LSAN_OPTIONS=detect_leaks=0"};
+    child_ = StartTrimaze(SplitArgs(args + " " + extra_args), dir_, options);
     for (int waited = 0; window_.empty() && waited < kWaitMs; waited += 20) {
       window_ = MazeWindowId();
-      int status;
-      if (window_.empty() && WaitChild(&child_, 20, &status))
-        FAIL() << "the viewer ended with status " << status << ": " << ReadFile(child_.err_path);
+      RunResult ended;
+      if (window_.empty() && WaitRun(&child_, 0.02, &ended))
+        FAIL() << "the viewer ended: " << Describe(ended);
     }
     ASSERT_FALSE(window_.empty()) << "no window named maze appeared";
     std::map<std::string, int> g = Geometry(window_);
@@ -374,7 +377,7 @@ class ViewerTest : public ::testing::Test {
   static std::string no_server_;
   static bool tools_missing_;
   std::string dir_;
-  Child child_;
+  BackgroundRun child_;
   std::string window_;
   Page page_;
   double bounds_[4] = {72, 72, 540, 720};
@@ -406,7 +409,7 @@ TEST_F(ViewerTest, FirstFrameShowsEndsAndWallsWherePostScriptPutsThem) {
   EXPECT_EQ(first_.height, 648);
   EXPECT_EQ(CheckFrame(first_, layout_, false), "");
   EXPECT_EQ(CheckWalls(first_, layout_), "");
-  EXPECT_EQ(ReadFile(child_.err_path), "");
+  EXPECT_EQ(ErrSoFar(&child_), "");
 }
 
 TEST_F(ViewerTest, ClickShowsRouteFromRedCell) {
@@ -475,7 +478,7 @@ TEST_F(ViewerTest, OverflowingPickStillSelectsACell) {
   Click(window_, {23, 6});
   auto some_blue = [](const Image& i) {
     return std::any_of(i.pixels.begin(), i.pixels.end(),
-                       [](const Rgb& c) { return Near(c, kPathBlue); });
+                       [](const Rgb& c) { return Near(c, kPathBlue, kScreenTolerance); });
   };
   Image small;
   // Waiting for the small frame first also keeps Mesa's software driver
@@ -488,7 +491,7 @@ TEST_F(ViewerTest, OverflowingPickStillSelectsACell) {
     if (i.width != 468 || i.height != 648) return false;
     for (int y = 0; y < 120; ++y)
       for (int x = 150; x < 320; ++x)
-        if (Near(i.At(x, y), kPathBlue)) return true;
+        if (Near(i.At(x, y), kPathBlue, kScreenTolerance)) return true;
     return false;
   };
   Image image;
@@ -563,11 +566,11 @@ TEST_F(ViewerTest, QuitEndsWithTheRunsStatusAndWritesNoPostScript) {
     } else {
       ASSERT_TRUE(ChooseMenuEntry(window_, c.action == kMenuRight ? 3 : 2, kQuit));
     }
-    int status = -1;
-    ASSERT_TRUE(WaitChild(&child_, kWaitMs, &status)) << "the viewer did not quit";
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(ReadFile(child_.err_path), c.err);
-    EXPECT_EQ(ReadFile(child_.out_path), "");
+    RunResult ended;
+    ASSERT_TRUE(WaitRun(&child_, kWaitMs / 1000.0, &ended)) << "the viewer did not quit";
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.err, c.err);
+    EXPECT_EQ(ended.out, "");
     for (const char* file : {"a.ps", "b.ps"}) {
       EXPECT_TRUE(FileExists(dir_ + "/" + file)) << file;
       EXPECT_EQ(ReadFile(dir_ + "/" + file), "") << file;
@@ -610,7 +613,7 @@ TEST_F(ViewerTest, LargerThanTheScreenFitsWithTheWholeMazeInView) {
     SCOPED_TRACE(c.args);
     dir_ = MakeScratchDir();
     window_.clear();
-    KillChild(&child_);
+    StopRun(&child_);
     std::copy(c.bounds, c.bounds + 4, bounds_);
     ASSERT_NO_FATAL_FAILURE(Open(c.args));
     std::map<std::string, int> g = Geometry(window_);

@@ -1,4 +1,4 @@
-#include "viewer/x_session.h"
+#include "testing/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,64 +83,6 @@ void StopXServer(XServer* server) {
     waitpid(server->pid, &status, 0);
   }
   server->pid = -1;
-}
-
-int StartChild(const std::string& binary, const std::vector<std::string>& args,
-               const std::string& dir, Child* child) {
-  child->out_path = dir + "/viewer.out";
-  child->err_path = dir + "/viewer.err";
-  pid_t pid = fork();
-  if (pid < 0) return 1;
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int null = open("/dev/null", O_RDONLY);
-    int out = open(child->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(child->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (null < 0 || out < 0 || err < 0) _exit(127);
-    dup2(null, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    // In sanitizer builds: Mesa's software driver leaks a little and unloads
-    // itself before the leak check runs, so its blocks cannot be told apart
-    // by a suppression. The other sanitizer checks stay on.
-    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    std::string name = "trimaze";
-    argv.push_back(name.data());
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  child->pid = pid;
-  return 0;
-}
-
-bool WaitChild(Child* child, int timeout_ms, int* status) {
-  if (child->pid <= 0) return false;
-  long long deadline = NowMs() + timeout_ms;
-  for (;;) {
-    int wstatus;
-    pid_t done = waitpid(child->pid, &wstatus, WNOHANG);
-    if (done == child->pid) {
-      child->pid = -1;
-      *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-      return true;
-    }
-    if (done < 0 && errno != EINTR) return false;
-    if (NowMs() >= deadline) return false;
-    Pause(10);
-  }
-}
-
-void KillChild(Child* child) {
-  if (child->pid <= 0) return;
-  kill(child->pid, SIGKILL);
-  waitpid(child->pid, nullptr, 0);
-  child->pid = -1;
 }
 
 std::string Shell(const std::string& command, int* status) {

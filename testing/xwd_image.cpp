@@ -1,4 +1,4 @@
-#include "viewer/xwd_image.h"
+#include "testing/xwd_image.h"
 
 namespace {
 
@@ -84,8 +84,6 @@ int ReadXwd(const std::string& data, Image* image, std::string* why) {
 
   image->width = static_cast<int>(width);
   image->height = static_cast<int>(height);
-  image->name.assign(data, kFieldCount * 4, h[kHeaderSize] - kFieldCount * 4);
-  image->name = image->name.c_str();  // drop the terminating zeros
   image->pixels.resize(width * height);
   const bool msb_first = h[kByteOrder] == 1;
   for (size_t y = 0; y < height; ++y) {
