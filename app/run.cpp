@@ -71,7 +71,7 @@ Format FormatOf(const RunConfig& config, const OutputFile& out) {
   return config.format_given ? config.format : FormatOfName(out.name);
 }
 
-int WritePage(const OutputFile& out, Format format, const Pages& pages, bool withSolution,
+int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
               Progress* progress) {
   SetProgressStage(
       progress,
@@ -84,16 +84,16 @@ int WritePage(const OutputFile& out, Format format, const Pages& pages, bool wit
   int failed = 0;
   switch (format) {
     case Format::kPostScript:
-      failed = WritePostScript(d, pages.layout, withSolution, &sink);
+      failed = WritePostScript(d, pages.layout, with_solution, &sink);
       break;
     case Format::kSvg:
-      failed = WriteSvg(d, pages.layout, pages.recipe, withSolution, &sink);
+      failed = WriteSvg(d, pages.layout, pages.recipe, with_solution, &sink);
       break;
     case Format::kPdf:
-      failed = WritePdf(d, pages.layout, pages.recipe, withSolution, &sink);
+      failed = WritePdf(d, pages.layout, pages.recipe, with_solution, &sink);
       break;
     case Format::kPng:
-      failed = WritePng(d, pages.layout, pages.dpi, withSolution, &sink);
+      failed = WritePng(d, pages.layout, pages.dpi, with_solution, &sink);
       break;
   }
   return FinishPage(&page, failed != 0);

@@ -38,8 +38,6 @@ inline void EmptyScratchDir() {
   closedir(d);
 }
 
-// Writes the bytes to path, replacing the file. Aborts when that fails: a
-// target that silently read nothing would only pretend to fuzz.
 // The drawing rectangle a fuzz input chooses with its first four bytes:
 // the default one with each side moved by a signed byte times 8 units.
 inline Bounds BoundsFromBytes(const uint8_t* data) {
@@ -51,6 +49,8 @@ inline Bounds BoundsFromBytes(const uint8_t* data) {
   return bounds;
 }
 
+// Writes the bytes to path, replacing the file. Aborts when that fails: a
+// target that silently read nothing would only pretend to fuzz.
 inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {

@@ -116,25 +116,26 @@ int ParsePaper(const char* text, double* width, double* height) {
   return 0;
 }
 
-bool MarginLeavesRoom(const PageOptions& o) {
-  if (!o.paper) return true;
-  return o.paper_width - 2 * o.margin > 0 && o.paper_height - 2 * o.margin > 0;
+bool MarginLeavesRoom(const PageOptions& options) {
+  if (!options.paper) return true;
+  return options.paper_width - 2 * options.margin > 0 &&
+         options.paper_height - 2 * options.margin > 0;
 }
 
-PageLayout LayOutPage(const PageOptions& o, const Bounds& box) {
+PageLayout LayOutPage(const PageOptions& options, const Bounds& box) {
   PageLayout page;
   double w = box.maxx - box.minx, h = box.maxy - box.miny;
-  page.sized = o.paper || o.margin_given;
-  page.line_width_given = o.line_width_given;
-  if (!o.paper) {
-    double margin = o.margin_given ? o.margin : 72;
+  page.sized = options.paper || options.margin_given;
+  page.line_width_given = options.line_width_given;
+  if (!options.paper) {
+    double margin = options.margin_given ? options.margin : 72;
     page.width = w + 2 * margin;
     page.height = h + 2 * margin;
     page.scale = 1;
     page.dx = margin - box.minx;
     page.dy = margin - box.miny;
   } else {
-    double pw = o.paper_width, ph = o.paper_height, m = o.margin;
+    double pw = options.paper_width, ph = options.paper_height, m = options.margin;
     double upright = std::fmin((pw - 2 * m) / w, (ph - 2 * m) / h);
     double turned = std::fmin((ph - 2 * m) / w, (pw - 2 * m) / h);
     if (turned > upright) std::swap(pw, ph);
@@ -144,7 +145,7 @@ PageLayout LayOutPage(const PageOptions& o, const Bounds& box) {
     page.dx = (pw - w * page.scale) / 2 - box.minx * page.scale;
     page.dy = (ph - h * page.scale) / 2 - box.miny * page.scale;
   }
-  page.line_width = o.line_width_given ? o.line_width : page.scale;
+  page.line_width = options.line_width_given ? options.line_width : page.scale;
   return page;
 }
 

@@ -97,13 +97,13 @@ void WriteWalls(const WallRuns& runs, const PageVertices& v, Content* c) {
   }
 }
 
-int WriteContent(const Drawing& d, const PageLayout& layout, bool withSolution, Content* c) {
+int WriteContent(const Drawing& d, const PageLayout& layout, bool with_solution, Content* c) {
   PageVertices v;
   WallRuns runs;
   if (PlaceVertices(d, layout, false, &v) != 0 || JoinWalls(d, &runs) != 0) return 1;
   // Coordinates are whole hundredths of a point.
   c->text += "1 J 1 j 0.01 0 0 0.01 0 0 cm\n";
-  if (withSolution) {
+  if (with_solution) {
     c->text += "0.65 0.85 1 rg\n";
     WriteCells(d.solution, v, c);
   }
@@ -120,10 +120,10 @@ int WriteContent(const Drawing& d, const PageLayout& layout, bool withSolution, 
 }  // namespace
 
 int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& recipe,
-             bool withSolution, Sink* s) {
+             bool with_solution, Sink* sink) {
   try {
-    PdfFile f{s, {}};
-    std::string& b = s->buffer;
+    PdfFile f{sink, {}};
+    std::string& b = sink->buffer;
     // The comment's bytes above 127 mark the file as binary for transfer tools.
     b += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     BeginObject(&f, 1);
@@ -140,9 +140,9 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
     b += "<< /Length 5 0 R /Filter /FlateDecode >>\nstream\n";
 
     Content c;
-    c.sink = s;
+    c.sink = sink;
     if (deflateInit(&c.z, kCompression) != Z_OK) return 1;
-    int status = WriteContent(d, layout, withSolution, &c);
+    int status = WriteContent(d, layout, with_solution, &c);
     deflateEnd(&c.z);
     if (status != 0) return 1;
 
@@ -152,7 +152,7 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
     b += "\nendobj\n";
     BeginObject(&f, 6);
     b += "<< /Title ";
-    AppendPdfText(&b, withSolution ? "Maze with solution" : "Maze");
+    AppendPdfText(&b, with_solution ? "Maze with solution" : "Maze");
     b += " /Subject ";
     AppendPdfText(&b, recipe);
     b += " /Creator ";
@@ -161,7 +161,7 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
     AppendPdfText(&b, kCreator);
     b += " >>\nendobj\n";
 
-    uint64_t xref = SinkOffset(*s);
+    uint64_t xref = SinkOffset(*sink);
     b += "xref\n0 ";
     AppendInt(&b, static_cast<int64_t>(f.offsets.size() + 1));
     b += "\n0000000000 65535 f \n";
@@ -179,5 +179,5 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  return SinkFinish(s);
+  return SinkFinish(sink);
 }

@@ -11,8 +11,8 @@
 #include "output/sink.h"
 
 // Writes d on the page of layout to sink, with the solution shading when
-// withSolution. Returns 0, or 1 when memory is exhausted, compression fails
+// with_solution. Returns 0, or 1 when memory is exhausted, compression fails
 // or a write fails.
 // REQUIRES: PageProblem(layout, Format::kPdf, ...) is empty.
 int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& recipe,
-             bool withSolution, Sink* sink);
+             bool with_solution, Sink* sink);

@@ -54,7 +54,8 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 }  // namespace
 
-int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool withSolution, Sink* s) {
+int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool with_solution,
+             Sink* sink) {
   WallRuns runs;
   if (JoinWalls(d, &runs) != 0) return 1;
   long width, height;
@@ -69,7 +70,7 @@ int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool withSo
     // Page points, y up, onto pixels, y down.
     cairo_scale(cr, width / layout.width, -(height / layout.height));
     cairo_translate(cr, 0, -layout.height);
-    if (withSolution) {
+    if (with_solution) {
       cairo_set_source_rgb(cr, 0.65, 0.85, 1);
       FillCells(cr, d, d.solution, layout);
     }
@@ -82,11 +83,11 @@ int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool withSo
     FillCells(cr, d, d.ends, layout);
     cairo_surface_flush(surface);
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
-        cairo_surface_write_to_png_stream(surface, Append, s) == CAIRO_STATUS_SUCCESS)
+        cairo_surface_write_to_png_stream(surface, Append, sink) == CAIRO_STATUS_SUCCESS)
       result = 0;
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   if (result != 0) return 1;
-  return SinkFinish(s);
+  return SinkFinish(sink);
 }

@@ -8,7 +8,8 @@
 #include "output/sink.h"
 
 // Renders d on the page of layout at dpi dots per inch and writes the PNG
-// to sink, with the solution shading when withSolution. Returns 0, or 1
+// to sink, with the solution shading when with_solution. Returns 0, or 1
 // when the image cannot be made (memory) or a write fails.
 // REQUIRES: PageProblem(layout, Format::kPng, dpi) is empty.
-int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool withSolution, Sink* sink);
+int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool with_solution,
+             Sink* sink);

@@ -93,49 +93,49 @@ void AppendNumber(std::string* out, double x) {
   out->append(digits, end);
 }
 
-int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {
-  s->buffer += kFirstLine;
+int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink) {
+  sink->buffer += kFirstLine;
   if (layout.sized)
-    WritePageSetup(layout, s);
+    WritePageSetup(layout, sink);
   else
-    s->buffer += "% Header / functions\n";
-  s->buffer += "1 setlinecap 1 setlinejoin ";
+    sink->buffer += "% Header / functions\n";
+  sink->buffer += "1 setlinecap 1 setlinejoin ";
   if (layout.line_width_given)
-    AppendNumber(&s->buffer, layout.line_width / layout.scale);
+    AppendNumber(&sink->buffer, layout.line_width / layout.scale);
   else
-    s->buffer += '1';
-  s->buffer += " setlinewidth\n";
-  s->buffer += d.x.size() > kPostScriptArrayLimit ? kChunkedLookup : kLookup;
-  s->buffer += kProcedures;
+    sink->buffer += '1';
+  sink->buffer += " setlinewidth\n";
+  sink->buffer += d.x.size() > kPostScriptArrayLimit ? kChunkedLookup : kLookup;
+  sink->buffer += kProcedures;
 
-  s->buffer += "\n% Vertices\n";
-  WriteArray("x", d.x, s);
-  WriteArray("y", d.y, s);
+  sink->buffer += "\n% Vertices\n";
+  WriteArray("x", d.x, sink);
+  WriteArray("y", d.y, sink);
 
-  if (withSolution) {
-    s->buffer += "\n% Solution\n0.65 0.85 1 setrgbcolor\n";
-    WriteCells(d.solution, s);
+  if (with_solution) {
+    sink->buffer += "\n% Solution\n0.65 0.85 1 setrgbcolor\n";
+    WriteCells(d.solution, sink);
   }
 
-  s->buffer += "\n% Maze\n0 setgray\n";
+  sink->buffer += "\n% Maze\n0 setgray\n";
   for (size_t i = 0; i < d.walls.size(); i += 2) {
-    AppendInt(&s->buffer, d.walls[i]);
-    s->buffer += ' ';
-    AppendInt(&s->buffer, d.walls[i + 1]);
-    s->buffer += " e\n";
-    SinkMaybeFlush(s);
+    AppendInt(&sink->buffer, d.walls[i]);
+    sink->buffer += ' ';
+    AppendInt(&sink->buffer, d.walls[i + 1]);
+    sink->buffer += " e\n";
+    SinkMaybeFlush(sink);
   }
 
-  s->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
-  WriteCells(d.ends, s);
-  s->buffer += "showpage\n";
-  return SinkFinish(s);
+  sink->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
+  WriteCells(d.ends, sink);
+  sink->buffer += "showpage\n";
+  return SinkFinish(sink);
 }
 
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution) {
+int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution) {
   Drawing d;
   if (BuildDrawing(tree, points, kDefaultBounds, &d) != 0) return 1;
   Sink sink;
   sink.file = stream;
-  return WritePostScript(d, LayOutPage(PageOptions{}, d.box), withSolution, &sink);
+  return WritePostScript(d, LayOutPage(PageOptions{}, d.box), with_solution, &sink);
 }

@@ -16,16 +16,16 @@
 constexpr size_t kPostScriptArrayLimit = 65535;
 
 // Writes d to sink: header, vertex arrays, the solution shading when
-// withSolution, the walls, the red end cells and "showpage". An unsized
+// with_solution, the walls, the red end cells and "showpage". An unsized
 // layout draws at the drawing's own coordinates on the reader's paper; a
 // sized one adds the bounding box, the page size and the transform. Returns
 // 0, or 1 when a write fails.
-int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* sink);
+int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink);
 
 // Numbers the points (NumberPoints) and writes the page of the maze on its
 // own rectangle to stream, as WritePostScript with no page options. Returns
 // 0, or 1 when memory is exhausted or a write fails.
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution);
+int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution);
 
 // Appends x to out as "%g" would print it.
 void AppendNumber(std::string* out, double x);

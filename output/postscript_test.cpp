@@ -182,7 +182,7 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
   ASSERT_EQ(CreateMaze(g.tree), 0);
   ForEachTriangle(
-      g.tree, [](Triangle* t, void*) { t->flags &= ~FLAG_MARK; }, nullptr);
+      g.tree, [](Triangle* cell, void*) { cell->flags &= ~FLAG_MARK; }, nullptr);
   Page unsolved = ParsePage(g.Write(true));
   ASSERT_TRUE(unsolved.ok);
   EXPECT_TRUE(unsolved.has_solution);

@@ -81,12 +81,12 @@ void WriteWalls(const WallRuns& runs, const PageVertices& v, Sink* s) {
 }  // namespace
 
 int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& recipe,
-             bool withSolution, Sink* s) {
+             bool with_solution, Sink* sink) {
   PageVertices v;
   WallRuns runs;
   if (PlaceVertices(d, layout, true, &v) != 0 || JoinWalls(d, &runs) != 0) return 1;
   try {
-    std::string& b = s->buffer;
+    std::string& b = sink->buffer;
     b += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
     b += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
     AppendDecimal(&b, layout.width, 3);
@@ -98,7 +98,7 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
     b += ' ';
     AppendInt(&b, h);
     b += "\">\n<title>";
-    b += withSolution ? "Maze with solution" : "Maze";
+    b += with_solution ? "Maze with solution" : "Maze";
     b += "</title>\n<desc>";
     AppendXmlText(&b, std::string(kCreator) + "; recipe: " + recipe);
     b += "</desc>\n<rect width=\"";
@@ -107,20 +107,20 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
     AppendInt(&b, h);
     b += "\" fill=\"#fff\"/>\n";
 
-    if (withSolution && !d.solution.empty()) {
+    if (with_solution && !d.solution.empty()) {
       b += "<g fill=\"rgb(65%,85%,100%)\">\n";
-      WriteCells(d.solution, v, s);
+      WriteCells(d.solution, v, sink);
       b += "</g>\n";
     }
     b += "<g fill=\"none\" stroke=\"#000\" stroke-width=\"";
     AppendDecimal(&b, layout.line_width * kUnitsPerPoint, 4);
     b += "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
-    WriteWalls(runs, v, s);
+    WriteWalls(runs, v, sink);
     b += "</g>\n<g fill=\"#f00\">\n";
-    WriteCells(d.ends, v, s);
+    WriteCells(d.ends, v, sink);
     b += "</g>\n</svg>\n";
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  return SinkFinish(s);
+  return SinkFinish(sink);
 }

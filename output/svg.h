@@ -9,8 +9,8 @@
 #include "output/sink.h"
 
 // Writes d on the page of layout to sink, with the solution shading when
-// withSolution; the <desc> names kCreator and recipe. Returns 0, or 1 when
+// with_solution; the <desc> names kCreator and recipe. Returns 0, or 1 when
 // memory is exhausted or a write fails.
 // REQUIRES: PageProblem(layout, Format::kSvg, ...) is empty.
 int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& recipe,
-             bool withSolution, Sink* sink);
+             bool with_solution, Sink* sink);

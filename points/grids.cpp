@@ -63,45 +63,45 @@ double RandomScale() {
 
 }  // namespace
 
-void WidenBounds(Bounds* b, double x, double y) {
-  if (x < b->minx) b->minx = x;
-  if (x > b->maxx) b->maxx = x;
-  if (y < b->miny) b->miny = y;
-  if (y > b->maxy) b->maxy = y;
+void WidenBounds(Bounds* bounds, double x, double y) {
+  if (x < bounds->minx) bounds->minx = x;
+  if (x > bounds->maxx) bounds->maxx = x;
+  if (y < bounds->miny) bounds->miny = y;
+  if (y > bounds->maxy) bounds->maxy = y;
 }
 
-int UniformGrid(Point** points, Bounds* bounds, int c, int r) {
-  if (c < 3 || r < 3) return OutOfRange();
-  if (!PointsFit((c + 1.0) * (r + 1.0))) return OutOfMemory();
+int UniformGrid(Point** points, Bounds* bounds, int columns, int rows) {
+  if (columns < 3 || rows < 3) return OutOfRange();
+  if (!PointsFit((columns + 1.0) * (rows + 1.0))) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
-  for (long long i = 0; i <= c; ++i) {
-    double x = b.minx + (static_cast<double>(i) / c) * f.w;
-    for (long long j = 0; j <= r; ++j) {
-      double y = b.miny + (static_cast<double>(j) / r) * f.h;
+  for (long long i = 0; i <= columns; ++i) {
+    double x = b.minx + (static_cast<double>(i) / columns) * f.w;
+    for (long long j = 0; j <= rows; ++j) {
+      double y = b.miny + (static_cast<double>(j) / rows) * f.h;
       if (AddPoint(points, nullptr, x, y) != 0) return OutOfMemory();
     }
   }
   return 0;
 }
 
-int TriangleGrid(Point** points, Bounds* bounds, int c, int r) {
-  if (c < 3 || r < 3) return OutOfRange();
-  if (!PointsFit((c + 1.0) * (r + 1.0))) return OutOfMemory();
+int TriangleGrid(Point** points, Bounds* bounds, int columns, int rows) {
+  if (columns < 3 || rows < 3) return OutOfRange();
+  if (!PointsFit((columns + 1.0) * (rows + 1.0))) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
-  double offset = f.h / (2.0 * r);
-  for (long long i = 0; i <= c; ++i) {
-    double x = b.minx + (static_cast<double>(i) / c) * f.w;
+  double offset = f.h / (2.0 * rows);
+  for (long long i = 0; i <= columns; ++i) {
+    double x = b.minx + (static_cast<double>(i) / columns) * f.w;
     if (i % 2 == 1) {
-      for (long long j = 0; j <= r; ++j) {
-        double y = b.miny + (static_cast<double>(j) / r) * f.h;
+      for (long long j = 0; j <= rows; ++j) {
+        double y = b.miny + (static_cast<double>(j) / rows) * f.h;
         if (AddPoint(points, nullptr, x, y) != 0) return OutOfMemory();
       }
     } else {
       // Even columns sit half a row higher and have one point fewer.
-      for (int j = 0; j < r; ++j) {
-        double y = b.miny + (static_cast<double>(j) / r) * f.h + offset;
+      for (int j = 0; j < rows; ++j) {
+        double y = b.miny + (static_cast<double>(j) / rows) * f.h + offset;
         if (AddPoint(points, nullptr, x, y) != 0) return OutOfMemory();
       }
     }
@@ -109,18 +109,18 @@ int TriangleGrid(Point** points, Bounds* bounds, int c, int r) {
   return 0;
 }
 
-int BlobGrid(Point** points, Bounds* bounds, int c, int r) {
-  if (c < 3 || r < 3) return OutOfRange();
-  if (!PointsFit((c + 1.0) * (r + 1.0))) return OutOfMemory();
+int BlobGrid(Point** points, Bounds* bounds, int columns, int rows) {
+  if (columns < 3 || rows < 3) return OutOfRange();
+  if (!PointsFit((columns + 1.0) * (rows + 1.0))) return OutOfMemory();
   // The grid is laid over the rectangle as it was at entry; the live one
   // grows as points land outside it.
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
   const double size = f.h < f.w ? f.h : f.w;
-  for (long long i = 0; i <= c; ++i) {
-    double dx = (static_cast<double>(i) / c) * f.w + b.minx - f.cx;
-    for (long long j = 0; j <= r; ++j) {
-      double dy = (static_cast<double>(j) / r) * f.h + b.miny - f.cy;
+  for (long long i = 0; i <= columns; ++i) {
+    double dx = (static_cast<double>(i) / columns) * f.w + b.minx - f.cx;
+    for (long long j = 0; j <= rows; ++j) {
+      double dy = (static_cast<double>(j) / rows) * f.h + b.miny - f.cy;
       double d2 = dy * dy + dx * dx;
       double x, y;
       if (d2 == 0.0) {
@@ -138,29 +138,29 @@ int BlobGrid(Point** points, Bounds* bounds, int c, int r) {
   return 0;
 }
 
-int CircularGrid(Point** points, Bounds* bounds, int n, int m) {
-  if (n < 3 || m < 3) return OutOfRange();
-  if (!PointsFit(1.0 * n * m + 1)) return OutOfMemory();
+int CircularGrid(Point** points, Bounds* bounds, int rings, int divisions) {
+  if (rings < 3 || divisions < 3) return OutOfRange();
+  if (!PointsFit(1.0 * rings * divisions + 1)) return OutOfMemory();
   const Frame f = FrameOf(*bounds);
-  double step = TwoPi() / m;
-  for (int i = 0; i < n; ++i) {
-    double rad = (i + 1) * f.r / n;
-    for (int k = 0; k < m; ++k)
+  double step = TwoPi() / divisions;
+  for (int i = 0; i < rings; ++i) {
+    double rad = (i + 1) * f.r / rings;
+    for (int k = 0; k < divisions; ++k)
       if (AddPolar(points, f, k * step, rad) != 0) return OutOfMemory();
   }
   return AddPoint(points, nullptr, f.cx, f.cy);
 }
 
-int SpiralGrid(Point** points, Bounds* bounds, int m, int n) {
-  if (m < 3 || n < 3) return OutOfRange();
-  if (!PointsFit(1.0 * n * m + 1)) return OutOfMemory();
+int SpiralGrid(Point** points, Bounds* bounds, int spokes, int steps) {
+  if (spokes < 3 || steps < 3) return OutOfRange();
+  if (!PointsFit(1.0 * steps * spokes + 1)) return OutOfMemory();
   const Frame f = FrameOf(*bounds);
   const double two_pi = TwoPi();
-  for (int o = 0; o < n; ++o) {
-    double rad = (o + 1) * f.r / n;
-    double turn = o * two_pi / n;
-    for (int i = 0; i < m; ++i)
-      if (AddPolar(points, f, i * two_pi / m + turn, rad) != 0) return OutOfMemory();
+  for (int o = 0; o < steps; ++o) {
+    double rad = (o + 1) * f.r / steps;
+    double turn = o * two_pi / steps;
+    for (int i = 0; i < spokes; ++i)
+      if (AddPolar(points, f, i * two_pi / spokes + turn, rad) != 0) return OutOfMemory();
   }
   return AddPoint(points, nullptr, f.cx, f.cy);
 }

@@ -52,11 +52,11 @@ long FirstByScan(const std::vector<Triangle*>& cells, const Box& box) {
 
 TEST(TriangleMeetsBox, TouchingCountsAndTheDiagonalSeparates) {
   Point a = {0, 0, 0, nullptr, nullptr}, b = {0, 10, 0, nullptr, nullptr},
-        c = {0, 0, 10, nullptr, nullptr};
+        corner = {0, 0, 10, nullptr, nullptr};
   Triangle t = {};
   t.vertex[0] = &a;
   t.vertex[1] = &b;
-  t.vertex[2] = &c;
+  t.vertex[2] = &corner;
   struct {
     Box box;
     bool meets;
