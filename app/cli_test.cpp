@@ -225,8 +225,13 @@ TEST(CommandLine, FailedWritesAreReported) {
   EXPECT_EQ(second.err, "Error writing /dev/full\n");
   EXPECT_EQ(second.status, 1);
 
-  RunResult out = RunProgram(
-      "/bin/sh", {"-c", std::string("exec ") + TRIMAZE_BINARY + " -d 1 -u 3 3 >/dev/full"}, dir);
-  EXPECT_EQ(out.err, "Error writing standard output\n");
-  EXPECT_EQ(out.status, 1);
+  // Whatever standard output was to carry, a page or a message, is reported
+  // once when it cannot be written.
+  RunOptions full;
+  full.redirect = ">/dev/full";
+  for (const char* args : {"-d 1 -u 3 3", "--help", "--version", "-d 1 -u 3"}) {
+    RunResult out = RunTrimazeBinary(SplitArgs(args), dir, full);
+    EXPECT_EQ(out.err, "Error writing standard output\n") << args;
+    EXPECT_EQ(out.status, 1) << args;
+  }
 }

@@ -169,6 +169,15 @@ int FinishPage(PageWriter* page, bool failed) {
   return failed ? ErrorWriting(page->name) : 0;
 }
 
+int CloseStreams(RunConfig* config) {
+  CloseOutputs(config);
+  // A page that failed on standard output was reported by FinishPage, and
+  // left the error flag set.
+  const bool reported = std::ferror(stdout) != 0;
+  if (std::fclose(stdout) == 0 && !reported) return 0;
+  return reported ? 1 : ErrorWriting(nullptr);
+}
+
 void CatchInterrupts() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);

@@ -41,6 +41,14 @@ int StartPage(const OutputFile& out, PageWriter* page);
 // its content. Returns 0, or 1 after printing "Error writing %s".
 int FinishPage(PageWriter* page, bool failed);
 
+// Ends a run's use of its streams, on every path (a stopped command line,
+// the batch run, the viewer): closes the output descriptors the
+// configuration holds and closes standard output, which nothing may use
+// afterwards. Returns 0, or 1 when standard output could not take what it
+// was given (printing "Error writing standard output" unless a page's own
+// failure said so already).
+int CloseStreams(RunConfig* config);
+
 // While pages are written, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the
 // temporary files before they end the process as they otherwise would.
 void CatchInterrupts();

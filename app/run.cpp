@@ -154,7 +154,8 @@ int RunStages(const RunConfig& config, uint32_t seed, int argc, char** argv, Maz
   if (config.viewer) {
     StopProgress(progress);
     InitViewer(&argc, argv);
-    ViewMaze(&maze->tree, &maze->points, maze->bounds, status);
+    ViewMaze(&maze->tree, &maze->points, maze->bounds);
+    return status;
   }
   if (WriteOutputs(config, *maze, seed, progress) != 0) status = 1;
   return status;
@@ -164,8 +165,8 @@ int Run(int argc, char** argv) {
   RunConfig config;
   ParseResult parsed = ParseOptions(argc, argv, &config);
   if (parsed != kParseRun) {
-    CloseOutputs(&config);
-    return parsed == kParseDone ? 0 : 1;
+    int status = parsed == kParseDone ? 0 : 1;
+    return CloseStreams(&config) != 0 ? 1 : status;
   }
   uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
   SeedRandom(seed);
@@ -184,7 +185,7 @@ int Run(int argc, char** argv) {
   StopProgress(progress);
   FreeTriangles(&maze.tree);
   FreePoints(&maze.points);
-  CloseOutputs(&config);
+  if (CloseStreams(&config) != 0) status = 1;
   return status;
 }
 

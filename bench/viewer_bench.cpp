@@ -94,7 +94,8 @@ struct Size {
   int argc = 1;
   char* argv[] = {name, nullptr};
   InitViewer(&argc, argv);
-  ViewMaze(&tree, &points, bounds, 0);
+  ViewMaze(&tree, &points, bounds);
+  _exit(0);
 }
 
 // Waits up to timeout seconds for the next message; false when none came.

@@ -107,7 +107,6 @@ struct Viewer {
   CellIndex index;
   RouteTree routes;
   std::vector<uint32_t> marked;  // cells carrying FLAG_MARK
-  int exit_status = 0;           // what quitting ends the process with
 };
 
 Viewer viewer;
@@ -411,14 +410,12 @@ void Display() {
   }
 }
 
-[[noreturn]] void Quit() try {
+// Ends the event loop; ViewMaze returns once the current event is handled.
+void Quit() {
   if (viewer.wall_buffer != 0) glDeleteBuffers(1, &viewer.wall_buffer);
   if (viewer.route_buffer != 0) glDeleteBuffers(1, &viewer.route_buffer);
-  FreeTriangles(viewer.tree);
-  FreePoints(viewer.points);
-  std::exit(viewer.exit_status);
-} catch (const std::bad_alloc&) {
-  OutOfMemory();
+  viewer.wall_buffer = viewer.route_buffer = 0;
+  glutLeaveMainLoop();
 }
 
 // The keyboard and the menu send the same characters.
@@ -443,6 +440,7 @@ void Command(int code) {
       break;
     case 'q':
       Quit();
+      return;
     default:
       break;
   }
@@ -554,9 +552,8 @@ void Axis(double lo, double hi, double* extent, double* dir) {
 
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
-void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds, int exit_status) {
+void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
   viewer = Viewer();
-  viewer.exit_status = exit_status;
   viewer.tree = tree;
   viewer.points = points;
   viewer.bounds = bounds;
@@ -594,6 +591,8 @@ void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds, int exit
   glDisable(GL_NORMALIZE);
   glLineWidth(1.0f);
 
+  // Quitting, or closing the window, hands control back to the run.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutMainLoop();
-  std::exit(0);  // glutMainLoop does not return; this keeps [[noreturn]] true
+  viewer = Viewer();
 }

@@ -8,9 +8,8 @@
 // Initialises the window toolkit with the command line.
 void InitViewer(int* argc, char** argv);
 
-// Shows the maze and runs the toolkit's event loop; does not return. The
-// quit command frees the triangles and points and ends the process with
-// exit_status: the run's status so far (1 when an earlier stage, such as a
-// point source, failed).
-[[noreturn]] void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds,
-                           int exit_status);
+// Shows the maze and runs the toolkit's event loop until the quit command,
+// or until the window is closed; the triangles and points stay the caller's.
+// Memory exhausted inside the toolkit, which no exception may unwind
+// through, prints "Out of memory" and ends the process with status 1.
+void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds);
