@@ -250,7 +250,6 @@ bool AddressLimitsWork() {
 }
 
 constexpr long kPage = 4096;
-constexpr long kMiB = 1 << 20;
 
 RunResult RunLimited(const std::string& args, const std::string& dir, long limit) {
   RunOptions options;

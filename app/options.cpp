@@ -377,11 +377,6 @@ uint32_t ToSeed(const char* text) {
   return static_cast<uint32_t>(static_cast<unsigned long>(std::strtol(text, nullptr, 10)));
 }
 
-void CloseOutputs(RunConfig* config) {
-  CloseOutputFile(&config->output);
-  CloseOutputFile(&config->solution);
-}
-
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   *config = RunConfig{};
   if (argc < 2) {

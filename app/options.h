@@ -12,46 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "core/records.h"
-#include "output/page.h"
-
-// One -o file, or standard output.
-struct OutputFile {
-  const char* name = nullptr;  // as given on the command line; none for standard output
-  int fd = -1;                 // written directly when >= 0 (pipes, devices, standard output)
-  bool replace = false;        // a regular file: the page goes to a temporary file renamed over it
-};
-
-// A point source as the command line names it; run in command-line order.
-struct PointSource {
-  char letter;                   // b, c, s, t, u, r or i
-  const char* first;             // its first value
-  const char* second = nullptr;  // its second value, for the two-value sources
-};
-
-// Everything the command line configures for one run. A plain value: the run
-// sequence reads it, and several can be held at once.
-struct RunConfig {
-  Bounds bounds = kDefaultBounds;  // the rectangle as -x and -y leave it
-  bool seeded = false;             // a -d was given
-  uint32_t seed = 0;               // the last -d, modulo 2^32
-  bool viewer = false;             // -g
-  bool quiet = false;              // --quiet: no progress line
-  OutputFile output;               // standard output unless -o
-  bool has_solution = false;       // -o named a second file
-  OutputFile solution;
-  std::vector<PointSource> sources;
-  bool format_given = false;  // --format: every output in this format
-  Format format = Format::kPostScript;
-  PageOptions page;  // --page, --margin, --line-width, --dpi
-  // The words of the options that shape the drawing (rectangle, point
-  // sources, page), in command-line order and normalised ("-u", "10", "12",
-  // "--page", "a4"): with the seed, the recipe that makes the drawing again.
-  std::vector<std::string> shape;
-};
+#include "app/run_config.h"
 
 enum ParseResult {
   kParseRun,     // go on with the run
@@ -72,9 +34,6 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
 // "...() failed" line on standard error and the next one runs. Returns 0, or
 // 1 when any source failed.
 int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds);
-
-// Closes the output descriptors the configuration holds and forgets them.
-void CloseOutputs(RunConfig* config);
 
 // A count as the point sources read it: decimal, saturated to the range of
 // int (atoi's reading otherwise).

@@ -125,6 +125,11 @@ void CloseOutputFile(OutputFile* out) {
   *out = OutputFile{};
 }
 
+void CloseOutputs(RunConfig* config) {
+  CloseOutputFile(&config->output);
+  CloseOutputFile(&config->solution);
+}
+
 int StartPage(const OutputFile& out, PageWriter* page) {
   *page = PageWriter{};
   page->name = out.name;

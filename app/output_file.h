@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/options.h"
+#include "app/run_config.h"
 
 // Creates or checks the output file name, opened for writing only (a FIFO
 // waits for its reader here, as for any writer). Returns 0, or 1 after
@@ -22,6 +22,9 @@ int OpenOutputFile(const char* name, OutputFile* out);
 
 // Closes what OpenOutputFile holds open and forgets it.
 void CloseOutputFile(OutputFile* out);
+
+// Closes the output descriptors the configuration holds and forgets them.
+void CloseOutputs(RunConfig* config);
 
 // A page being written.
 struct PageWriter {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr long kMiB = 1 << 20;
-
 // Long enough to be killed if the count were taken at its word.
 constexpr double kDeadline = 10;
 

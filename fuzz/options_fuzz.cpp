@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/output_file.h"
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+constexpr long kMiB = 1 << 20;  // for memory_bytes
+
 struct RunOptions {
   // Generous enough for a sanitizer build on a slow machine; the tests of
   // hangs set their own.
