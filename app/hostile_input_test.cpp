@@ -60,12 +60,11 @@ bool HaveGhostscript() { return std::system("gs --version > /dev/null 2>&1") == 
 // all render cleanly; one Ghostscript for all of them, since its start-up
 // costs more than a page.
 std::string GhostscriptProblem(const std::string& dir, const std::vector<std::string>& files) {
-  std::string log = dir + "/gs.log";
-  std::string command = "cd " + dir + " && gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage";
-  for (const std::string& f : files) command += " " + f;
-  command += " > " + log + " 2>&1";
-  if (std::system(command.c_str()) == 0) return "";
-  return ReadFile(log);
+  std::vector<std::string> args = {"gs",        "-q",      "-dSAFER",
+                                   "-dNOPAUSE", "-dBATCH", "-sDEVICE=nullpage"};
+  args.insert(args.end(), files.begin(), files.end());
+  RunResult r = RunProgram("/usr/bin/env", args, dir);
+  return r.status == 0 ? "" : Describe(r);
 }
 
 // Text made of n pseudo-random bytes, the same on every machine.
