@@ -7,6 +7,7 @@
 
 #include "core/point_list.h"
 #include "core/random.h"
+#include "points/exact_trig.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int OutOfMemory() {
 
 // Adds (cx + cos a * rad, cy + sin a * rad).
 int AddPolar(Point** points, const Frame& f, double a, double rad) {
-  return AddPoint(points, nullptr, f.cx + std::cos(a) * rad, f.cy + std::sin(a) * rad);
+  return AddPoint(points, nullptr, f.cx + ExactCos(a) * rad, f.cy + ExactSin(a) * rad);
 }
 
 // The double nearest 1/4095, from its bit pattern; 4095 * K is exactly 1.
