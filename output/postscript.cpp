@@ -1,71 +1,90 @@
 #include "output/postscript.h"
 
 #include <charconv>
-
-#include "core/point_list.h"
+#include <cmath>
 
 namespace {
 
-const char kHeader[] =
-    "%!PS-Adobe-2.0\n"
-    "% Header / functions\n"
-    "1 setlinecap 1 setlinejoin 1 setlinewidth\n"
-    "/i\n{\n\tdup x exch get\n\texch y exch get\n} def\n"
+const char kFirstLine[] = "%!PS-Adobe-2.0\n";
+const char kLookup[] = "/i\n{\n\tdup x exch get\n\texch y exch get\n} def\n";
+const char kProcedures[] =
     "/e\n{\n\tnewpath\n\ti moveto\n\ti lineto\n\tstroke\n} def\n"
     "/t\n{\n\tnewpath\n\ti moveto\n\ti lineto\n\ti lineto\n\tclosepath fill\n} def\n";
+// With the vertices in chunks, i finds the chunk first: x[k / 65535][k mod 65535].
+const char kChunkedLookup[] =
+    "/i\n{\n\tdup 65535 idiv exch 65535 mod\n"
+    "\t2 copy x 3 -1 roll get exch get\n"
+    "\t3 1 roll y 3 -1 roll get exch get\n} def\n";
 
-// Output goes through one buffer written in large blocks; the first failed
-// write is remembered and the rest of the page is dropped.
-struct Sink {
-  std::FILE* stream;
-  std::string buffer;
-  bool failed = false;
-
-  void Flush() {
-    if (!failed && !buffer.empty() &&
-        std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
-      failed = true;
-    buffer.clear();
+void WriteArray(const char* name, const std::vector<double>& values, Sink* s) {
+  size_t n = values.size();
+  if (n <= kPostScriptArrayLimit) {
+    s->buffer += "/";
+    s->buffer += name;
+    s->buffer += " [\n";
+    for (double v : values) {
+      AppendNumber(&s->buffer, v);
+      s->buffer += '\n';
+      SinkMaybeFlush(s);
+    }
+    s->buffer += "] def\n";
+    return;
   }
-  void MaybeFlush() {
-    if (buffer.size() >= (1u << 16)) Flush();
+  // Each chunk is built and stored in turn, so no array and no run of the
+  // operand stack is longer than the limit.
+  size_t chunks = (n + kPostScriptArrayLimit - 1) / kPostScriptArrayLimit;
+  s->buffer += "/";
+  s->buffer += name;
+  s->buffer += " ";
+  AppendInt(&s->buffer, static_cast<int64_t>(chunks));
+  s->buffer += " array def\n";
+  for (size_t c = 0; c < chunks; ++c) {
+    s->buffer += name;
+    s->buffer += " ";
+    AppendInt(&s->buffer, static_cast<int64_t>(c));
+    s->buffer += " [\n";
+    size_t end = std::min(n, (c + 1) * kPostScriptArrayLimit);
+    for (size_t k = c * kPostScriptArrayLimit; k < end; ++k) {
+      AppendNumber(&s->buffer, values[k]);
+      s->buffer += '\n';
+      SinkMaybeFlush(s);
+    }
+    s->buffer += "] put\n";
   }
-  void Text(const char* s) { buffer += s; }
-  void Int(int32_t v) {
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    buffer.append(digits, end);
-  }
-};
-
-struct Walk {
-  Sink* sink;
-  uint32_t want;    // flags a triangle must have
-  uint32_t refuse;  // flags it must not have
-};
-
-void WriteFill(Triangle* t, void* context) {
-  Walk* walk = static_cast<Walk*>(context);
-  if ((t->flags & walk->want) != walk->want || (t->flags & walk->refuse)) return;
-  Sink* s = walk->sink;
-  for (int i = 0; i < 3; ++i) {
-    s->Int(t->vertex[i]->index);
-    s->Text(" ");
-  }
-  s->Text("t\n");
-  s->MaybeFlush();
 }
 
-void WriteWalls(Triangle* t, void* context) {
-  Sink* s = static_cast<Sink*>(context);
-  for (int k = 0; k < 3; ++k) {
-    if (!(t->flags & kWallFlag[k])) continue;
-    s->Int(t->vertex[EdgeTable.first[k]]->index);
-    s->Text(" ");
-    s->Int(t->vertex[EdgeTable.second[k]]->index);
-    s->Text(" e\n");
+void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
+  for (size_t i = 0; i < cells.size(); i += 3) {
+    for (int k = 0; k < 3; ++k) {
+      AppendInt(&s->buffer, cells[i + k]);
+      s->buffer += ' ';
+    }
+    s->buffer += "t\n";
+    SinkMaybeFlush(s);
   }
-  s->MaybeFlush();
+}
+
+// The page size, bounding box and transform of a sized page. setpagedevice
+// resets the graphics state, so it comes before everything else is set.
+void WritePageSetup(const PageLayout& layout, Sink* s) {
+  std::string& b = s->buffer;
+  b += "%%BoundingBox: 0 0 ";
+  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.width)));
+  b += ' ';
+  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.height)));
+  b += "\n% Header / functions\n<< /PageSize [";
+  AppendNumber(&b, layout.width);
+  b += ' ';
+  AppendNumber(&b, layout.height);
+  b += "] >> setpagedevice\n";
+  AppendNumber(&b, layout.dx);
+  b += ' ';
+  AppendNumber(&b, layout.dy);
+  b += " translate ";
+  AppendNumber(&b, layout.scale);
+  b += ' ';
+  AppendNumber(&b, layout.scale);
+  b += " scale\n";
 }
 
 }  // namespace
@@ -77,43 +96,49 @@ void AppendNumber(std::string* out, double x) {
   out->append(digits, end);
 }
 
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution) {
-  NumberPoints(points);
-  Sink s{stream, {}};
-  s.buffer.reserve(1 << 17);
-  s.Text(kHeader);
+int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {
+  s->buffer += kFirstLine;
+  if (layout.sized)
+    WritePageSetup(layout, s);
+  else
+    s->buffer += "% Header / functions\n";
+  s->buffer += "1 setlinecap 1 setlinejoin ";
+  if (layout.line_width_given)
+    AppendNumber(&s->buffer, layout.line_width / layout.scale);
+  else
+    s->buffer += '1';
+  s->buffer += " setlinewidth\n";
+  s->buffer += d.x.size() > kPostScriptArrayLimit ? kChunkedLookup : kLookup;
+  s->buffer += kProcedures;
 
-  s.Text("\n% Vertices\n/x [\n");
-  for (const Point* p = points; p != nullptr; p = p->next) {
-    if (p->index < 0) continue;
-    AppendNumber(&s.buffer, p->x);
-    s.Text("\n");
-    s.MaybeFlush();
-  }
-  s.Text("] def\n/y [\n");
-  for (const Point* p = points; p != nullptr; p = p->next) {
-    if (p->index < 0) continue;
-    AppendNumber(&s.buffer, p->y);
-    s.Text("\n");
-    s.MaybeFlush();
-  }
-  s.Text("] def\n");
+  s->buffer += "\n% Vertices\n";
+  WriteArray("x", d.x, s);
+  WriteArray("y", d.y, s);
 
   if (withSolution) {
-    s.Text("\n% Solution\n0.65 0.85 1 setrgbcolor\n");
-    Walk solution{&s, FLAG_MARK, FLAG_END};
-    ForEachTriangle(tree, WriteFill, &solution);
+    s->buffer += "\n% Solution\n0.65 0.85 1 setrgbcolor\n";
+    WriteCells(d.solution, s);
   }
 
-  s.Text("\n% Maze\n0 setgray\n");
-  ForEachTriangle(tree, WriteWalls, &s);
+  s->buffer += "\n% Maze\n0 setgray\n";
+  for (size_t i = 0; i < d.walls.size(); i += 2) {
+    AppendInt(&s->buffer, d.walls[i]);
+    s->buffer += ' ';
+    AppendInt(&s->buffer, d.walls[i + 1]);
+    s->buffer += " e\n";
+    SinkMaybeFlush(s);
+  }
 
-  s.Text("\n% Goal\n1 0 0 setrgbcolor\n");
-  Walk ends{&s, FLAG_END, 0};
-  ForEachTriangle(tree, WriteFill, &ends);
+  s->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
+  WriteCells(d.ends, s);
+  s->buffer += "showpage\n";
+  return SinkFinish(s);
+}
 
-  s.Text("showpage\n");
-  s.Flush();
-  if (std::fflush(stream) != 0) s.failed = true;
-  return s.failed ? 1 : 0;
+int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution) {
+  Drawing d;
+  if (BuildDrawing(tree, points, kDefaultBounds, &d) != 0) return 1;
+  Sink sink;
+  sink.file = stream;
+  return WritePostScript(d, LayOutPage(PageOptions{}, d.box), withSolution, &sink);
 }

@@ -6,11 +6,25 @@
 #include <string>
 
 #include "core/records.h"
+#include "output/drawing.h"
+#include "output/page.h"
+#include "output/sink.h"
 #include "triangulation/triangle_tree.h"
 
-// Numbers the points (NumberPoints) and writes the page to stream: header,
-// vertex arrays, the solution shading when withSolution, the walls, the red
-// end cells and "showpage". Returns 0, or 1 when a write fails.
+// The most elements a PostScript array may hold: vertex arrays longer than
+// this are written as arrays of chunks of at most this many numbers.
+constexpr size_t kPostScriptArrayLimit = 65535;
+
+// Writes d to sink: header, vertex arrays, the solution shading when
+// withSolution, the walls, the red end cells and "showpage". An unsized
+// layout draws at the drawing's own coordinates on the reader's paper; a
+// sized one adds the bounding box, the page size and the transform. Returns
+// 0, or 1 when a write fails.
+int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* sink);
+
+// Numbers the points (NumberPoints) and writes the page of the maze on its
+// own rectangle to stream, as WritePostScript with no page options. Returns
+// 0, or 1 when memory is exhausted or a write fails.
 int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution);
 
 // Appends x to out as "%g" would print it.

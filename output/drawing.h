@@ -1,0 +1,42 @@
+// The drawing of a page, built once from the finished maze and handed to
+// every writer: the numbered vertices, then the cells and walls by vertex
+// index in painting order (solution shading, walls, the red end cells).
+// Writers know this record and nothing about meshes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+#include "triangulation/triangle_tree.h"
+
+// Name and version that vector formats carry in their metadata.
+constexpr char kCreator[] = "trimaze 1.0";
+
+struct Drawing {
+  std::vector<double> x, y;       // vertex k at (x[k], y[k]), in point-list order
+  std::vector<int32_t> solution;  // 3 indices per shaded cell: on the route, not an end
+  std::vector<int32_t> walls;     // 2 indices per wall, the edge's first then second vertex
+  std::vector<int32_t> ends;      // 3 indices per end cell (start and goal)
+  Bounds box;                     // the drawing rectangle, covering every vertex
+};
+
+// Numbers the points (NumberPoints) and fills *out from the maze: triangles
+// in in-order, vertices 0, 1, 2 for cells, EdgeTable order for walls. box is
+// bounds with min and max in order, widened to every vertex. Returns 0, or 1
+// when memory is exhausted (*out is then unspecified).
+int BuildDrawing(TriangleTree tree, Point* points, const Bounds& bounds, Drawing* out);
+
+// The walls joined into polylines: run r visits vertices[starts[r]] ..
+// vertices[starts[r + 1] - 1], and every wall is on exactly one run once.
+// Walls all look alike, so their order does not matter; joining them
+// spares writers most repeated coordinates.
+struct WallRuns {
+  std::vector<int32_t> vertices;
+  std::vector<size_t> starts;  // one more entry than there are runs
+};
+
+// Joins d's walls; runs start at vertices of odd degree first, in index
+// order. Returns 0, or 1 when memory is exhausted.
+int JoinWalls(const Drawing& d, WallRuns* out);

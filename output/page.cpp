@@ -1,0 +1,176 @@
+#include "output/page.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Vector writers keep coordinates in hundredths of a point as 32-bit
+// integers; this side keeps every one of them far inside that range.
+constexpr double kMaxVectorSide = 1e7;
+// The image library's largest raster side.
+constexpr long kMaxRasterSide = 32767;
+
+bool SameText(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+// Reads digits with at most one point from *text, advancing it. Signs,
+// exponents, hexadecimal and "inf" are not lengths, so strtod alone will not do.
+bool ReadDecimal(const char** text, double* value) {
+  const char* p = *text;
+  const char* start = p;
+  int digits = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p, ++digits;
+  if (*p == '.') {
+    ++p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p, ++digits;
+  }
+  if (digits == 0) return false;
+  *value = std::strtod(std::string(start, p).c_str(), nullptr);
+  *text = p;
+  return std::isfinite(*value);
+}
+
+// Points per unit for a unit name; 0 when unknown.
+double UnitSize(const char* unit) {
+  if (SameText(unit, "pt")) return 1;
+  if (SameText(unit, "in")) return 72;
+  if (SameText(unit, "mm")) return 72 / 25.4;
+  if (SameText(unit, "cm")) return 720 / 25.4;
+  return 0;
+}
+
+struct Paper {
+  const char* name;
+  double width, height;  // portrait, in millimetres (or inches for the US ones)
+  bool inches;
+};
+
+const Paper kPapers[] = {
+    {"letter", 8.5, 11, true}, {"legal", 8.5, 14, true}, {"tabloid", 11, 17, true},
+    {"a5", 148, 210, false},   {"a4", 210, 297, false},  {"a3", 297, 420, false},
+    {"a2", 420, 594, false},   {"a1", 594, 841, false},  {"a0", 841, 1189, false},
+};
+
+}  // namespace
+
+Format FormatOfName(const char* name) {
+  if (name == nullptr) return Format::kPostScript;
+  const char* dot = std::strrchr(name, '.');
+  if (dot == nullptr) return Format::kPostScript;
+  Format format = Format::kPostScript;
+  ParseFormat(dot + 1, &format);
+  return format;
+}
+
+int ParseFormat(const char* text, Format* format) {
+  static const struct {
+    const char* name;
+    Format format;
+  } kFormats[] = {{"ps", Format::kPostScript},
+                  {"svg", Format::kSvg},
+                  {"pdf", Format::kPdf},
+                  {"png", Format::kPng}};
+  for (const auto& f : kFormats)
+    if (SameText(text, f.name)) {
+      *format = f.format;
+      return 0;
+    }
+  return 1;
+}
+
+int ParseLength(const char* text, double* points) {
+  double value;
+  if (!ReadDecimal(&text, &value)) return 1;
+  double unit = *text == '\0' ? 1 : UnitSize(text);
+  if (unit == 0) return 1;
+  *points = value * unit;
+  return 0;
+}
+
+int ParsePaper(const char* text, double* width, double* height) {
+  for (const Paper& p : kPapers)
+    if (SameText(text, p.name)) {
+      double unit = p.inches ? 72 : 72 / 25.4;
+      *width = p.width * unit;
+      *height = p.height * unit;
+      return 0;
+    }
+  double w, h;
+  if (!ReadDecimal(&text, &w) || (*text != 'x' && *text != 'X')) return 1;
+  ++text;
+  if (!ReadDecimal(&text, &h)) return 1;
+  double unit = UnitSize(text);
+  if (unit == 0 || w <= 0 || h <= 0) return 1;
+  *width = w * unit;
+  *height = h * unit;
+  return 0;
+}
+
+bool MarginLeavesRoom(const PageOptions& o) {
+  if (!o.paper) return true;
+  return o.paper_width - 2 * o.margin > 0 && o.paper_height - 2 * o.margin > 0;
+}
+
+PageLayout LayOutPage(const PageOptions& o, const Bounds& box) {
+  PageLayout page;
+  double w = box.maxx - box.minx, h = box.maxy - box.miny;
+  page.sized = o.paper || o.margin_given;
+  page.line_width_given = o.line_width_given;
+  if (!o.paper) {
+    double margin = o.margin_given ? o.margin : 72;
+    page.width = w + 2 * margin;
+    page.height = h + 2 * margin;
+    page.scale = 1;
+    page.dx = margin - box.minx;
+    page.dy = margin - box.miny;
+  } else {
+    double pw = o.paper_width, ph = o.paper_height, m = o.margin;
+    double upright = std::fmin((pw - 2 * m) / w, (ph - 2 * m) / h);
+    double turned = std::fmin((ph - 2 * m) / w, (pw - 2 * m) / h);
+    if (turned > upright) std::swap(pw, ph);
+    page.width = pw;
+    page.height = ph;
+    page.scale = std::fmax(upright, turned);
+    page.dx = (pw - w * page.scale) / 2 - box.minx * page.scale;
+    page.dy = (ph - h * page.scale) / 2 - box.miny * page.scale;
+  }
+  page.line_width = o.line_width_given ? o.line_width : page.scale;
+  return page;
+}
+
+void RasterSize(const PageLayout& layout, double dpi, long* width, long* height) {
+  double k = dpi / 72;
+  double w = std::fmax(1, std::round(layout.width * k)),
+         h = std::fmax(1, std::round(layout.height * k));
+  *width = w > 1e9 ? 1000000000L : static_cast<long>(w);
+  *height = h > 1e9 ? 1000000000L : static_cast<long>(h);
+}
+
+std::string PageProblem(const PageLayout& layout, Format format, double dpi) {
+  switch (format) {
+    case Format::kPostScript:
+      return "";
+    case Format::kSvg:
+    case Format::kPdf:
+      if (layout.width <= kMaxVectorSide && layout.height <= kMaxVectorSide) return "";
+      return std::string("The page is too large for ") + (format == Format::kSvg ? "SVG" : "PDF") +
+             "; fit it to a paper with --page";
+    case Format::kPng: {
+      long w, h;
+      RasterSize(layout, dpi, &w, &h);
+      if (w <= kMaxRasterSide && h <= kMaxRasterSide) return "";
+      return "The page is too large for PNG at this resolution (at most " +
+             std::to_string(kMaxRasterSide) +
+             " pixels a side); lower --dpi or fit it to a paper with --page";
+    }
+  }
+  return "";
+}

@@ -1,0 +1,68 @@
+// Pages: the output formats, paper sizes and lengths as the command line
+// names them, and the layout that puts a drawing on a page.
+#pragma once
+
+#include <string>
+
+#include "core/records.h"
+
+enum class Format { kPostScript, kSvg, kPdf, kPng };
+
+// The format a file name asks for by its extension, case-insensitive:
+// .svg, .pdf, .png; PostScript for any other name and for none.
+Format FormatOfName(const char* name);
+
+// Reads "ps", "svg", "pdf" or "png". Returns 0, or 1 for anything else
+// (*format unchanged).
+int ParseFormat(const char* text, Format* format);
+
+// Reads a length: a plain decimal number (digits, at most one point) and an
+// optional unit "pt", "in", "mm" or "cm"; a bare number is in points.
+// Returns 0 with *points set, or 1 when the text is not of that form.
+int ParseLength(const char* text, double* points);
+
+// Reads a paper name (letter, legal, tabloid, a5, a4, a3, a2, a1, a0; any
+// case) or "WxH" followed by a unit, e.g. "24x36in", as width and height in
+// points, both positive. Returns 0, or 1 when the text is neither.
+int ParsePaper(const char* text, double* width, double* height);
+
+// What the command line says about the page.
+struct PageOptions {
+  bool paper = false;  // a paper size was named
+  double paper_width = 0, paper_height = 0;
+  bool margin_given = false;
+  double margin = 36;  // points; with no paper, 72 unless given
+  bool line_width_given = false;
+  double line_width = 1;  // points on the page
+  double dpi = 150;       // raster resolution
+};
+
+// A drawing on a page: page = drawing * scale + (dx, dy), in points, y up.
+struct PageLayout {
+  double width, height;
+  double scale, dx, dy;
+  double line_width;  // the walls' width on the page, in points
+  // Writers that could leave the page unstated (PostScript) state its size
+  // and transform: a paper or a margin was asked for.
+  bool sized;
+  bool line_width_given;  // the walls' width was asked for
+};
+
+// Lays the drawing rectangle box out on the page. With no paper the page
+// is box plus the margin (72 unless given) on every side, unscaled. With a
+// paper the drawing is scaled uniformly into the paper minus the margin,
+// centred, the paper turned when that makes the drawing larger.
+// REQUIRES: box has positive width and height; with a paper,
+// MarginLeavesRoom.
+PageLayout LayOutPage(const PageOptions& options, const Bounds& box);
+
+// True when the paper, less the margin on every side, leaves room.
+bool MarginLeavesRoom(const PageOptions& options);
+
+// Empty when a page of this layout can be written in the format (vector
+// coordinates fit, a raster fits the image library); else the reason, one
+// line without a newline.
+std::string PageProblem(const PageLayout& layout, Format format, double dpi);
+
+// The raster size of the page at dpi, at least one pixel a side.
+void RasterSize(const PageLayout& layout, double dpi, long* width, long* height);

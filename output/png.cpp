@@ -1,0 +1,92 @@
+#include "output/png.h"
+
+#include <cairo.h>
+
+#include <new>
+
+#include "output/vector_page.h"
+
+namespace {
+
+// Cairo slows down badly on very long paths, so cells and walls are filled
+// and stroked a batch at a time.
+void FillCells(cairo_t* cr, const Drawing& d, const std::vector<int32_t>& cells,
+               const PageLayout& layout) {
+  auto px = [&](int32_t k) { return d.x[k] * layout.scale + layout.dx; };
+  auto py = [&](int32_t k) { return d.y[k] * layout.scale + layout.dy; };
+  for (size_t i = 0; i < cells.size(); i += 3) {
+    cairo_move_to(cr, px(cells[i]), py(cells[i]));
+    cairo_line_to(cr, px(cells[i + 1]), py(cells[i + 1]));
+    cairo_line_to(cr, px(cells[i + 2]), py(cells[i + 2]));
+    cairo_close_path(cr);
+    if ((i / 3) % kPathBatch == kPathBatch - 1) cairo_fill(cr);
+  }
+  cairo_fill(cr);
+}
+
+void StrokeWalls(cairo_t* cr, const Drawing& d, const WallRuns& runs, const PageLayout& layout) {
+  size_t segments = 0;
+  for (size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+    size_t begin = runs.starts[r], end = runs.starts[r + 1];
+    for (size_t k = begin; k < end; ++k) {
+      int32_t v = runs.vertices[k];
+      double x = d.x[v] * layout.scale + layout.dx, y = d.y[v] * layout.scale + layout.dy;
+      if (k == begin)
+        cairo_move_to(cr, x, y);
+      else
+        cairo_line_to(cr, x, y);
+    }
+    segments += end - begin - 1;
+    if (segments >= kPathBatch) {
+      cairo_stroke(cr);
+      segments = 0;
+    }
+  }
+  cairo_stroke(cr);
+}
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  Sink* s = static_cast<Sink*>(closure);
+  s->buffer.append(reinterpret_cast<const char*>(data), length);
+  SinkMaybeFlush(s);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool withSolution, Sink* s) {
+  WallRuns runs;
+  if (JoinWalls(d, &runs) != 0) return 1;
+  long width, height;
+  RasterSize(layout, dpi, &width, &height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
+                                                        static_cast<int>(height));
+  cairo_t* cr = cairo_create(surface);
+  int result = 1;
+  if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    // Page points, y up, onto pixels, y down.
+    cairo_scale(cr, width / layout.width, -(height / layout.height));
+    cairo_translate(cr, 0, -layout.height);
+    if (withSolution) {
+      cairo_set_source_rgb(cr, 0.65, 0.85, 1);
+      FillCells(cr, d, d.solution, layout);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, layout.line_width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    StrokeWalls(cr, d, runs, layout);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    FillCells(cr, d, d.ends, layout);
+    cairo_surface_flush(surface);
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_write_to_png_stream(surface, Append, s) == CAIRO_STATUS_SUCCESS)
+      result = 0;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  if (result != 0) return 1;
+  return SinkFinish(s);
+}

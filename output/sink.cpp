@@ -1,0 +1,44 @@
+#include "output/sink.h"
+
+#include <charconv>
+
+void SinkFlush(Sink* sink) {
+  if (sink->file == nullptr) return;
+  if (!sink->failed && !sink->buffer.empty() &&
+      std::fwrite(sink->buffer.data(), 1, sink->buffer.size(), sink->file) != sink->buffer.size())
+    sink->failed = true;
+  sink->flushed += sink->buffer.size();
+  sink->buffer.clear();
+}
+
+int SinkFinish(Sink* sink) {
+  SinkFlush(sink);
+  if (sink->file != nullptr && std::fflush(sink->file) != 0) sink->failed = true;
+  return sink->failed ? 1 : 0;
+}
+
+void AppendInt(std::string* out, int64_t v) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out->append(digits, end);
+}
+
+void AppendDecimal(std::string* out, double x, int decimals) {
+  char digits[400];
+  auto result =
+      std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) {
+    out->push_back('0');
+    return;
+  }
+  char* end = result.ptr;
+  bool point = false;
+  for (char* p = digits; p < end; ++p) point |= *p == '.';
+  if (point) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  std::string_view text(digits, end - digits);
+  if (text == "-0") text = "0";
+  out->append(text);
+}
