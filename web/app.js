@@ -169,8 +169,12 @@ function runPage() {
 
   // A value the program would read as something else gets its message here.
   function problem(args) {
+    if (args.includes('')) return 'Every count and coordinate needs a value';
     for (let i = 0; i < args.length; ++i) {
-      if (args[i] === '') return 'Every count and coordinate needs a value';
+      if (/^-[xy]$/.test(args[i])) {
+        for (let k = 1; k <= 2; ++k)
+          if (!Number.isFinite(Number(args[i + k]))) return 'Not a number: ' + args[i + k];
+      }
       if (/^-[dutbcsr]$/.test(args[i])) {
         const n = SOURCES[args[i]] ? SOURCES[args[i]].length - 1 : 1;
         for (let k = 1; k <= n; ++k)

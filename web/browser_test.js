@@ -1,0 +1,153 @@
+// The page in headless Chromium, driven through the DevTools protocol: it
+// loads without console errors, makes the maze of a command line, shows the
+// route when the green cell is clicked, downloads the program's bytes,
+// shows the message of a bad value, and shows the maze at desktop and phone
+// widths.
+//   node browser_test.js NATIVE_TRIMAZE SITE_DIR
+const assert = require('assert');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [native, site] = process.argv.slice(2).map((p) => path.resolve(p));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimaze-browser-'));
+
+// What the program writes for args into a fresh folder: { name: bytes }.
+function cli(args) {
+  const dir = fs.mkdtempSync(path.join(work, 'cli-'));
+  execFileSync(native, args, { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'] });
+  const files = {};
+  for (const f of fs.readdirSync(dir)) files[f] = fs.readFileSync(path.join(dir, f));
+  return files;
+}
+
+// Counts screenshot pixels for which test(r, g, b) holds, inside the
+// viewport element, by decoding the screenshot in the page.
+async function countPixels(page, test) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (png, testSource) => {
+    const pick = new Function('r', 'g', 'b', 'return ' + testSource);
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const r = document.getElementById('viewport').getBoundingClientRect();
+    const scale = img.width / window.innerWidth;
+    const data = ctx.getImageData(r.left * scale, r.top * scale, r.width * scale, r.height * scale).data;
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) if (pick(data[i], data[i + 1], data[i + 2])) ++n;
+    return n;
+  }, png, test);
+}
+
+async function made(page, before) {
+  await page.waitForFunction((b) => document.body.dataset.made !== b, { timeout: 20000 }, before);
+}
+
+async function main() {
+  const args = ['--headless=new', '--disable-gpu'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto('file://' + path.resolve(site, 'index.html'));
+    await page.waitForFunction(() => document.body.dataset.made, { timeout: 20000 });
+    assert.deepStrictEqual(errors, [], 'console errors on load');
+    assert.match(await page.$eval('#command', (e) => e.textContent), /^trimaze -d \d+ -t 22 28$/);
+
+    // Rings with a seed: the command line, then the maze the program makes.
+    let before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#sources select', '-c');
+    const counts = await page.$$('#sources input');
+    for (const [input, value] of [[counts[0], '4'], [counts[1], '12']]) {
+      await input.click({ clickCount: 3 });
+      await input.type(value);
+    }
+    await page.$eval('#seed', (e) => { e.value = '1'; });
+    await page.click('#make');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12');
+    const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'sol.ps']);
+    const shown = await page.evaluate(async () =>
+      new TextDecoder().decode(await (await fetch(document.getElementById('maze').src)).arrayBuffer()));
+    if (want['maze.svg'].toString().startsWith('<?xml')) {
+      assert.strictEqual(shown, want['maze.svg'].toString(), 'the page shows the program\'s SVG');
+    } else {
+      assert.match(shown, /^<\?xml[^]*<svg[^]*<\/svg>\n$/);
+      console.log('note: the program writes no SVG yet; only the page\'s SVG form was checked');
+    }
+
+    // The green end cell: its centre, on screen.
+    const green = await page.evaluate(() => {
+      const p = document.querySelector('#overlay path[fill="#0f0"]');
+      const nums = p.getAttribute('d').match(/-?[\d.]+/g).map(Number);
+      const m = p.getScreenCTM();
+      const x = (nums[0] + nums[2] + nums[4]) / 3, y = (nums[1] + nums[3] + nums[5]) / 3;
+      return { x: m.a * x + m.e, y: m.d * y + m.f };
+    });
+    const routeColour = 'b > 100 && b < 190 && r < 80 && g < 100 && b - r > 70';
+    assert.strictEqual(await countPixels(page, routeColour), 0, 'no route before the click');
+    await page.mouse.click(green.x, green.y);
+    await page.waitForFunction(() => Number(document.body.dataset.route) > 1, { timeout: 10000 });
+    assert.ok(await countPixels(page, routeColour) > 200, 'the route is painted');
+
+    // Downloads: the program's bytes.
+    const downloads = path.join(work, 'downloads');
+    fs.mkdirSync(downloads);
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const cliPs = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.ps', 'solution.ps']);
+    for (const [selector, name] of [['[data-format=ps][data-solution="1"]', 'solution.ps'],
+                                    ['[data-format=ps][data-solution="0"]', 'maze.ps']]) {
+      await page.click(selector);
+      const file = path.join(downloads, name);
+      for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+      assert.ok(cliPs[name].equals(fs.readFileSync(file)), name + ' is the program\'s');
+    }
+
+    // A bad value: the program's message in the page.
+    before = await page.evaluate(() => document.body.dataset.made);
+    await counts[1].click({ clickCount: 3 });
+    await counts[1].type('2');
+    await page.click('#make');
+    await page.waitForFunction(() => /Parameter out of range/.test(document.getElementById('messages').textContent),
+                               { timeout: 10000 });
+    await page.evaluate(() => { document.querySelectorAll('#sources input')[1].value = ''; });
+    await page.click('#make');
+    await page.waitForFunction(() => /needs a value/.test(document.getElementById('messages').textContent),
+                               { timeout: 10000 });
+
+    // Desktop and phone: the default maze fills the view with walls.
+    for (const [width, height] of [[1280, 900], [390, 844]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: 1 });
+      before = await page.evaluate(() => document.body.dataset.made);
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.made, { timeout: 20000 });
+      await page.waitForFunction(() => document.getElementById('maze').complete);
+      await page.screenshot({ path: path.join(work, `page-${width}.png`) });
+      const box = await page.$eval('#maze', (e) => e.getBoundingClientRect().toJSON());
+      assert.ok(box.width > width * 0.5 || box.height > height * 0.4, `maze too small at ${width}`);
+      const dark = await countPixels(page, 'r + g + b < 500');
+      assert.ok(dark > 2000, `walls visible at ${width} (${dark} dark pixels)`);
+    }
+    assert.deepStrictEqual(errors, [], 'console errors');
+    console.log('browser test passed; screenshots in', work);
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
