@@ -28,6 +28,23 @@ const char kHelp[] =
     "-s <spoke> <step>   add spiral grid points\n"
     "-r <count>          add <count> random points\n\n";
 
+// --help: the -h text, then the long options and the exit statuses.
+const std::string kLongHelp =
+    std::string(kHelp) +
+    "Long options:\n"
+    "--help              print this help and exit\n"
+    "--version           print the version and exit\n"
+    "--quiet             never show the progress line\n"
+    "--format=FORMAT     ps, svg, pdf or png (default: from each file name)\n"
+    "--page=PAPER        fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)\n"
+    "--margin=LENGTH     border around the maze, in pt, in, mm or cm (default 36pt)\n"
+    "--line-width=POINTS width of the walls in points (default: 1 drawing unit)\n"
+    "--dpi=N             resolution of PNG output (default 150)\n"
+    "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
+    "an option was refused or any stage failed: a point source, the\n"
+    "triangulation, the maze or writing. Warnings (points skipped or not\n"
+    "inserted, no path from start to end) leave it 0.\n";
+
 const char kUsage[] =
     "trimaze 1.0 - triangle maze generator\n\n"
     "No options specified.  Try trimaze -h for help\n";
@@ -50,6 +67,18 @@ TEST(CommandLine, MessagesAndStatuses) {
       {"-", kHelp, "", 1},
       {"-d 1 -u 3 3 -z", kHelp, "", 1},
       {"-x 10 -5", kHelp, "", 1},
+      // Long options; an unknown one is an unknown option as before.
+      {"--help", kLongHelp.c_str(), "", 0},
+      {"--help -z", kLongHelp.c_str(), "", 0},
+      {"-z --help", kHelp, "", 1},
+      {"--version", "trimaze 1.0\n", "", 0},
+      {"-d 1 --version -u 3", "trimaze 1.0\n", "", 0},
+      {"--helper", kHelp, "", 1},
+      {"--", kHelp, "", 1},
+      {"--quiet=yes -u 3 3", "Option --quiet takes no value\n", "", 1},
+      {"-d 1 --quiet -u 3 3", "PAGE", "", 0},
+      {"-d 1 -i --help -u 3 3", "PAGE", "Can not open --help\nLoadGrid(\"--help\") failed\n",
+       1},  // a required value is taken as it is
       {"-u 5", "Not enough arguments\n", "", 1},
       {"-d 1 -u 3 3 -o", "Not enough arguments\n", "", 1},
       {"-r", "Not enough arguments\n", "", 1},
@@ -58,14 +87,16 @@ TEST(CommandLine, MessagesAndStatuses) {
       {"-x inf -u 3 3", "The x range must be finite numbers\n", "", 1},
       {"-y 0 nan -u 3 3", "The y range must be finite numbers\n", "", 1},
       {"-x 1e400 -u 3 3", "The x range must be finite numbers\n", "", 1},
-      {"-d 5", "", "nodes = 0, need at least 3\nError creating maze\n", 0},
-      {"-u 2 2 -d 1 -u 3 3", "PAGE", "Parameter out of range\nUniformGrid() failed\n", 0},
+      // Any failed stage makes the status 1, and the run goes on after a
+      // failed point source.
+      {"-d 5", "", "nodes = 0, need at least 3\nError creating maze\n", 1},
+      {"-u 2 2 -d 1 -u 3 3", "PAGE", "Parameter out of range\nUniformGrid() failed\n", 1},
       {"-d 1 -r 2", "",
        "Parameter out of range\nRandomGrid() failed\nnodes = 0, need at least 3\nError creating "
        "maze\n",
-       0},
+       1},
       {"-d 1 -i missing.txt -u 3 3", "PAGE",
-       "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n", 0},
+       "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n", 1},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
@@ -165,7 +196,7 @@ TEST(CommandLine, RequiredValuesAreTakenAsTheyAre) {
   // '-o -u' names the output file "-u"; nothing else follows, so no points.
   std::string dir = MakeScratchDir();
   RunResult r = RunTrimazeBinary({"-o", "-u"}, dir);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "nodes = 0, need at least 3\nError creating maze\n");
   EXPECT_TRUE(FileExists(dir + "/-u"));
 }

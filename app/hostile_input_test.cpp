@@ -331,7 +331,8 @@ TEST(HostileInput, DegenerateGeometryEndsInMessagesOrAMaze) {
         << Describe(r);
     switch (c.expect) {
       case kMaze: {
-        EXPECT_EQ(r.status, 0) << Describe(r);
+        // A point source that failed makes the status 1, warnings do not.
+        EXPECT_EQ(r.status, r.err.find(") failed\n") != std::string::npos ? 1 : 0) << Describe(r);
         std::string problem = PageProblem(r.out);
         EXPECT_EQ(problem, "") << Describe(r);
         if (problem.empty()) {
@@ -341,7 +342,7 @@ TEST(HostileInput, DegenerateGeometryEndsInMessagesOrAMaze) {
         break;
       }
       case kNoMaze:
-        EXPECT_EQ(r.status, 0) << Describe(r);
+        EXPECT_EQ(r.status, 1) << Describe(r);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(EndsWith(r.err, "Error creating maze\n")) << Describe(r);
         break;
@@ -364,7 +365,7 @@ TEST(HostileInput, UnreadablePointFile) {
   ASSERT_EQ(chmod((dir + "/points.txt").c_str(), 0), 0);
   Outcome r = RunGuarded("-d 1 -i points.txt -u 3 3", dir);
   EXPECT_EQ(r.err, "Can not open points.txt\nLoadGrid(\"points.txt\") failed\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(PageProblem(r.out), "");
 }
 
@@ -466,17 +467,17 @@ Stage Classify(const Outcome& r, const std::string& page, const std::string& ref
       if (!IsSourceFailure(lines[i])) return broken("unexpected line after a point source ran out");
     // Memory is still full when the triangulation starts.
     if (lines.back() != "Not enough memory") return broken("the triangulation did not run out too");
-    if (r.status != 0 || !page.empty())
+    if (r.status != 1 || !page.empty())
       return broken("point sources out of memory: wrong status or output");
     return kPoints;
   }
   if (r.err == "Not enough memory\n") {
-    if (r.status != 0 || !page.empty())
+    if (r.status != 1 || !page.empty())
       return broken("triangulation out of memory: wrong status or output");
     return kTriangulation;
   }
   if (r.err == "Error creating maze\n") {
-    if (r.status != 0 || !page.empty()) return broken("maze out of memory: wrong status or output");
+    if (r.status != 1 || !page.empty()) return broken("maze out of memory: wrong status or output");
     return kMaze;
   }
   if (r.err == "Out of memory\n" || r.err == "Error writing maze.ps\n") {
@@ -550,29 +551,31 @@ TEST(ExhaustedMemory, PointSourcesReportItAndTheRunGoesOn) {
   for (int i = 0; i < 400000; ++i)
     spread += std::to_string(4 * (i % 1000)) + " " + std::to_string(4 * (i / 1000)) + "\n";
   const std::string out = "Out of memory\n";
-  // The first source fills memory; the next one finds none either, and
-  // neither does the triangulation. Each gets its own lines.
+  // A count whose points cannot fit fails before its first point, so the
+  // next source and the rest of the run still find memory: the page is
+  // written, with status 1. The reader cannot know its count up front: it
+  // fills memory, and the triangulation finds none left.
   struct {
     const char* args;
     std::string err;
+    bool page;
   } cases[] = {
-      {"-u 2000 2000 -u 3 3", out + "UniformGrid() failed\n" + out + "UniformGrid() failed\n"},
-      {"-t 2000 2000 -u 3 3", out + "TriangleGrid() failed\n" + out + "UniformGrid() failed\n"},
-      {"-b 2000 2000 -u 3 3", out + "BlobGrid() failed\n" + out + "UniformGrid() failed\n"},
-      {"-c 2000 2000 -u 3 3", out + "CircularGrid() failed\n" + out + "UniformGrid() failed\n"},
-      {"-s 2000 2000 -u 3 3", out + "SpiralGrid() failed\n" + out + "UniformGrid() failed\n"},
-      {"-r 4000000 -u 3 3", out + "RandomGrid() failed\n" + out + "UniformGrid() failed\n"},
-      // The reader reports nothing itself; the points it read stay.
-      {"-u 3 3 -i points.txt", "LoadGrid(\"points.txt\") failed\n"},
+      {"-u 2000 2000 -u 3 3", out + "UniformGrid() failed\n", true},
+      {"-t 2000 2000 -u 3 3", out + "TriangleGrid() failed\n", true},
+      {"-b 2000 2000 -u 3 3", out + "BlobGrid() failed\n", true},
+      {"-c 2000 2000 -u 3 3", out + "CircularGrid() failed\n", true},
+      {"-s 2000 2000 -u 3 3", out + "SpiralGrid() failed\n", true},
+      {"-r 4000000 -u 3 3", out + "RandomGrid() failed\n", true},
+      {"-u 3 3 -i points.txt", "LoadGrid(\"points.txt\") failed\nNot enough memory\n", false},
   };
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/points.txt", spread);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome r = RunLimited(std::string("-d 1 ") + c.args, dir, start + 16 * kMiB);
-    EXPECT_EQ(r.err, c.err + "Not enough memory\n") << Describe(r);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err) << Describe(r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(PageProblem(r.out), c.page ? "" : "bad x array");
   }
 }
 

@@ -1,74 +1,156 @@
 #include "app/options.h"
 
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
+#include <sys/stat.h>
 
-#include "core/random.h"
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/output_file.h"
 #include "points/grids.h"
 #include "points/point_file.h"
-
-RunState run;
 
 namespace {
 
 const char kBanner[] = "trimaze 1.0 - triangle maze generator";
+const char kVersion[] = "trimaze 1.0";
 
+// One option as read: its letter (0 for a long-only option) and its values.
+struct Values {
+  char letter;
+  const char* v[3];
+  int count;
+};
+
+using Handler = ParseResult (*)(RunConfig* config, const Values& values);
+
+struct OptionSpec {
+  char letter;           // single-letter form, 0 for none
+  const char* name;      // long form without its "--", none for none
+  int need;              // values that must follow
+  bool optional_second;  // a further value is taken when it does not begin with '-'
+  const char* usage;     // lines of the -h text; none for the options only --help lists
+  bool block_end;        // the -h text has an empty line after this option's lines
+  const char* argument;  // for --help: how the value is written, none when there is none
+  const char* help;      // for --help: one line on what the long option does
+  Handler handler;
+};
+
+ParseResult Help(RunConfig*, const Values&);
+ParseResult Version(RunConfig*, const Values&);
+ParseResult Quiet(RunConfig* config, const Values&) {
+  config->quiet = true;
+  return kParseRun;
+}
+ParseResult Seed(RunConfig* config, const Values& values) {
+  config->seeded = true;
+  config->seed = ToSeed(values.v[0]);
+  return kParseRun;
+}
+ParseResult Viewer(RunConfig* config, const Values&) {
+  // Files named by -o stay created and empty; no page is written.
+  CloseOutputs(config);
+  config->output = OutputFile{};
+  config->has_solution = false;
+  config->viewer = true;
+  return kParseRun;
+}
+ParseResult Output(RunConfig* config, const Values& values);
+ParseResult RangeX(RunConfig* config, const Values& values);
+ParseResult RangeY(RunConfig* config, const Values& values);
+ParseResult Source(RunConfig* config, const Values& values);
+ParseResult FormatOption(RunConfig* config, const Values& values);
+ParseResult Paper(RunConfig* config, const Values& values);
+ParseResult Margin(RunConfig* config, const Values& values);
+ParseResult LineWidth(RunConfig* config, const Values& values);
+ParseResult Dpi(RunConfig* config, const Values& values);
+
+// The single-letter options in the order of the -h text, then the options
+// that have only a long name.
+const OptionSpec kOptions[] = {
+    {'x', nullptr, 1, true, "-x <minx> <maxx>    set x range (default is 72 540)\n", false, nullptr,
+     nullptr, RangeX},
+    {'y', nullptr, 1, true, "-y <miny> <maxy>    set y range (default is 72 720)\n", false, nullptr,
+     nullptr, RangeY},
+    {'d', nullptr, 1, false,
+     "-d <seed>           seed random number generator with <seed>\n"
+     "                    (default is to use time)\n",
+     true, nullptr, nullptr, Seed},
+    {'g', nullptr, 0, false, "-g                  render to glut window\n", false, nullptr, nullptr,
+     Viewer},
+    {'o', nullptr, 1, true,
+     "-o <output> [sol]   set output files (default is stdout)\n"
+     "                    if [sol] is anything not starting with\n"
+     "                    '-', solution path will be written to\n"
+     "                    that file.\n",
+     true, nullptr, nullptr, Output},
+    {'i', nullptr, 1, false, "-i <file>           add points listed in <file>\n", false, nullptr,
+     nullptr, Source},
+    {'u', nullptr, 2, false, "-u <column> <row>   add uniform rectangular grid points\n", false,
+     nullptr, nullptr, Source},
+    {'t', nullptr, 2, false, "-t <column> <row>   add uniform triangular grid points\n", false,
+     nullptr, nullptr, Source},
+    {'b', nullptr, 2, false, "-b <column> <row>   add blob grid points\n", false, nullptr, nullptr,
+     Source},
+    {'c', nullptr, 2, false, "-c <ring> <div>     add circular grid points\n", false, nullptr,
+     nullptr, Source},
+    {'s', nullptr, 2, false, "-s <spoke> <step>   add spiral grid points\n", false, nullptr,
+     nullptr, Source},
+    {'r', nullptr, 1, false, "-r <count>          add <count> random points\n", true, nullptr,
+     nullptr, Source},
+    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help},
+    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version},
+    {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet},
+    {0, "format", 1, false, nullptr, false, "FORMAT",
+     "ps, svg, pdf or png (default: from each file name)", FormatOption},
+    {0, "page", 1, false, nullptr, false, "PAPER",
+     "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
+    {0, "margin", 1, false, nullptr, false, "LENGTH",
+     "border around the maze, in pt, in, mm or cm (default 36pt)", Margin},
+    {0, "line-width", 1, false, nullptr, false, "POINTS",
+     "width of the walls in points (default: 1 drawing unit)", LineWidth},
+    {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
+};
+
+// Text of --help after the -h text and the long options.
+const char kStatusText[] =
+    "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
+    "an option was refused or any stage failed: a point source, the\n"
+    "triangulation, the maze or writing. Warnings (points skipped or not\n"
+    "inserted, no path from start to end) leave it 0.\n";
+
+// The -h text: the banner, then every option's lines, an empty line after
+// each block.
 void PrintHelp() {
-  std::printf(
-      "%s\n\nOptions:\n"
-      "-x <minx> <maxx>    set x range (default is 72 540)\n"
-      "-y <miny> <maxy>    set y range (default is 72 720)\n"
-      "-d <seed>           seed random number generator with <seed>\n"
-      "                    (default is to use time)\n\n",
-      kBanner);
-  std::printf("-g                  render to glut window\n");
-  std::printf(
-      "-o <output> [sol]   set output files (default is stdout)\n"
-      "                    if [sol] is anything not starting with\n"
-      "                    '-', solution path will be written to\n"
-      "                    that file.\n\n");
-  std::printf(
-      "-i <file>           add points listed in <file>\n"
-      "-u <column> <row>   add uniform rectangular grid points\n"
-      "-t <column> <row>   add uniform triangular grid points\n"
-      "-b <column> <row>   add blob grid points\n"
-      "-c <ring> <div>     add circular grid points\n"
-      "-s <spoke> <step>   add spiral grid points\n"
-      "-r <count>          add <count> random points\n\n");
-}
-
-// The option letter: the second character, lower-cased; 0 when there is none.
-char LetterOf(const char* arg) {
-  if (arg[0] == '\0') return 0;
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-}
-
-// How many values must follow the option, or -1 for an unknown letter.
-int ValuesNeeded(char letter) {
-  switch (letter) {
-    case 'b':
-    case 'c':
-    case 's':
-    case 't':
-    case 'u':
-      return 2;
-    case 'i':
-    case 'r':
-    case 'd':
-    case 'o':
-    case 'x':
-    case 'y':
-      return 1;
-    case 'g':
-      return 0;
-    default:
-      return -1;
+  std::printf("%s\n\nOptions:\n", kBanner);
+  for (const OptionSpec& o : kOptions) {
+    if (o.usage == nullptr) continue;
+    std::fputs(o.usage, stdout);
+    if (o.block_end) std::fputs("\n", stdout);
   }
 }
 
-// True when argv[i] exists and is an optional second value of -o, -x, -y.
-bool HasSecondValue(int argc, char** argv, int i) { return i < argc && argv[i][0] != '-'; }
+ParseResult Help(RunConfig*, const Values&) {
+  PrintHelp();
+  std::printf("Long options:\n");
+  for (const OptionSpec& o : kOptions) {
+    if (o.name == nullptr) continue;
+    char form[64];
+    std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
+                  o.argument != nullptr ? o.argument : "");
+    std::printf("%-19s %s\n", form, o.help);
+  }
+  std::fputs(kStatusText, stdout);
+  return kParseDone;
+}
+
+ParseResult Version(RunConfig*, const Values&) {
+  std::printf("%s\n", kVersion);
+  return kParseDone;
+}
 
 // Reads text into *field with "%lf"; text that does not convert leaves it.
 void ReadDouble(const char* text, double* field) {
@@ -76,171 +158,309 @@ void ReadDouble(const char* text, double* field) {
   if (std::sscanf(text, "%lf", &value) == 1) *field = value;
 }
 
-void CloseFile(std::FILE** stream) {
-  if (*stream != nullptr && *stream != stdout) std::fclose(*stream);
-  *stream = nullptr;
-}
-
-// Applies -x or -y at argv[i]; returns how many values it took.
-int ReadRange(int argc, char** argv, int i, double* low, double* high) {
-  if (HasSecondValue(argc, argv, i + 2)) {
-    ReadDouble(argv[i + 1], low);
-    ReadDouble(argv[i + 2], high);
-    return 2;
+ParseResult ReadRange(const Values& values, char letter, double* low, double* high) {
+  if (values.count == 2) {
+    ReadDouble(values.v[0], low);
+    ReadDouble(values.v[1], high);
+  } else {
+    ReadDouble(values.v[0], high);
+    *high = *high + 72;
+    *low = 72;
   }
-  ReadDouble(argv[i + 1], high);
-  *high = *high + 72;
-  *low = 72;
-  return 1;
-}
-
-int OpenOutput(const char* name, std::FILE** stream, const char** stream_name) {
-  std::FILE* file = std::fopen(name, "w+");
-  if (file == nullptr) {
-    std::printf("Can not create %s\n", name);
-    return 1;
+  // An infinite or undefined side would turn every later stage into noise,
+  // so it is refused like any other bad option.
+  if (!std::isfinite(*low) || !std::isfinite(*high)) {
+    std::printf("The %c range must be finite numbers\n", letter);
+    return kParseFailed;
   }
-  CloseFile(stream);
-  *stream = file;
-  *stream_name = name;
-  return 0;
+  return kParseRun;
 }
 
-int FirstPass(int argc, char** argv) {
+ParseResult RangeX(RunConfig* config, const Values& values) {
+  return ReadRange(values, 'x', &config->bounds.minx, &config->bounds.maxx);
+}
+
+ParseResult RangeY(RunConfig* config, const Values& values) {
+  return ReadRange(values, 'y', &config->bounds.miny, &config->bounds.maxy);
+}
+
+ParseResult Output(RunConfig* config, const Values& values) {
+  // A later -o replaces the output and leaves the earlier file as created;
+  // it replaces the solution file only when it names one.
+  OutputFile output;
+  if (OpenOutputFile(values.v[0], &output) != 0) return kParseFailed;
+  CloseOutputFile(&config->output);
+  config->output = output;
+  if (values.count == 2) {
+    OutputFile solution;
+    if (OpenOutputFile(values.v[1], &solution) != 0) return kParseFailed;
+    CloseOutputFile(&config->solution);
+    config->solution = solution;
+    config->has_solution = true;
+  }
+  return kParseRun;
+}
+
+ParseResult Source(RunConfig* config, const Values& values) {
+  config->sources.push_back({values.letter, values.v[0], values.count > 1 ? values.v[1] : nullptr});
+  return kParseRun;
+}
+
+// The page options only set values, so they are all checked, in command-line
+// order, before any handler creates a file: a refused one touches nothing.
+ParseResult FormatOption(RunConfig* config, const Values& values) {
+  if (ParseFormat(values.v[0], &config->format) == 0) {
+    config->format_given = true;
+    return kParseRun;
+  }
+  std::printf("Option --format takes ps, svg, pdf or png\n");
+  return kParseFailed;
+}
+
+ParseResult Paper(RunConfig* config, const Values& values) {
+  PageOptions& page = config->page;
+  if (ParsePaper(values.v[0], &page.paper_width, &page.paper_height) == 0) {
+    page.paper = true;
+    return kParseRun;
+  }
+  std::printf(
+      "Option --page takes letter, legal, tabloid, a5, a4, a3, a2, a1, a0 or WxH with a unit "
+      "(in, mm, cm, pt), e.g. 24x36in\n");
+  return kParseFailed;
+}
+
+ParseResult Margin(RunConfig* config, const Values& values) {
+  if (ParseLength(values.v[0], &config->page.margin) == 0) {
+    config->page.margin_given = true;
+    return kParseRun;
+  }
+  std::printf("Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n");
+  return kParseFailed;
+}
+
+ParseResult LineWidth(RunConfig* config, const Values& values) {
+  double width;
+  if (ParseLength(values.v[0], &width) == 0 && width > 0) {
+    config->page.line_width = width;
+    config->page.line_width_given = true;
+    return kParseRun;
+  }
+  std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
+  return kParseFailed;
+}
+
+ParseResult Dpi(RunConfig* config, const Values& values) {
+  double dpi;
+  const char* text = values.v[0];
+  // A plain number: a length with no unit.
+  if (std::strspn(text, "0123456789.") == std::strlen(text) && ParseLength(text, &dpi) == 0 &&
+      dpi > 0) {
+    config->page.dpi = dpi;
+    return kParseRun;
+  }
+  std::printf("Option --dpi takes a positive number of dots per inch, e.g. 300\n");
+  return kParseFailed;
+}
+
+bool IsPageOption(const OptionSpec* spec) {
+  Handler h = spec->handler;
+  return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi;
+}
+
+// Whether an option shapes the drawing, and so belongs in its recipe.
+bool ShapesDrawing(const OptionSpec* spec) {
+  Handler h = spec->handler;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
+}
+
+const OptionSpec* FindLetter(char letter) {
+  if (letter == 0) return nullptr;
+  for (const OptionSpec& o : kOptions)
+    if (o.letter == letter) return &o;
+  return nullptr;
+}
+
+const OptionSpec* FindName(const char* name, size_t length) {
+  for (const OptionSpec& o : kOptions)
+    if (o.name != nullptr && std::strlen(o.name) == length &&
+        std::strncmp(o.name, name, length) == 0)
+      return &o;
+  return nullptr;
+}
+
+bool IsLongOption(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] != '\0'; }
+
+struct Reading {
+  const OptionSpec* spec;
+  Values values;
+};
+
+// A stand-in for the help text among the messages of ReadOptions.
+const char kUnknown[] = "";
+
+// Reads argv into options and their values, up to the first malformed
+// option or the first that ends the run by itself (--help); returns the
+// message for the malformed one, or none.
+const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
+  static char message[160];
   for (int i = 1; i < argc;) {
-    char letter = LetterOf(argv[i]);
-    int need = ValuesNeeded(letter);
-    if (need < 0) {
-      PrintHelp();
-      return 1;
+    const char* arg = argv[i];
+    const OptionSpec* spec;
+    const char* inline_value = nullptr;  // the value of --name=value
+    if (IsLongOption(arg)) {
+      const char* name = arg + 2;
+      const char* equals = std::strchr(name, '=');
+      spec = FindName(name,
+                      equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name));
+      if (equals != nullptr) inline_value = equals + 1;
+    } else {
+      // The first character is not examined.
+      char letter =
+          arg[0] == '\0' ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+      spec = FindLetter(letter);
     }
-    if (i + need >= argc) {
-      std::printf("Not enough arguments\n");
-      return 1;
+    if (spec == nullptr) return kUnknown;
+    if (inline_value != nullptr && spec->need == 0) {
+      std::snprintf(message, sizeof message, "Option --%s takes no value\n", spec->name);
+      return message;
     }
-    int used = need;
-    switch (letter) {
-      case 'd':
-        SeedRandom(static_cast<uint32_t>(ToInt(argv[i + 1])));
-        break;
-      case 'g':
-        CloseFile(&run.output);
-        CloseFile(&run.solution);
-        run.output_name = run.solution_name = nullptr;
-        run.viewer = true;
-        break;
-      case 'o':
-        if (OpenOutput(argv[i + 1], &run.output, &run.output_name) != 0) return 1;
-        if (HasSecondValue(argc, argv, i + 2)) {
-          if (OpenOutput(argv[i + 2], &run.solution, &run.solution_name) != 0) return 1;
-          used = 2;
-        }
-        break;
-      case 'x':
-      case 'y': {
-        bool x = letter == 'x';
-        double* low = x ? &run.bounds.minx : &run.bounds.miny;
-        double* high = x ? &run.bounds.maxx : &run.bounds.maxy;
-        used = ReadRange(argc, argv, i, low, high);
-        // An infinite or undefined side would turn every later stage into
-        // noise, so it is refused like any other bad option.
-        if (!std::isfinite(*low) || !std::isfinite(*high)) {
-          std::printf("The %c range must be finite numbers\n", letter);
-          return 1;
-        }
-        break;
+    // The inline value first, then as many arguments as still needed, taken
+    // whatever they look like; only an optional value is tested for a '-'.
+    Reading r{spec, {spec->letter, {nullptr, nullptr, nullptr}, 0}};
+    Values& v = r.values;
+    if (inline_value != nullptr) v.v[v.count++] = inline_value;
+    int next = i + 1;
+    while (v.count < spec->need && next < argc) v.v[v.count++] = argv[next++];
+    if (v.count < spec->need) return "Not enough arguments\n";
+    if (spec->optional_second && next < argc && argv[next][0] != '-') v.v[v.count++] = argv[next++];
+    readings->push_back(r);
+    if (spec->handler == Help || spec->handler == Version) return nullptr;
+    i = next;
+  }
+  return nullptr;
+}
+
+// Refuses, with one line on standard output, an output file that is the
+// same file as a point file (through a symbolic or hard link as well):
+// writing it would destroy the points before they are read. Devices such as
+// /dev/null are both read and written harmlessly.
+int SameFileAsPointFile(const std::vector<Reading>& readings) {
+  for (const Reading& in : readings) {
+    if (in.spec->handler != Source || in.values.letter != 'i') continue;
+    struct stat si;
+    if (stat(in.values.v[0], &si) != 0 || S_ISCHR(si.st_mode) || S_ISBLK(si.st_mode)) continue;
+    for (const Reading& out : readings) {
+      if (out.spec->handler != Output) continue;
+      for (int k = 0; k < out.values.count; ++k) {
+        struct stat so;
+        if (stat(out.values.v[k], &so) != 0 || so.st_dev != si.st_dev || so.st_ino != si.st_ino)
+          continue;
+        std::printf("Can not create %s: it is the point file %s\n", out.values.v[k],
+                    in.values.v[0]);
+        return 1;
       }
-      default:
-        break;
     }
-    i += 1 + used;
   }
   return 0;
-}
-
-void SecondPass(int argc, char** argv) {
-  Point** points = &run.points;
-  Bounds* bounds = &run.bounds;
-  for (int i = 1; i < argc;) {
-    char letter = LetterOf(argv[i]);
-    int used = ValuesNeeded(letter);
-    const char* v1 = used > 0 ? argv[i + 1] : nullptr;
-    const char* v2 = used > 1 ? argv[i + 2] : nullptr;
-    switch (letter) {
-      case 'b':
-        if (BlobGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
-          std::fputs("BlobGrid() failed\n", stderr);
-        break;
-      case 'c':
-        if (CircularGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
-          std::fputs("CircularGrid() failed\n", stderr);
-        break;
-      case 's':
-        if (SpiralGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
-          std::fputs("SpiralGrid() failed\n", stderr);
-        break;
-      case 't':
-        if (TriangleGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
-          std::fputs("TriangleGrid() failed\n", stderr);
-        break;
-      case 'u':
-        if (UniformGrid(points, bounds, ToInt(v1), ToInt(v2)) != 0)
-          std::fputs("UniformGrid() failed\n", stderr);
-        break;
-      case 'r':
-        if (RandomGrid(points, bounds, ToInt(v1)) != 0) std::fputs("RandomGrid() failed\n", stderr);
-        break;
-      case 'i':
-        if (LoadGrid(points, bounds, v1) != 0)
-          std::fprintf(stderr, "LoadGrid(\"%s\") failed\n", v1);
-        break;
-      case 'o':
-      case 'x':
-      case 'y':
-        if (HasSecondValue(argc, argv, i + 2)) used = 2;
-        break;
-      default:
-        break;
-    }
-    i += 1 + used;
-  }
 }
 
 }  // namespace
 
-int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
-
-int CloseStreams() {
-  int result = 0;
-  struct {
-    std::FILE** stream;
-    const char** name;
-  } streams[] = {{&run.output, &run.output_name}, {&run.solution, &run.solution_name}};
-  for (auto& s : streams) {
-    std::FILE* f = *s.stream;
-    if (f != nullptr && f != stdout && std::fclose(f) != 0) {
-      std::fprintf(stderr, "Error writing %s\n", *s.name);
-      result = 1;
-    }
-    *s.stream = nullptr;
-    *s.name = nullptr;
-  }
-  return result;
+int ToCount(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
-int ParseOptions(int argc, char** argv) {
-  run.bounds = kDefaultBounds;
-  run.output = stdout;
-  run.solution = nullptr;
-  run.output_name = run.solution_name = nullptr;
-  run.viewer = false;
+uint32_t ToSeed(const char* text) {
+  return static_cast<uint32_t>(static_cast<unsigned long>(std::strtol(text, nullptr, 10)));
+}
 
+void CloseOutputs(RunConfig* config) {
+  CloseOutputFile(&config->output);
+  CloseOutputFile(&config->solution);
+}
+
+ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
+  *config = RunConfig{};
   if (argc < 2) {
     std::printf("%s\n\nNo options specified.  Try %s -h for help\n", kBanner,
                 argc > 0 && argv[0] != nullptr ? argv[0] : "trimaze");
-    return 1;
+    return kParseFailed;
   }
-  if (FirstPass(argc, argv) != 0) return 1;
-  SecondPass(argc, argv);
-  return 0;
+  // First every option is read up to the first one that is malformed, so
+  // that the output files can be checked against the point files before any
+  // is created; then the handlers run in command-line order, and the
+  // malformed option is reported where it stands.
+  std::vector<Reading> readings;
+  const char* problem = ReadOptions(argc, argv, &readings);
+  if (SameFileAsPointFile(readings) != 0) return kParseFailed;
+  for (const Reading& r : readings)
+    if (IsPageOption(r.spec) && r.spec->handler(config, r.values) != kParseRun) return kParseFailed;
+  if (!MarginLeavesRoom(config->page)) {
+    std::printf("Option --margin takes a length that leaves room on the page\n");
+    return kParseFailed;
+  }
+  for (const Reading& r : readings) {
+    if (ShapesDrawing(r.spec)) {
+      config->shape.push_back(r.spec->letter != 0 ? std::string("-") + r.spec->letter
+                                                  : std::string("--") + r.spec->name);
+      for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
+    }
+    if (IsPageOption(r.spec)) continue;
+    ParseResult result = r.spec->handler(config, r.values);
+    if (result != kParseRun) return result;
+  }
+  if (problem == nullptr) return kParseRun;
+  if (problem == kUnknown)
+    PrintHelp();
+  else
+    std::fputs(problem, stdout);
+  return kParseFailed;
+}
+
+int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds) {
+  int result = 0;
+  for (const PointSource& s : config.sources) {
+    int failed = 0;
+    const char* name = nullptr;
+    switch (s.letter) {
+      case 'b':
+        failed = BlobGrid(points, bounds, ToCount(s.first), ToCount(s.second));
+        name = "BlobGrid";
+        break;
+      case 'c':
+        failed = CircularGrid(points, bounds, ToCount(s.first), ToCount(s.second));
+        name = "CircularGrid";
+        break;
+      case 's':
+        failed = SpiralGrid(points, bounds, ToCount(s.first), ToCount(s.second));
+        name = "SpiralGrid";
+        break;
+      case 't':
+        failed = TriangleGrid(points, bounds, ToCount(s.first), ToCount(s.second));
+        name = "TriangleGrid";
+        break;
+      case 'u':
+        failed = UniformGrid(points, bounds, ToCount(s.first), ToCount(s.second));
+        name = "UniformGrid";
+        break;
+      case 'r':
+        failed = RandomGrid(points, bounds, ToCount(s.first));
+        name = "RandomGrid";
+        break;
+      case 'i':
+        if (LoadGrid(points, bounds, s.first) != 0) {
+          std::fprintf(stderr, "LoadGrid(\"%s\") failed\n", s.first);
+          result = 1;
+        }
+        break;
+    }
+    if (failed != 0) {
+      std::fprintf(stderr, "%s() failed\n", name);
+      result = 1;
+    }
+  }
+  return result;
 }

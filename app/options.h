@@ -1,34 +1,85 @@
-// The command line and the process-wide run state it configures.
+// The command line. Every option is described once, in one table
+// (options.cpp): its single letter, its long name, how many values it takes,
+// its help lines and its handler. Reading, the messages for bad options and
+// both help texts are derived from that table, so a new option is one row and
+// one handler.
+//
+// Single-letter options keep their old reading: the letter is an argument's
+// second character, lower-cased, whatever its first character ('-U', '/u',
+// 'xu' all mean -u). Long options are "--name", with a value as
+// "--name=value" or "--name value". An unknown option of either form prints
+// the help text and stops with status 1.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/records.h"
-#include "triangulation/triangle_tree.h"
+#include "output/page.h"
 
-struct RunState {
-  Bounds bounds;
-  std::FILE* output;        // stdout, a created file, or none after -g
-  std::FILE* solution;      // the second -o file, or none
-  const char* output_name;  // for messages; none for standard output
-  const char* solution_name;
-  bool viewer;
-  Point* points;
-  TriangleTree tree;
+// One -o file, or standard output.
+struct OutputFile {
+  const char* name = nullptr;  // as given on the command line; none for standard output
+  int fd = -1;                 // written directly when >= 0 (pipes, devices, standard output)
+  bool replace = false;        // a regular file: the page goes to a temporary file renamed over it
 };
 
-extern RunState run;
+// A point source as the command line names it; run in command-line order.
+struct PointSource {
+  char letter;                   // b, c, s, t, u, r or i
+  const char* first;             // its first value
+  const char* second = nullptr;  // its second value, for the two-value sources
+};
 
-// Reads the command line in two passes: the first validates every option
-// and applies the configuring ones (rectangle, seed, output files, viewer),
-// the second runs the point sources in command-line order. Problems of the
-// first pass print one message on standard output. Returns 0 to go on,
-// non-zero to stop with status 1.
-int ParseOptions(int argc, char** argv);
+// Everything the command line configures for one run. A plain value: the run
+// sequence reads it, and several can be held at once.
+struct RunConfig {
+  Bounds bounds = kDefaultBounds;  // the rectangle as -x and -y leave it
+  bool seeded = false;             // a -d was given
+  uint32_t seed = 0;               // the last -d, modulo 2^32
+  bool viewer = false;             // -g
+  bool quiet = false;              // --quiet: no progress line
+  OutputFile output;               // standard output unless -o
+  bool has_solution = false;       // -o named a second file
+  OutputFile solution;
+  std::vector<PointSource> sources;
+  bool format_given = false;  // --format: every output in this format
+  Format format = Format::kPostScript;
+  PageOptions page;  // --page, --margin, --line-width, --dpi
+  // The words of the options that shape the drawing (rectangle, point
+  // sources, page), in command-line order and normalised ("-u", "10", "12",
+  // "--page", "a4"): with the seed, the recipe that makes the drawing again.
+  std::vector<std::string> shape;
+};
 
-// Closes the output and solution streams that are files and forgets them.
-// Returns 0, or 1 when a close fails (the name is reported on stderr).
-int CloseStreams();
+enum ParseResult {
+  kParseRun,     // go on with the run
+  kParseDone,    // --help or --version answered: stop with status 0
+  kParseFailed,  // a bad option, reported on standard output: stop with status 1
+};
 
-// atoi's rule without its undefined overflow: strtol, truncated to int.
-int ToInt(const char* text);
+// Reads the command line into *config, checking every option and creating
+// the output files in command-line order; stops at the first problem with
+// one message on standard output (files created before it stay created).
+// An output file that is one of the point files (the same file, whatever
+// the path) is refused before anything is created. Point sources are only
+// recorded: RunPointSources runs them.
+ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
+
+// Runs the recorded point sources in order, each adding to *points and seeing
+// *bounds as the sources before it left them. A failing source prints its
+// "...() failed" line on standard error and the next one runs. Returns 0, or
+// 1 when any source failed.
+int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds);
+
+// Closes the output descriptors the configuration holds and forgets them.
+void CloseOutputs(RunConfig* config);
+
+// A count as the point sources read it: decimal, saturated to the range of
+// int (atoi's reading otherwise).
+int ToCount(const char* text);
+
+// A seed: decimal, taken modulo 2^32 (atoi's reading otherwise), so that
+// every large seed still gives its own maze.
+uint32_t ToSeed(const char* text);

@@ -3,64 +3,151 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "app/options.h"
+#include "app/output_file.h"
+#include "app/standard_streams.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
+#include "output/drawing.h"
+#include "output/page.h"
+#include "output/pdf.h"
+#include "output/png.h"
 #include "output/postscript.h"
+#include "output/svg.h"
 #include "triangulation/delaunay.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// Writes one page and reports a failed write with the stream's name.
-int WritePage(std::FILE* stream, const char* name, bool withSolution) {
-  if (WriteMaze(run.tree, run.points, stream, withSolution) == 0) return 0;
-  std::fprintf(stderr, "Error writing %s\n", name != nullptr ? name : "standard output");
-  return 1;
+// The mesh and points of one run.
+struct Maze {
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds;
+};
+
+// The drawing as every output of the run gets it.
+struct Pages {
+  Drawing drawing;
+  PageLayout layout;
+  double dpi;
+  std::string recipe;
+};
+
+}  // namespace
+
+std::string ShellWord(const std::string& word) {
+  const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=.,/:@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
-int WriteOutput() {
-  if (run.output == nullptr) return 0;
-  if (run.solution != nullptr) {
-    if (WritePage(run.output, run.output_name, false) != 0) return 1;
-    return WritePage(run.solution, run.solution_name, true);
+std::string Recipe(const RunConfig& config, uint32_t seed) {
+  std::string recipe = "trimaze -d " + std::to_string(seed);
+  for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
+  return recipe;
+}
+
+namespace {
+
+Format FormatOf(const RunConfig& config, const OutputFile& out) {
+  return config.format_given ? config.format : FormatOfName(out.name);
+}
+
+int WritePage(const OutputFile& out, Format format, const Pages& pages, bool withSolution) {
+  PageWriter page;
+  if (StartPage(out, &page) != 0) return 1;
+  Sink sink;
+  sink.file = page.stream;
+  const Drawing& d = pages.drawing;
+  int failed = 0;
+  switch (format) {
+    case Format::kPostScript:
+      failed = WritePostScript(d, pages.layout, withSolution, &sink);
+      break;
+    case Format::kSvg:
+      failed = WriteSvg(d, pages.layout, pages.recipe, withSolution, &sink);
+      break;
+    case Format::kPdf:
+      failed = WritePdf(d, pages.layout, pages.recipe, withSolution, &sink);
+      break;
+    case Format::kPng:
+      failed = WritePng(d, pages.layout, pages.dpi, withSolution, &sink);
+      break;
   }
-  return WritePage(run.output, run.output_name, true);
+  return FinishPage(&page, failed != 0);
+}
+
+// A single output carries the solution; with a solution file, the output
+// gets the maze alone. A page too large for its format is reported before
+// anything is written.
+int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed) {
+  Pages pages;
+  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &pages.drawing) != 0) {
+    std::fputs("Out of memory\n", stderr);
+    return 1;
+  }
+  pages.layout = LayOutPage(config.page, pages.drawing.box);
+  pages.dpi = config.page.dpi;
+  pages.recipe = Recipe(config, seed);
+  const OutputFile* outputs[] = {&config.output, config.has_solution ? &config.solution : nullptr};
+  for (const OutputFile* out : outputs) {
+    if (out == nullptr) continue;
+    std::string problem = PageProblem(pages.layout, FormatOf(config, *out), pages.dpi);
+    if (problem.empty()) continue;
+    std::fprintf(stderr, "Can not write %s: %s\n",
+                 out->name != nullptr ? out->name : "standard output", problem.c_str());
+    return 1;
+  }
+  CatchInterrupts();
+  const OutputFile& first = config.output;
+  if (!config.has_solution) return WritePage(first, FormatOf(config, first), pages, true);
+  if (WritePage(first, FormatOf(config, first), pages, false) != 0) return 1;
+  return WritePage(config.solution, FormatOf(config, config.solution), pages, true);
 }
 
 int Run(int argc, char** argv) {
-  SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
-  run.points = nullptr;
-  run.tree = nullptr;
-  if (ParseOptions(argc, argv) != 0) {
-    CloseStreams();
-    FreePoints(&run.points);
-    return 1;
+  RunConfig config;
+  ParseResult parsed = ParseOptions(argc, argv, &config);
+  if (parsed != kParseRun) {
+    CloseOutputs(&config);
+    return parsed == kParseDone ? 0 : 1;
   }
+  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  SeedRandom(seed);
 
-  int status = 0;
-  if (Triangulate(&run.tree, run.points, run.bounds) != 0) {
+  // Any stage that fails makes the status 1; warnings do not.
+  Maze maze;
+  maze.bounds = config.bounds;
+  int status = RunPointSources(config, &maze.points, &maze.bounds);
+  if (Triangulate(&maze.tree, maze.points, maze.bounds) != 0) {
     std::fputs("Not enough memory\n", stderr);
-  } else if (CreateMaze(run.tree) != 0) {
+    status = 1;
+  } else if (CreateMaze(maze.tree) != 0) {
     std::fputs("Error creating maze\n", stderr);
-  } else if (run.viewer) {
+    status = 1;
+  } else if (config.viewer) {
     InitViewer(&argc, argv);
-    ViewMaze(&run.tree, &run.points, run.bounds);
-  } else {
-    status = WriteOutput();
+    ViewMaze(&maze.tree, &maze.points, maze.bounds);
+  } else if (WriteOutputs(config, maze, seed) != 0) {
+    status = 1;
   }
 
-  FreeTriangles(&run.tree);
-  FreePoints(&run.points);
-  if (CloseStreams() != 0) status = 1;
+  FreeTriangles(&maze.tree);
+  FreePoints(&maze.points);
+  CloseOutputs(&config);
   return status;
 }
 
 }  // namespace
 
 int RunTrimaze(int argc, char** argv) {
+  SecureStandardStreams();
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

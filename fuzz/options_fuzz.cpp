@@ -1,8 +1,8 @@
-// Fuzzes the command line reader ParseOptions on arbitrary argument vectors
-// (the input's lines are the arguments after the program name), in a scratch
-// folder so that -o creates its files there. Each run starts from the state
-// main starts from and releases what the run made, so leaks and stale
-// streams show up.
+// Fuzzes the command line reader ParseOptions and the point sources it
+// records on arbitrary argument vectors (the input's lines are the arguments
+// after the program name), in a scratch folder so that -o creates its files
+// there. Each run releases what it made, so leaks and stale descriptors show
+// up.
 //
 // Inputs that name a path outside the folder (any '/') or ask a source for
 // more than kMaxCount points per side are skipped: they would only measure
@@ -31,8 +31,6 @@ const char kPoints[] = "10 20 300 40\n1e999 5\n150 400 x=200, y=250; 1e2,-5 7";
 
 [[noreturn]] void Fail(const char* what) { FuzzFail("options_fuzz", what); }
 
-bool IsFile(std::FILE* f) { return f != nullptr && f != stdout; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -56,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& w : words) {
     // Arguments are C strings: a NUL ends one, as it would in a real argv.
     std::string arg = w.c_str();
-    if (arg.find('/') != std::string::npos || ToInt(arg.c_str()) > kMaxCount) return 0;
+    if (arg.find('/') != std::string::npos || ToCount(arg.c_str()) > kMaxCount) return 0;
   }
 
   EmptyScratchDir();
@@ -65,22 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
 
-  run.points = nullptr;
-  run.tree = nullptr;
-  int result = ParseOptions(static_cast<int>(words.size()), argv.data());
-  if (result == 0) {
+  RunConfig config;
+  ParseResult result = ParseOptions(static_cast<int>(words.size()), argv.data(), &config);
+  Point* points = nullptr;
+  if (result == kParseRun) {
+    Bounds bounds = config.bounds;
+    RunPointSources(config, &points, &bounds);
     // Sides may still overflow to infinity when a huge finite rectangle is
     // widened by a blob grid, but never become undefined.
-    const Bounds& b = run.bounds;
+    const Bounds& b = bounds;
     if (std::isnan(b.minx) || std::isnan(b.miny) || std::isnan(b.maxx) || std::isnan(b.maxy))
       Fail("rectangle side is not a number");
-    if (!run.viewer && run.output == nullptr) Fail("no output stream");
-    if (IsFile(run.output) && run.output == run.solution) Fail("one stream for maze and solution");
-  } else if (run.points != nullptr) {
-    Fail("points made although the options were refused");
+    if (config.has_solution && config.output.fd >= 0 && config.output.fd == config.solution.fd)
+      Fail("one descriptor for maze and solution");
   }
-  if (run.tree != nullptr) Fail("ParseOptions made triangles");
-  if (CloseStreams() != 0) Fail("closing the output files failed");
-  FreePoints(&run.points);
+  CloseOutputs(&config);
+  FreePoints(&points);
   return 0;
 }

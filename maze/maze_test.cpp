@@ -218,7 +218,7 @@ TEST(Maze, TooFewCells) {
     RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
     EXPECT_EQ(r.err, c.err) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
-    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.status, 1) << c.args;
   }
 }
 
@@ -318,7 +318,7 @@ TEST(Maze, MeshesThatFallApart) {
     RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 1000 -y 0 1000 -i points.txt"), dir);
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
   }
 }
 

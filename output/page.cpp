@@ -161,13 +161,13 @@ std::string PageProblem(const PageLayout& layout, Format format, double dpi) {
     case Format::kSvg:
     case Format::kPdf:
       if (layout.width <= kMaxVectorSide && layout.height <= kMaxVectorSide) return "";
-      return std::string("The page is too large for ") + (format == Format::kSvg ? "SVG" : "PDF") +
+      return std::string("the page is too large for ") + (format == Format::kSvg ? "SVG" : "PDF") +
              "; fit it to a paper with --page";
     case Format::kPng: {
       long w, h;
       RasterSize(layout, dpi, &w, &h);
       if (w <= kMaxRasterSide && h <= kMaxRasterSide) return "";
-      return "The page is too large for PNG at this resolution (at most " +
+      return "the page is too large for PNG at this resolution (at most " +
              std::to_string(kMaxRasterSide) +
              " pixels a side); lower --dpi or fit it to a paper with --page";
     }

@@ -61,7 +61,7 @@ bool MarginLeavesRoom(const PageOptions& options);
 
 // Empty when a page of this layout can be written in the format (vector
 // coordinates fit, a raster fits the image library); else the reason, one
-// line without a newline.
+// phrase without a newline.
 std::string PageProblem(const PageLayout& layout, Format format, double dpi);
 
 // The raster size of the page at dpi, at least one pixel a side.

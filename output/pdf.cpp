@@ -10,8 +10,9 @@
 
 namespace {
 
-// Level 6 halves the size of level 1 for little extra time on this text.
-constexpr int kCompression = 6;
+// The fastest level: on this text level 6 saves a quarter of the size for
+// four times the time, which would make PDF the slowest writer by far.
+constexpr int kCompression = 1;
 
 // A PDF file under construction: the byte offset of each object as it is
 // begun, for the cross-reference table. More pages would add objects here.

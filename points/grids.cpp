@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/memory_limit.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "points/exact_trig.h"
@@ -42,6 +43,12 @@ int OutOfMemory() {
   return 1;
 }
 
+// What one point of the list takes, the allocator's own bookkeeping
+// included: counts too large for the memory fail before the first point.
+constexpr double kPointBytes = 48;
+
+bool PointsFit(double count) { return MemoryFits(count * kPointBytes); }
+
 // Adds (cx + cos a * rad, cy + sin a * rad).
 int AddPolar(Point** points, const Frame& f, double a, double rad) {
   return AddPoint(points, nullptr, f.cx + ExactCos(a) * rad, f.cy + ExactSin(a) * rad);
@@ -66,6 +73,7 @@ void WidenBounds(Bounds* b, double x, double y) {
 
 int UniformGrid(Point** points, Bounds* bounds, int c, int r) {
   if (c < 3 || r < 3) return OutOfRange();
+  if (!PointsFit((c + 1.0) * (r + 1.0))) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
   for (long long i = 0; i <= c; ++i) {
@@ -80,6 +88,7 @@ int UniformGrid(Point** points, Bounds* bounds, int c, int r) {
 
 int TriangleGrid(Point** points, Bounds* bounds, int c, int r) {
   if (c < 3 || r < 3) return OutOfRange();
+  if (!PointsFit((c + 1.0) * (r + 1.0))) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
   double offset = f.h / (2.0 * r);
@@ -103,6 +112,7 @@ int TriangleGrid(Point** points, Bounds* bounds, int c, int r) {
 
 int BlobGrid(Point** points, Bounds* bounds, int c, int r) {
   if (c < 3 || r < 3) return OutOfRange();
+  if (!PointsFit((c + 1.0) * (r + 1.0))) return OutOfMemory();
   // The grid is laid over the rectangle as it was at entry; the live one
   // grows as points land outside it.
   const Bounds b = *bounds;
@@ -131,6 +141,7 @@ int BlobGrid(Point** points, Bounds* bounds, int c, int r) {
 
 int CircularGrid(Point** points, Bounds* bounds, int n, int m) {
   if (n < 3 || m < 3) return OutOfRange();
+  if (!PointsFit(1.0 * n * m + 1)) return OutOfMemory();
   const Frame f = FrameOf(*bounds);
   double step = TwoPi() / m;
   for (int i = 0; i < n; ++i) {
@@ -143,6 +154,7 @@ int CircularGrid(Point** points, Bounds* bounds, int n, int m) {
 
 int SpiralGrid(Point** points, Bounds* bounds, int m, int n) {
   if (m < 3 || n < 3) return OutOfRange();
+  if (!PointsFit(1.0 * n * m + 1)) return OutOfMemory();
   const Frame f = FrameOf(*bounds);
   const double two_pi = TwoPi();
   for (int o = 0; o < n; ++o) {
@@ -156,6 +168,7 @@ int SpiralGrid(Point** points, Bounds* bounds, int m, int n) {
 
 int RandomGrid(Point** points, Bounds* bounds, int n) {
   if (n < 3) return OutOfRange();
+  if (!PointsFit(n)) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
   const double k = RandomScale();

@@ -4,7 +4,8 @@
 //
 // All return 0 on success. A count below 3 prints "Parameter out of range"
 // and adds nothing; memory exhaustion prints "Out of memory" and keeps the
-// points already added. Either way the result is non-zero.
+// points already added; counts whose points cannot fit in the memory left
+// fail that way before the first point. Either way the result is non-zero.
 #pragma once
 
 #include "core/records.h"

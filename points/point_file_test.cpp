@@ -100,17 +100,19 @@ TEST(PointFile, ReportsThroughTheCommandLine) {
   struct {
     const char* args;
     const char* err_prefix;
+    int status;  // a failed source makes it 1, a skipped point does not
   } cases[] = {
-      {"-d 1 -i missing.txt -u 3 3",
-       "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n"},
-      {"-d 1 -i folder -u 3 3", "Can not read folder\nLoadGrid(\"folder\") failed\n"},
-      {"-d 1 -i huge.txt -u 3 3", "Skipping point (1e999, 5) of huge.txt: not a finite number\n"},
+      {"-d 1 -i missing.txt -u 3 3", "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n",
+       1},
+      {"-d 1 -i folder -u 3 3", "Can not read folder\nLoadGrid(\"folder\") failed\n", 1},
+      {"-d 1 -i huge.txt -u 3 3", "Skipping point (1e999, 5) of huge.txt: not a finite number\n",
+       0},
   };
   for (const auto& c : cases) {
     RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
     EXPECT_EQ(r.err.substr(0, std::string(c.err_prefix).size()), c.err_prefix) << c.args << "\n"
                                                                                << r.err;
-    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.out.find("showpage"), std::string::npos) << c.args;
   }
 }

@@ -1,5 +1,8 @@
 #include "testing/image.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +26,35 @@ bool HeaderNumber(std::istream& in, int* value) {
   return true;  // the one white-space character after the number is consumed
 }
 
+// The inks at every pixel, with the image's size.
+struct InkMap {
+  int width, height;
+  std::vector<Ink> ink;
+  Ink At(int x, int y) const { return ink[static_cast<size_t>(y) * width + x]; }
+};
+
+InkMap MapInks(const Image& image) {
+  InkMap map{image.width, image.height, {}};
+  map.ink.reserve(static_cast<size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) map.ink.push_back(InkOf(image.At(x, y)));
+  return map;
+}
+
+// Whether the ink at (x, y) of one image is matched within radius in other.
+bool Matched(Ink ink, const InkMap& other, int x, int y, int radius) {
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      int u = x + dx, v = y + dy;
+      if (u < 0 || v < 0 || u >= other.width || v >= other.height) continue;
+      Ink there = other.At(u, v);
+      if (there == ink) return true;
+      if (ink == Ink::kMixed && there != Ink::kWhite) return true;
+      if (there == Ink::kMixed && ink != Ink::kWhite) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 Image ReadPpm(const std::string& path) {
@@ -40,7 +72,78 @@ Image ReadPpm(const std::string& path) {
   return image;
 }
 
+Image ReadPng(const std::string& path) {
+  Image image;
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    // Painted onto white, so that transparent pixels read as the paper.
+    cairo_surface_t* flat = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(flat);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, png, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(flat);
+    const unsigned char* data = cairo_image_surface_get_data(flat);
+    int stride = cairo_image_surface_get_stride(flat);
+    image.width = w;
+    image.height = h;
+    image.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t p =
+            *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + 4 * x);
+        uint8_t* q = &image.rgb[(static_cast<size_t>(y) * w + x) * 3];
+        q[0] = (p >> 16) & 0xFF;
+        q[1] = (p >> 8) & 0xFF;
+        q[2] = p & 0xFF;
+      }
+    cairo_surface_destroy(flat);
+  }
+  cairo_surface_destroy(png);
+  return image;
+}
+
 bool Near(const Rgb& a, const Rgb& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
          std::abs(a.b - b.b) <= tolerance;
+}
+
+Ink InkOf(const Rgb& c) {
+  // Wide enough for readers' colour rounding, narrow enough that a half
+  // covered pixel is antialiasing, not ink.
+  const int kInkTolerance = 24;
+  static const struct {
+    Rgb rgb;
+    Ink ink;
+  } kInks[] = {{{255, 255, 255}, Ink::kWhite},
+               {{0, 0, 0}, Ink::kBlack},
+               {{255, 0, 0}, Ink::kRed},
+               {{166, 217, 255}, Ink::kSolution}};
+  for (const auto& k : kInks)
+    if (Near(c, k.rgb, kInkTolerance)) return k.ink;
+  return Ink::kMixed;
+}
+
+std::vector<long> CountInks(const Image& image) {
+  std::vector<long> counts(5, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) ++counts[static_cast<int>(InkOf(image.At(x, y)))];
+  return counts;
+}
+
+long CountDisagreements(const Image& a, const Image& b, int radius, std::string* where) {
+  InkMap ma = MapInks(a), mb = MapInks(b);
+  int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+  long count = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (Matched(ma.At(x, y), mb, x, y, radius) && Matched(mb.At(x, y), ma, x, y, radius))
+        continue;
+      if (count++ == 0 && where != nullptr)
+        *where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  return count;
 }

@@ -47,8 +47,14 @@ function runWorker() {
     return result;
   }
 
-  function written(m, format, solution) {
-    const n = m._TrimazeWrite(format, solution ? 1 : 0);
+  // The page's bytes, or null when the writer failed (its message printed).
+  function written(m, format, solution, name) {
+    const bytes = new TextEncoder().encode(name);
+    const namePtr = m._malloc(bytes.length + 1);
+    m.HEAPU8.set(bytes, namePtr);
+    m.HEAPU8[namePtr + bytes.length] = 0;
+    const n = m._TrimazeWrite(format, solution ? 1 : 0, namePtr);
+    m._free(namePtr);
     if (n < 0) return null;
     const p = m._TrimazeOutput();
     return m.HEAPU8.slice(p, p + n);
@@ -74,7 +80,7 @@ function runWorker() {
         reply.ends = Array.from(m.HEAP32.subarray(m._TrimazeEnds() >> 2, (m._TrimazeEnds() >> 2) + ends));
         reply.layout = Array.from(m.HEAPF64.subarray(m._TrimazeLayout() >> 3, (m._TrimazeLayout() >> 3) + 5));
         self.postMessage({ kind: 'progress', text: 'Writing the page\u2026' });
-        reply.svg = written(m, FORMATS.svg, job.solution);
+        reply.svg = written(m, FORMATS.svg, job.solution, 'the page');
       }
       reply.ms = performance.now() - t0;
       self.postMessage(reply);
@@ -83,7 +89,7 @@ function runWorker() {
       const p = m._TrimazeRoute() >> 2;
       self.postMessage({ kind: 'route', id: job.id, cells: Array.from(m.HEAP32.subarray(p, p + n)) });
     } else if (job.kind === 'write') {
-      const bytes = written(m, FORMATS[job.format], job.solution);
+      const bytes = written(m, FORMATS[job.format], job.solution, job.name);
       self.postMessage({ kind: 'written', id: job.id, bytes, lines });
     }
   };
@@ -147,8 +153,9 @@ function runPage() {
     $('sources').appendChild(row);
   }
 
+  // A word as a POSIX shell reads it back, quoted as the program quotes it.
   function quote(word) {
-    return /^[A-Za-z0-9_.,:/+-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
+    return /^[A-Za-z0-9_=.,/:@%+-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
   }
 
   // The command line of the controls, as the program's arguments.
@@ -164,6 +171,12 @@ function runPage() {
       args.push(kind, ...counts.slice(0, SOURCES[kind].length - 1));
     }
     if (pointFile) args.push('-i', pointFile.name);
+    const page = [['--page', 'paper', ''], ['--margin', 'margin', ''], ['--line-width', 'line-width', ''],
+                  ['--dpi', 'dpi', '150']];
+    for (const [option, id, unset] of page) {
+      const value = $(id).value.trim();
+      if (value !== unset) args.push(option + '=' + value);
+    }
     return args;
   }
 
@@ -335,7 +348,8 @@ function runPage() {
     if (!maze) return;
     const base = solution ? 'solution' : 'maze';
     if (format === 'png') {
-      const reply = await ask({ kind: 'write', format: 'svg', solution: maze.solution });
+      const reply = await ask({ kind: 'write', format: 'svg', solution, name: base + '.png' });
+      if (!reply.bytes) { showMessages(reply.lines); return; }
       const dpi = Number($('dpi').value) || 150;
       const [w, h] = maze.layout;
       const img = new Image();
@@ -348,8 +362,8 @@ function runPage() {
       canvas.toBlob((blob) => save(blob, base + '.png', 'image/png'), 'image/png');
       return;
     }
-    const reply = await ask({ kind: 'write', format, solution });
-    if (!reply.bytes) { showMessages(reply.lines.concat(['Error writing ' + base + '.' + format])); return; }
+    const reply = await ask({ kind: 'write', format, solution, name: base + '.' + format });
+    if (!reply.bytes) { showMessages(reply.lines); return; }
     const types = { svg: 'image/svg+xml', pdf: 'application/pdf', ps: 'application/postscript' };
     save(reply.bytes, base + '.' + format, types[format]);
   }
@@ -360,6 +374,7 @@ function runPage() {
   $('new-maze').onclick = () => { $('seed').value = String(Math.floor(Math.random() * 2147483647)); make(); };
   $('make').onclick = make;
   $('solution').onchange = make;
+  for (const id of ['paper', 'margin', 'line-width', 'dpi']) $(id).onchange = make;
   $('point-file').onchange = async () => {
     const f = $('point-file').files[0];
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;

@@ -77,15 +77,10 @@ async function main() {
     await page.click('#make');
     await made(page, before);
     assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12');
-    const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'sol.ps']);
+    const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'solution.svg']);
     const shown = await page.evaluate(async () =>
       new TextDecoder().decode(await (await fetch(document.getElementById('maze').src)).arrayBuffer()));
-    if (want['maze.svg'].toString().startsWith('<?xml')) {
-      assert.strictEqual(shown, want['maze.svg'].toString(), 'the page shows the program\'s SVG');
-    } else {
-      assert.match(shown, /^<\?xml[^]*<svg[^]*<\/svg>\n$/);
-      console.log('note: the program writes no SVG yet; only the page\'s SVG form was checked');
-    }
+    assert.strictEqual(shown, want['maze.svg'].toString(), 'the page shows the program\'s SVG');
 
     // The green end cell: its centre, on screen.
     const green = await page.evaluate(() => {
@@ -101,19 +96,27 @@ async function main() {
     await page.waitForFunction(() => Number(document.body.dataset.route) > 1, { timeout: 10000 });
     assert.ok(await countPixels(page, routeColour) > 200, 'the route is painted');
 
-    // Downloads: the program's bytes.
+    // Downloads on an A4 page: the program's bytes for the command line shown.
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#paper', 'a4');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 --page=a4');
     const downloads = path.join(work, 'downloads');
     fs.mkdirSync(downloads);
     const cdp = await page.target().createCDPSession();
     await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    const cliPs = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.ps', 'solution.ps']);
-    for (const [selector, name] of [['[data-format=ps][data-solution="1"]', 'solution.ps'],
-                                    ['[data-format=ps][data-solution="0"]', 'maze.ps']]) {
+    const a4 = ['-d', '1', '-c', '4', '12', '--page=a4', '-o'];
+    const expected = { ...cli([...a4, 'maze.ps', 'solution.svg']), ...cli([...a4, 'maze.pdf', 'solution.pdf']) };
+    for (const [selector, name] of [['[data-format=ps][data-solution="0"]', 'maze.ps'],
+                                    ['[data-format=svg][data-solution="1"]', 'solution.svg'],
+                                    ['[data-format=pdf][data-solution="0"]', 'maze.pdf'],
+                                    ['[data-format=pdf][data-solution="1"]', 'solution.pdf']]) {
       await page.click(selector);
       const file = path.join(downloads, name);
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
-      assert.ok(cliPs[name].equals(fs.readFileSync(file)), name + ' is the program\'s');
+      assert.ok(expected[name].equals(fs.readFileSync(file)), name + ' is the program\'s');
     }
+    await page.select('#paper', '');
 
     // A bad value: the program's message in the page.
     before = await page.evaluate(() => document.body.dataset.made);
@@ -141,7 +144,7 @@ async function main() {
       assert.ok(dark > 2000, `walls visible at ${width} (${dark} dark pixels)`);
     }
     assert.deepStrictEqual(errors, [], 'console errors');
-    console.log('browser test passed; screenshots in', work);
+    fs.rmSync(work, { recursive: true, force: true });
   } finally {
     await browser.close();
   }
@@ -149,5 +152,6 @@ async function main() {
 
 main().catch((e) => {
   console.error(e);
+  console.error('screenshots and downloads kept in', work);
   process.exit(1);
 });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/run.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
@@ -30,14 +31,18 @@ namespace {
 
 // The maze the page shows. Cells are the triangles in the tree's in-order.
 struct WebMaze {
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds;
+  PageOptions page;
+  std::string recipe;  // for the vector pages' metadata, as the program writes it
   std::vector<Triangle*> cells;
   std::vector<double> corners;    // x0 y0 x1 y1 x2 y2 per cell
   std::vector<int32_t> ends;      // FLAG_END cells in in-order: red, then green
   std::vector<uint8_t> solution;  // FLAG_MARK as the maze left it, per cell
   std::vector<int32_t> route;     // the last route asked for
-  std::string recipe;             // the command line, for the page metadata
   std::string output;             // the last page written
-  double layout[5];               // page width, height, scale, dx, dy
+  double layout[5] = {};          // page width, height, scale, dx, dy
 };
 
 WebMaze maze;
@@ -45,31 +50,34 @@ WebMaze maze;
 void CollectCell(Triangle* t, void*) { maze.cells.push_back(t); }
 
 void Release() {
-  FreeTriangles(&run.tree);
-  FreePoints(&run.points);
+  FreeTriangles(&maze.tree);
+  FreePoints(&maze.points);
   maze = WebMaze();
 }
 
+// As the program's run up to the output; any other -o, -g or --format is
+// ignored, since the page asks for each page itself.
 int Make(int argc, char** argv) {
   Release();
-  SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
-  run.points = nullptr;
-  run.tree = nullptr;
-  int parsed = ParseOptions(argc, argv);
-  CloseStreams();  // the page names no files; a stray -o closes here
-  if (parsed != 0) {
-    FreePoints(&run.points);
-    return 1;
-  }
-  if (Triangulate(&run.tree, run.points, run.bounds) != 0) {
+  RunConfig config;
+  ParseResult parsed = ParseOptions(argc, argv, &config);
+  CloseOutputs(&config);
+  if (parsed != kParseRun) return 1;
+  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  SeedRandom(seed);
+  maze.bounds = config.bounds;
+  maze.page = config.page;
+  maze.recipe = Recipe(config, seed);
+  RunPointSources(config, &maze.points, &maze.bounds);
+  if (Triangulate(&maze.tree, maze.points, maze.bounds) != 0) {
     std::fputs("Not enough memory\n", stderr);
     return 1;
   }
-  if (CreateMaze(run.tree) != 0) {
+  if (CreateMaze(maze.tree) != 0) {
     std::fputs("Error creating maze\n", stderr);
     return 1;
   }
-  ForEachTriangle(run.tree, CollectCell, nullptr);
+  ForEachTriangle(maze.tree, CollectCell, nullptr);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
     for (Point* p : t->vertex) {
@@ -79,13 +87,12 @@ int Make(int argc, char** argv) {
     if (t->flags & FLAG_END) maze.ends.push_back(static_cast<int32_t>(i));
     maze.solution.push_back((t->flags & FLAG_MARK) ? 1 : 0);
   }
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) maze.recipe += ' ';
-    maze.recipe += argv[i];
-  }
   Drawing d;
-  if (BuildDrawing(run.tree, run.points, run.bounds, &d) != 0) return 1;
-  PageLayout layout = LayOutPage(PageOptions(), d.box);
+  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &d) != 0) {
+    std::fputs("Out of memory\n", stderr);
+    return 1;
+  }
+  PageLayout layout = LayOutPage(maze.page, d.box);
   maze.layout[0] = layout.width;
   maze.layout[1] = layout.height;
   maze.layout[2] = layout.scale;
@@ -100,6 +107,42 @@ void RestoreSolution() {
     Triangle* t = maze.cells[i];
     t->flags = maze.solution[i] ? (t->flags | FLAG_MARK) : (t->flags & ~FLAG_MARK);
   }
+}
+
+int Write(Format format, bool withSolution, const char* name) {
+  RestoreSolution();
+  Drawing d;
+  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &d) != 0) {
+    std::fputs("Out of memory\n", stderr);
+    return 1;
+  }
+  PageLayout layout = LayOutPage(maze.page, d.box);
+  std::string problem = PageProblem(layout, format, maze.page.dpi);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Can not write %s: %s\n", name, problem.c_str());
+    return 1;
+  }
+  Sink sink;
+  int failed = 1;
+  switch (format) {
+    case Format::kPostScript:
+      failed = WritePostScript(d, layout, withSolution, &sink);
+      break;
+    case Format::kSvg:
+      failed = WriteSvg(d, layout, maze.recipe, withSolution, &sink);
+      break;
+    case Format::kPdf:
+      failed = WritePdf(d, layout, maze.recipe, withSolution, &sink);
+      break;
+    case Format::kPng:
+      break;
+  }
+  if (failed != 0) {
+    std::fprintf(stderr, "Error writing %s\n", name);
+    return 1;
+  }
+  maze.output.swap(sink.buffer);
+  return 0;
 }
 
 }  // namespace
@@ -144,36 +187,19 @@ EMSCRIPTEN_KEEPALIVE int TrimazeFindRoute(int cell) {
 EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeRoute() { return maze.route.data(); }
 
 // Writes the page as the program would for this command line: format 0
-// PostScript, 1 SVG, 2 PDF. Returns the byte count (-1 on failure); the
-// bytes are at TrimazeOutput().
-EMSCRIPTEN_KEEPALIVE int TrimazeWrite(int format, int withSolution) {
+// PostScript, 1 SVG, 2 PDF; name is the file's name for messages. Returns
+// the byte count (-1 on failure, reported); the bytes are at
+// TrimazeOutput().
+EMSCRIPTEN_KEEPALIVE int TrimazeWrite(int format, int withSolution, const char* name) {
   maze.output.clear();
-  if (run.tree == nullptr) return -1;
-  RestoreSolution();
   int status = 1;
-  try {
-    if (format == 0) {
-      char* bytes = nullptr;
-      size_t size = 0;
-      std::FILE* f = open_memstream(&bytes, &size);
-      if (f != nullptr) {
-        status = WriteMaze(run.tree, run.points, f, withSolution != 0);
-        if (std::fclose(f) != 0) status = 1;
-        if (bytes != nullptr) maze.output.assign(bytes, size);
-        std::free(bytes);
-      }
-    } else {
-      Drawing d;
-      if (BuildDrawing(run.tree, run.points, run.bounds, &d) == 0) {
-        PageLayout layout = LayOutPage(PageOptions(), d.box);
-        Sink sink;
-        status = format == 1 ? WriteSvg(d, layout, maze.recipe, withSolution != 0, &sink)
-                             : WritePdf(d, layout, maze.recipe, withSolution != 0, &sink);
-        maze.output.swap(sink.buffer);
-      }
+  if (maze.tree != nullptr) {
+    const Format formats[] = {Format::kPostScript, Format::kSvg, Format::kPdf};
+    try {
+      if (format >= 0 && format < 3) status = Write(formats[format], withSolution != 0, name);
+    } catch (const std::bad_alloc&) {
+      std::fputs("Out of memory\n", stderr);
     }
-  } catch (const std::bad_alloc&) {
-    status = 1;
   }
   std::fflush(stdout);
   std::fflush(stderr);

@@ -1,0 +1,46 @@
+// Output files that are never destroyed and never half-written.
+//
+// Creating an output (OpenOutputFile) makes a missing file but leaves an
+// existing one as it is. A regular file gets its page through a temporary
+// file in the same folder, renamed over it once the whole page is written,
+// so an interrupted or failed write, or a run that writes no page, leaves
+// the old content; two runs writing one file leave one whole page. A
+// symbolic link is followed and its target replaced, keeping the target's
+// permissions. Anything else (a FIFO, a device, an inherited descriptor
+// named as /dev/stdout or /dev/fd/N) is written directly.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "app/options.h"
+
+// Creates or checks the output file name, opened for writing only (a FIFO
+// waits for its reader here, as for any writer). Returns 0, or 1 after
+// printing "Can not create %s" on standard output.
+int OpenOutputFile(const char* name, OutputFile* out);
+
+// Closes what OpenOutputFile holds open and forgets it.
+void CloseOutputFile(OutputFile* out);
+
+// A page being written.
+struct PageWriter {
+  std::FILE* stream = nullptr;  // where the page goes
+  const char* name = nullptr;   // the output's name; none for standard output
+  int temporary = -1;           // the slot of the temporary file in use, -1 for none
+  std::string target;           // the file the temporary file replaces
+};
+
+// Starts a page for out. Returns 0, or 1 after printing "Error writing %s"
+// on standard error.
+int StartPage(const OutputFile& out, PageWriter* page);
+
+// Finishes the page: flushes it and, for a replaced file, renames the
+// temporary file over the target. When failed (the page was not completed)
+// or any of that fails, the temporary file is removed and the target keeps
+// its content. Returns 0, or 1 after printing "Error writing %s".
+int FinishPage(PageWriter* page, bool failed);
+
+// While pages are written, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the
+// temporary files before they end the process as they otherwise would.
+void CatchInterrupts();

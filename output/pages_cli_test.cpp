@@ -1,0 +1,136 @@
+// The formats and pages as the command line asks for them: which format
+// each output gets, refused values, the recipe and byte reproducibility.
+#include <gtest/gtest.h>
+
+#include "testing/postscript_page.h"
+#include "testing/run_binary.h"
+
+namespace {
+
+// The format a file holds, by its first bytes.
+std::string Kind(const std::string& bytes) {
+  if (bytes.rfind("%!PS-Adobe-2.0\n", 0) == 0) return "ps";
+  if (bytes.rfind("%PDF-1.4\n", 0) == 0) return "pdf";
+  if (bytes.rfind("\x89PNG\r\n", 0) == 0) return "png";
+  if (bytes.rfind("<?xml", 0) == 0 && bytes.find("<svg ") != std::string::npos) return "svg";
+  return bytes.empty() ? "empty" : "other";
+}
+
+// The recipe as the SVG's description states it.
+std::string RecipeOf(const std::string& svg) {
+  size_t at = svg.find("recipe: "), end = svg.find("</desc>");
+  return at == std::string::npos ? "" : svg.substr(at + 8, end - at - 8);
+}
+
+}  // namespace
+
+TEST(PagesCli, EachOutputGetsTheFormatOfItsNameOrOfFormat) {
+  const struct {
+    const char* args;
+    const char* kinds;  // file=kind ..., "-" for standard output
+  } cases[] = {
+      {"-d 1 -u 4 4 -o m.pdf s.pdf", "m.pdf=pdf s.pdf=pdf -=empty"},
+      {"-d 1 -u 4 4 -o m.SVG s.Png", "m.SVG=svg s.Png=png"},
+      {"-d 1 -u 4 4 -o m.txt", "m.txt=ps"},
+      {"-d 1 -u 4 4", "-=ps"},
+      {"-d 1 -u 4 4 --format svg", "-=svg"},
+      {"-d 1 -u 4 4 --format=PDF -o m.ps s.svg", "m.ps=pdf s.svg=pdf"},
+      {"-d 1 -u 4 4 -o m.png --format ps", "m.png=ps"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    for (const std::string& pair : SplitArgs(c.kinds)) {
+      std::string file = pair.substr(0, pair.find('='));
+      std::string bytes = file == "-" ? r.out : ReadFile(dir + "/" + file);
+      EXPECT_EQ(Kind(bytes), pair.substr(pair.find('=') + 1)) << c.args << ": " << file;
+    }
+  }
+}
+
+TEST(PagesCli, BadPageValuesAreOptionErrorsThatTouchNoFile) {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--page a7x",
+       "Option --page takes letter, legal, tabloid, a5, a4, a3, a2, a1, a0 or WxH "
+       "with a unit (in, mm, cm, pt), e.g. 24x36in\n"},
+      {"--page 24x36", nullptr},
+      {"--dpi 0", "Option --dpi takes a positive number of dots per inch, e.g. 300\n"},
+      {"--dpi 72in", nullptr},
+      {"--line-width -1", "Option --line-width takes a positive width in points, e.g. 0.5\n"},
+      {"--line-width 0", nullptr},
+      {"--margin 1furlong", "Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n"},
+      {"--page a4 --margin 5in", "Option --margin takes a length that leaves room on the page\n"},
+      {"--margin 4.25in --page letter", nullptr},
+      {"--format jpg", "Option --format takes ps, svg, pdf or png\n"},
+  };
+  const char* previous = nullptr;
+  for (const auto& c : cases) {
+    const char* message = c.message != nullptr ? c.message : previous;
+    previous = message;
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/old.pdf", "old");
+    // Outputs named before and after the bad option stay as they were.
+    std::string args = std::string("-d 1 -o old.pdf new.svg -u 4 4 ") + c.args + " -o late.png";
+    RunResult r = RunTrimazeBinary(SplitArgs(args), dir);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, message) << c.args;
+    EXPECT_EQ(r.err, "") << c.args;
+    EXPECT_EQ(ReadFile(dir + "/old.pdf"), "old") << c.args;
+    EXPECT_FALSE(FileExists(dir + "/new.svg")) << c.args;
+    EXPECT_FALSE(FileExists(dir + "/late.png")) << c.args;
+  }
+}
+
+TEST(PagesCli, TheRecipeRemakesTheSameBytes) {
+  std::string dir = MakeScratchDir();
+  // No -d: the seed comes from the clock and the recipe names it.
+  const char* shape = "-x 0 300 -y 0 400 -t 9 9 --page 4x6in --margin 0.25in --line-width 0.75";
+  RunResult first = RunTrimazeBinary(
+      SplitArgs(std::string("--quiet -o a.svg a.pdf ") + shape + " --dpi 50"), dir);
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::string recipe = RecipeOf(ReadFile(dir + "/a.svg"));
+  ASSERT_EQ(recipe.rfind("trimaze -d ", 0), 0u) << recipe;
+  EXPECT_EQ(recipe.substr(recipe.find(' ', 11) + 1), shape);
+  EXPECT_NE(ReadFile(dir + "/a.pdf").find("/Subject (" + recipe + ")"), std::string::npos);
+
+  std::vector<std::string> again = SplitArgs(recipe.substr(8));
+  for (const char* ext : {"svg", "pdf", "png", "ps"}) {
+    std::vector<std::string> args = again;
+    args.insert(args.end(), {"-o", std::string("b.") + ext, std::string("c.") + ext});
+    for (const char* run : {"1", "2"}) {
+      RunResult r = RunTrimazeBinary(args, dir + "/" + run);
+      ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
+    }
+    for (const char* file : {"b.", "c."}) {
+      std::string name = std::string(file) + ext;
+      std::string bytes = ReadFile(dir + "/1/" + name);
+      EXPECT_FALSE(bytes.empty()) << name;
+      EXPECT_EQ(bytes, ReadFile(dir + "/2/" + name)) << name;
+    }
+  }
+  // The first run's solution file, remade from its recipe.
+  EXPECT_EQ(ReadFile(dir + "/1/c.pdf"), ReadFile(dir + "/a.pdf"));
+}
+
+TEST(PagesCli, PostScriptGetsThePageOnlyWhenAskedFor) {
+  std::string plain = RunTrimazeBinary(SplitArgs("-d 2 -u 5 5"), MakeScratchDir()).out;
+  std::string fitted =
+      RunTrimazeBinary(SplitArgs("-d 2 -u 5 5 --page a4 --line-width 0.5"), MakeScratchDir()).out;
+  std::string wide =
+      RunTrimazeBinary(SplitArgs("-d 2 -u 5 5 --line-width 2"), MakeScratchDir()).out;
+  EXPECT_EQ(plain.find("%%BoundingBox"), std::string::npos);
+  EXPECT_EQ(fitted.rfind("%!PS-Adobe-2.0\n%%BoundingBox: 0 0 596 842\n% Header / functions\n"
+                         "<< /PageSize [595.276 841.89] >> setpagedevice\n",
+                         0),
+            0u);
+  EXPECT_NE(fitted.find(" scale\n1 setlinecap 1 setlinejoin 0.4"), std::string::npos);
+  EXPECT_NE(wide.find("% Header / functions\n1 setlinecap 1 setlinejoin 2 setlinewidth\n"),
+            std::string::npos);
+  // Everything after the header is the plain page's.
+  EXPECT_EQ(plain.substr(plain.find("/i\n")), fitted.substr(fitted.find("/i\n")));
+  EXPECT_TRUE(ParsePage(fitted).ok);
+}
