@@ -378,6 +378,7 @@ function runPage() {
   $('point-file').onchange = async () => {
     const f = $('point-file').files[0];
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;
+    document.body.dataset.pointFile = pointFile ? pointFile.name : '';
   };
   for (const b of document.querySelectorAll('[data-format]'))
     b.onclick = () => download(b.dataset.format, b.dataset.solution === '1');

@@ -3,7 +3,7 @@
 // route when the green cell is clicked, downloads the program's bytes,
 // shows the message of a bad value, and shows the maze at desktop and phone
 // widths.
-//   node browser_test.js NATIVE_TRIMAZE SITE_DIR
+//   node browser_test.js NATIVE_TRIMAZE SITE_DIR SOURCE_DIR
 const assert = require('assert');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -11,15 +11,18 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
-const [native, site] = process.argv.slice(2).map((p) => path.resolve(p));
+const [native, site, source] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimaze-browser-'));
 
-// What the program writes for args into a fresh folder: { name: bytes }.
-function cli(args) {
+// What the program writes for args into a fresh folder holding the given
+// input files: { name: bytes }, inputs left out.
+function cli(args, inputs = []) {
   const dir = fs.mkdtempSync(path.join(work, 'cli-'));
+  for (const f of inputs) fs.copyFileSync(f, path.join(dir, path.basename(f)));
   execFileSync(native, args, { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'] });
   const files = {};
-  for (const f of fs.readdirSync(dir)) files[f] = fs.readFileSync(path.join(dir, f));
+  for (const f of fs.readdirSync(dir))
+    if (!inputs.some((i) => path.basename(i) === f)) files[f] = fs.readFileSync(path.join(dir, f));
   return files;
 }
 
@@ -46,6 +49,14 @@ async function countPixels(page, test) {
   }, png, test);
 }
 
+let page;
+
+// The SVG the page shows.
+async function shownSvg() {
+  return page.evaluate(async () =>
+    new TextDecoder().decode(await (await fetch(document.getElementById('maze').src)).arrayBuffer()));
+}
+
 async function made(page, before) {
   await page.waitForFunction((b) => document.body.dataset.made !== b, { timeout: 20000 }, before);
 }
@@ -55,7 +66,7 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args });
   try {
-    const page = await browser.newPage();
+    page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -78,9 +89,7 @@ async function main() {
     await made(page, before);
     assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12');
     const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'solution.svg']);
-    const shown = await page.evaluate(async () =>
-      new TextDecoder().decode(await (await fetch(document.getElementById('maze').src)).arrayBuffer()));
-    assert.strictEqual(shown, want['maze.svg'].toString(), 'the page shows the program\'s SVG');
+    assert.strictEqual(await shownSvg(), want['maze.svg'].toString(), 'the page shows the program\'s SVG');
 
     // The green end cell: its centre, on screen.
     const green = await page.evaluate(() => {
@@ -116,7 +125,29 @@ async function main() {
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
       assert.ok(expected[name].equals(fs.readFileSync(file)), name + ' is the program\'s');
     }
+    // PNG: drawn by the browser from the SVG, 150 dpi of an A4 page.
+    await page.click('[data-format=png][data-solution="1"]');
+    const png = path.join(downloads, 'solution.png');
+    for (let i = 0; i < 100 && !fs.existsSync(png); ++i) await new Promise((r) => setTimeout(r, 50));
+    const pngBytes = fs.readFileSync(png);
+    assert.strictEqual(pngBytes.toString('latin1', 1, 4), 'PNG');
+    const svgSize = /width="([\d.]+)pt" height="([\d.]+)pt"/.exec(expected['solution.svg'].toString());
+    assert.deepStrictEqual([pngBytes.readUInt32BE(16), pngBytes.readUInt32BE(20)],
+                           [Math.round((svgSize[1] * 150) / 72), Math.round((svgSize[2] * 150) / 72)]);
     await page.select('#paper', '');
+
+    // A point file from disk joins the command line after the sources.
+    const survey = path.join(work, 'survey.txt');
+    fs.copyFileSync(path.join(source, 'output', 'testdata', 'survey.txt'), survey);
+    const fileInput = await page.$('#point-file');
+    await fileInput.uploadFile(survey);
+    await page.waitForFunction(() => document.body.dataset.pointFile === 'survey.txt');
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.click('#make');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 -i survey.txt');
+    const withFile = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '-o', 'maze.svg', 's.svg'], [survey]);
+    assert.strictEqual(await shownSvg(), withFile['maze.svg'].toString(), 'the maze with the point file');
 
     // A bad value: the program's message in the page.
     before = await page.evaluate(() => document.body.dataset.made);

@@ -10,34 +10,43 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cases=(
+  # The reference runs.
+  "-d 3 -b 6 6"
   "-d 1 -c 4 12"
+  "-h"
+  "-d 9 -x 100 300 -y 100 400 -u 6 8 -r 30"
+  ""
+  "-u 5"
+  "-d 5 -i points.txt -u 4 4"
+  "-d 0 -r 200"
   "-d 2 -s 8 5"
+  "-d 5"
+  "-d 7 -t 6 5"
+  "-d 42 -u 10 12 -o maze.ps sol.ps"
+  "-d 42 -u 3 3"
+  # Rings and spirals, among them shapes the C library's sin and cos place
+  # differently, and big ones.
   "-d 1 -c 3 40"
   "-d 1 -s 18 3"
   "-d 5 -c 12 91 -o ring.ps ring-sol.ps"
-  "-d 3 -u 3 3"
-  "-d 4 -t 6 5 -o maze.ps sol.ps"
-  "-d 6 -b 6 6"
-  "-d 7 -r 200"
-  "-d 8 -x 0 1000 -y -50 300 -u 8 4 -r 50 -c 3 9"
-  "-d 9 -u 10 12 -o a.ps b.ps -i points.txt"
-  "-d 10 -i points.txt -r 30"
   "-d 11 -c 60 1500"
-  "-d 12 -r 30000"
   "-d 13 -s 101 97"
+  # Random points, several sources, a point file, other rectangles.
+  "-d 12 -r 30000"
+  "-d 8 -x 0 1000 -y -50 300 -u 8 4 -r 50 -c 3 9"
+  "-d 10 -i points.txt -r 30 -o a.ps b.ps"
+  # Every vector format and the page options.
   "-d 14 -t 22 28 -o maze.svg solution.pdf"
   "-d 15 -b 9 9 --page=a4 --margin=1in -o maze.pdf solution.ps"
   "-d 16 -c 5 30 --line-width=2 --format=svg"
   "-d 17 -u 5 5 --page=letter --format=pdf -o page.out"
-  "-d 1 -u 4 4 --margin=bogus"
-  "--version"
-  "-h"
-  ""
+  # Refusals and failures.
   "-d 1 -u 2 3"
   "-d 1 -r 2"
   "-d 1 -i missing.txt"
-  "-u 3"
+  "-d 1 -u 4 4 --margin=bogus"
   "-d 1 -q"
+  "--version"
 )
 
 failed=0
