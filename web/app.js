@@ -24,10 +24,11 @@ if (typeof document === 'undefined') {
 
 function runWorker() {
   let lines = [];
-  const ready = createTrimaze({
+  const start = () => createTrimaze({
     print: (text) => lines.push(text),
     printErr: (text) => lines.push(text),
   });
+  let ready = start();
 
   // Copies the C strings of args into the module's memory as argv.
   function callWithArgs(m, args, fn) {
@@ -60,9 +61,21 @@ function runWorker() {
     return m.HEAPU8.slice(p, p + n);
   }
 
+  // A module that ran out of memory inside the standard library (which
+  // aborts rather than throw in this build) is dead: report it and start a
+  // fresh one.
   self.onmessage = async (event) => {
-    const m = await ready;
     const job = event.data;
+    try {
+      await work(await ready, job);
+    } catch (e) {
+      lines.push(/Aborted|memory/i.test(String(e)) ? 'Out of memory' : String(e));
+      ready = start();
+      self.postMessage({ kind: job.kind === 'make' ? 'made' : job.kind, id: job.id, status: 1, lines });
+    }
+  };
+
+  async function work(m, job) {
     lines = [];
     if (job.kind === 'make') {
       if (job.file) {
@@ -92,7 +105,7 @@ function runWorker() {
       const bytes = written(m, FORMATS[job.format], job.solution, job.name);
       self.postMessage({ kind: 'written', id: job.id, bytes, lines });
     }
-  };
+  }
 }
 
 // ---- Page.

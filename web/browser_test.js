@@ -107,7 +107,7 @@ async function main() {
 
     // Downloads on an A4 page: the program's bytes for the command line shown.
     before = await page.evaluate(() => document.body.dataset.made);
-    await page.select('#paper', 'a4');
+    await page.$eval('#paper', (e) => { e.value = 'a4'; e.dispatchEvent(new Event('change')); });
     await made(page, before);
     assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 --page=a4');
     const downloads = path.join(work, 'downloads');
@@ -134,7 +134,7 @@ async function main() {
     const svgSize = /width="([\d.]+)pt" height="([\d.]+)pt"/.exec(expected['solution.svg'].toString());
     assert.deepStrictEqual([pngBytes.readUInt32BE(16), pngBytes.readUInt32BE(20)],
                            [Math.round((svgSize[1] * 150) / 72), Math.round((svgSize[2] * 150) / 72)]);
-    await page.select('#paper', '');
+    await page.$eval('#paper', (e) => { e.value = ''; });
 
     // A point file from disk joins the command line after the sources.
     const survey = path.join(work, 'survey.txt');
