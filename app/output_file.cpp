@@ -154,9 +154,12 @@ int FinishPage(PageWriter* page, bool failed) {
   if (page->temporary >= 0) {
     if (!failed && rename(temporary_paths[page->temporary], page->target.c_str()) != 0)
       failed = true;
-    if (failed) DropTemporary(page);
-    temporary_used[page->temporary] = 0;
-    page->temporary = -1;
+    if (failed) {
+      DropTemporary(page);
+    } else {
+      temporary_used[page->temporary] = 0;
+      page->temporary = -1;
+    }
   }
   return failed ? ErrorWriting(page->name) : 0;
 }

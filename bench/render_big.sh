@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Makes one big maze in every format and has every reader render it, printing
-# each reader's exit status, time and image size. Not part of the test suite:
-# it takes minutes and gigabytes.
+# Makes one big maze in every format and has every reader render it at 72 dpi,
+# printing each reader's exit status and time, then compares every render with
+# Ghostscript's of the PostScript page as the tests do (the disagreeing pixels
+# and the pixels of each ink). Not part of the test suite: it takes minutes
+# and gigabytes.
 #
-#   bench/render_big.sh [trimaze binary] [trimaze arguments...]
+#   bench/render_big.sh [build folder] [trimaze arguments...]
 #
-# The default maze, '-x 0 5000 -y 0 5000 -u 999 999', has a million vertices:
-# far more than a PostScript array may hold.
+# The build folder (default build) holds trimaze and
+# testing/trimaze_compare_images. The default maze, '-x 0 5000 -y 0 5000
+# -u 999 999', has a million vertices: far more than a PostScript array may
+# hold. KEEP=1 keeps the files and prints their folder.
 set -uo pipefail
-bin=${1:-build/trimaze}
-bin=$(realpath "$bin")
+build=$(realpath "${1:-build}")
+bin=$build/trimaze
+compare=$build/testing/trimaze_compare_images
 shift || true
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(-d 1 -x 0 5000 -y 0 5000 -u 999 999)
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+if [ "${KEEP:-}" = 1 ]; then echo "files in $dir"; else trap 'rm -rf "$dir"' EXIT; fi
 cd "$dir"
 
 step() {  # step NAME COMMAND...: runs it, prints status and seconds
@@ -29,31 +34,31 @@ step() {  # step NAME COMMAND...: runs it, prints status and seconds
   [ $status -eq 0 ] || printf '  (%s)' "$(tail -c 300 "$name.log" | tr '\n' ' ')"
   printf '\n'
 }
-size() { printf '%-28s %s\n' "  $1" "$(file -b "$1" | cut -c1-60)"; }
 
 echo "maze: ${args[*]}"
 for ext in ps pdf svg png; do
   extra=()
-  [ $ext = png ] && extra=(--dpi 36)
+  [ $ext = png ] && extra=(--dpi 72)
   step "trimaze $ext" "$bin" "${args[@]}" "${extra[@]}" --quiet -o "maze.$ext"
   printf '%-28s %s bytes\n' "  maze.$ext" "$(stat -c %s "maze.$ext")"
 done
-size maze.png
-step "gs maze.ps" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r36 -sOutputFile=ps.png maze.ps
-size ps.png
-step "gs maze.pdf" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r36 -sOutputFile=gspdf.png maze.pdf
-size gspdf.png
+# The PostScript page has no size of its own and is drawn at the drawing's
+# coordinates: the reader gets the PDF's page size for it. The reference is
+# the same page with --margin 72, which states the other formats' page.
+read -r w h < <(grep -ao '/MediaBox \[0 0 [0-9.]* [0-9.]*' maze.pdf | awk '{print $4, $5}')
+step "gs maze.ps" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 \
+  -dDEVICEWIDTHPOINTS="$w" -dDEVICEHEIGHTPOINTS="$h" -dFIXEDMEDIA -sOutputFile=plain.ppm maze.ps
+step "trimaze ps --margin 72" "$bin" "${args[@]}" --margin 72 --quiet -o sized.ps
+step "gs sized.ps" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=ps.ppm sized.ps
+step "gs maze.pdf" gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=gspdf.ppm maze.pdf
 step "qpdf --check maze.pdf" qpdf --check maze.pdf
-step "pdftoppm maze.pdf" pdftoppm -r 36 -gray -png -singlefile maze.pdf poppler
-size poppler.png
-step "rsvg-convert maze.svg" rsvg-convert --dpi-x 36 --dpi-y 36 -o rsvg.png maze.svg
-size rsvg.png
-w=$(grep -o 'width="[0-9.]*pt"' maze.svg | head -1 | tr -dc '0-9.')
-h=$(grep -o 'height="[0-9.]*pt"' maze.svg | head -1 | tr -dc '0-9.')
-pw=$(printf '%.0f' "$(echo "$w / 2" | bc -l)")
-ph=$(printf '%.0f' "$(echo "$h / 2" | bc -l)")
-echo "<html><body style=\"margin:0\"><img src=\"maze.svg\" style=\"width:${pw}px;height:${ph}px\"></body></html>" >page.html
-step "chromium maze.svg" timeout 600 chromium --headless --no-sandbox --hide-scrollbars \
+step "pdftoppm maze.pdf" pdftoppm -r 72 -singlefile maze.pdf poppler
+step "rsvg-convert maze.svg" rsvg-convert --dpi-x 72 --dpi-y 72 -o rsvg.png maze.svg
+pw=$(printf '%.0f' "$w")
+ph=$(printf '%.0f' "$h")
+echo "<html><body style=\"margin:0\"><img src=\"maze.svg\" style=\"width:${w}px;height:${h}px\"></body></html>" >page.html
+step "chromium maze.svg" timeout 900 chromium --headless --no-sandbox --hide-scrollbars \
   --force-device-scale-factor=1 --screenshot="$dir/chromium.png" --window-size="$pw,$ph" \
   "file://$dir/page.html"
-size chromium.png
+echo "against gs of maze.ps:"
+"$compare" ps.ppm gspdf.ppm poppler.ppm rsvg.png chromium.png maze.png

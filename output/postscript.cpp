@@ -69,23 +69,20 @@ void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
 // resets the graphics state, so it comes before everything else is set.
 void WritePageSetup(const PageLayout& layout, Sink* s) {
   std::string& b = s->buffer;
+  auto pair = [&b](double u, double v, const char* then) {
+    AppendNumber(&b, u);
+    b += ' ';
+    AppendNumber(&b, v);
+    b += then;
+  };
   b += "%%BoundingBox: 0 0 ";
-  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.width)));
+  AppendDecimal(&b, std::ceil(layout.width), 0);
   b += ' ';
-  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.height)));
+  AppendDecimal(&b, std::ceil(layout.height), 0);
   b += "\n% Header / functions\n<< /PageSize [";
-  AppendNumber(&b, layout.width);
-  b += ' ';
-  AppendNumber(&b, layout.height);
-  b += "] >> setpagedevice\n";
-  AppendNumber(&b, layout.dx);
-  b += ' ';
-  AppendNumber(&b, layout.dy);
-  b += " translate ";
-  AppendNumber(&b, layout.scale);
-  b += ' ';
-  AppendNumber(&b, layout.scale);
-  b += " scale\n";
+  pair(layout.width, layout.height, "] >> setpagedevice\n");
+  pair(layout.dx, layout.dy, " translate ");
+  pair(layout.scale, layout.scale, " scale\n");
 }
 
 }  // namespace

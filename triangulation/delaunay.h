@@ -1,6 +1,7 @@
 // Delaunay triangulation by incremental insertion with edge flips.
 #pragma once
 
+#include "core/progress.h"
 #include "core/records.h"
 #include "triangulation/triangle_tree.h"
 
@@ -31,6 +32,13 @@ int EdgeToSplit(const Triangle* t, const Point* p);
 // TriangulateReference.
 int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
 
+// Triangulate, counting the points tried in progress (when given).
+int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress);
+
 // The same, by the definition: every point is located by searching the whole
 // unbalanced tree, so n points cost O(n^2). Kept as the yardstick.
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds);
+
+// TriangulateReference, counting the points tried in progress (when given).
+int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
+                                Progress* progress);
