@@ -44,8 +44,18 @@ async function countPixels(page, test) {
     const scale = img.width / window.innerWidth;
     const data = ctx.getImageData(r.left * scale, r.top * scale, r.width * scale, r.height * scale).data;
     let n = 0;
-    for (let i = 0; i < data.length; i += 4) if (pick(data[i], data[i + 1], data[i + 2])) ++n;
-    return n;
+    const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+    const w = Math.round(r.width * scale);
+    for (let i = 0; i < data.length; i += 4) {
+      if (!pick(data[i], data[i + 1], data[i + 2])) continue;
+      ++n;
+      const x = r.left + ((i / 4) % w) / scale, y = r.top + Math.floor(i / 4 / w) / scale;
+      box.left = Math.min(box.left, x);
+      box.right = Math.max(box.right, x);
+      box.top = Math.min(box.top, y);
+      box.bottom = Math.max(box.bottom, y);
+    }
+    return { n, box };
   }, png, test);
 }
 
@@ -91,19 +101,26 @@ async function main() {
     const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'solution.svg']);
     assert.strictEqual(await shownSvg(), want['maze.svg'].toString(), 'the page shows the program\'s SVG');
 
-    // The green end cell: its centre, on screen.
-    const green = await page.evaluate(() => {
-      const p = document.querySelector('#overlay path[fill="#0f0"]');
+    // The end cells' centres, on screen.
+    const [red, green] = await page.evaluate(() => ['#f00', '#0f0'].map((colour) => {
+      const p = document.querySelector(`#overlay path[fill="${colour}"]`);
       const nums = p.getAttribute('d').match(/-?[\d.]+/g).map(Number);
       const m = p.getScreenCTM();
       const x = (nums[0] + nums[2] + nums[4]) / 3, y = (nums[1] + nums[3] + nums[5]) / 3;
       return { x: m.a * x + m.e, y: m.d * y + m.f };
-    });
+    }));
     const routeColour = 'b > 100 && b < 190 && r < 80 && g < 100 && b - r > 70';
-    assert.strictEqual(await countPixels(page, routeColour), 0, 'no route before the click');
+    assert.strictEqual((await countPixels(page, routeColour)).n, 0, 'no route before the click');
     await page.mouse.click(green.x, green.y);
     await page.waitForFunction(() => Number(document.body.dataset.route) > 1, { timeout: 10000 });
-    assert.ok(await countPixels(page, routeColour) > 200, 'the route is painted');
+    // The route's pixels reach from the red cell to the green one.
+    const route = await countPixels(page, routeColour);
+    assert.ok(route.n > 200, 'the route is painted');
+    for (const end of [red, green]) {
+      assert.ok(end.x > route.box.left - 15 && end.x < route.box.right + 15 &&
+                end.y > route.box.top - 15 && end.y < route.box.bottom + 15,
+                `the route reaches ${JSON.stringify(end)}: ${JSON.stringify(route.box)}`);
+    }
 
     // Downloads on an A4 page: the program's bytes for the command line shown.
     before = await page.evaluate(() => document.body.dataset.made);
@@ -171,7 +188,7 @@ async function main() {
       await page.screenshot({ path: path.join(work, `page-${width}.png`) });
       const box = await page.$eval('#maze', (e) => e.getBoundingClientRect().toJSON());
       assert.ok(box.width > width * 0.5 || box.height > height * 0.4, `maze too small at ${width}`);
-      const dark = await countPixels(page, 'r + g + b < 500');
+      const dark = (await countPixels(page, 'r + g + b < 500')).n;
       assert.ok(dark > 2000, `walls visible at ${width} (${dark} dark pixels)`);
     }
     assert.deepStrictEqual(errors, [], 'console errors');
