@@ -76,8 +76,13 @@ int StartReplacement(const char* name, int slot, PageWriter* page) {
     temporary_used[slot] = 0;
     return -1;
   }
+  // The owner too, where the user may give it away (root may); otherwise
+  // the file is the user's own, which is as good.
   struct stat st;
-  if (stat(target, &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (stat(target, &st) == 0) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
+    fchmod(fd, st.st_mode & 07777);
+  }
   page->target = path;
   page->temporary = slot;
   return fd;

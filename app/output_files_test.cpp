@@ -108,6 +108,9 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
     WriteFile(dir + "/old.ps", kOld);
     WriteFile(dir + "/target.ps", kOld);
     chmod((dir + "/target.ps").c_str(), 0640);
+    // Root can give the file away: it must stay someone else's.
+    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+    if (chown((dir + "/target.ps").c_str(), owner, static_cast<gid_t>(-1)) != 0) ADD_FAILURE();
     ASSERT_EQ(symlink("target.ps", (dir + "/link.ps").c_str()), 0);
     WatchResult r = RunWatched(SplitArgs(c.args), dir);
     EXPECT_EQ(r.status, c.status) << Describe(r);
@@ -119,6 +122,8 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
     for (const std::string& name : SplitArgs(c.pages))
       EXPECT_TRUE(IsPage(ReadFile(dir + "/" + name))) << name;
     EXPECT_EQ(ModeOf(dir + "/target.ps"), 0640u);
+    struct stat target;
+    EXPECT_TRUE(stat((dir + "/target.ps").c_str(), &target) == 0 && target.st_uid == owner);
     struct stat st;
     EXPECT_TRUE(lstat((dir + "/link.ps").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
     // No temporary file is left behind.

@@ -12,7 +12,7 @@ measure() {
   start=$(date +%s.%N)
   script -qec "$binary $args $1" /dev/null > /dev/null
   end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", b - a}'
 }
 line=() quiet=()
 for ((i = 0; i < runs; ++i)); do
