@@ -19,14 +19,21 @@ function stats(times) {
   return { median: t[Math.floor(t.length / 2)], min: t[0] };
 }
 
-function timeCommand(cmd, args) {
-  const times = [];
+function timeOnce(cmd, args) {
+  const t0 = process.hrtime.bigint();
+  execFileSync(cmd, args, { cwd: work, stdio: 'ignore' });
+  return Number(process.hrtime.bigint() - t0) / 1e6;
+}
+
+// Runs the two alternately, so that the shared machine's load falls on both
+// alike; returns the statistics of each.
+async function timeAlternately(first, second) {
+  const a = [], b = [];
   for (let i = 0; i < runs; ++i) {
-    const t0 = process.hrtime.bigint();
-    execFileSync(cmd, args, { cwd: work, stdio: 'ignore' });
-    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+    a.push(await first());
+    b.push(await second());
   }
-  return stats(times);
+  return [stats(a), stats(b)];
 }
 
 function row(name, s, base) {
@@ -41,11 +48,16 @@ const grids = [
 
 async function main() {
   console.log(`${os.cpus()[0].model}, ${os.cpus().length} cores; ${runs} runs each\n`);
+  const nodeScript = path.join(web, 'trimaze-node.js');
   for (const [name, args] of grids) {
-    const base = timeCommand(native, [...args, '-o', 'maze.ps']);
+    const [base, node] = await timeAlternately(
+      () => timeOnce(native, [...args, '-o', 'maze.ps']),
+      () => timeOnce(process.execPath, [nodeScript, ...args, '-o', 'maze.ps']));
     row(`${name}: native, PostScript`, base);
-    row(`${name}: node trimaze-node.js`, timeCommand(process.execPath, [path.join(web, 'trimaze-node.js'), ...args, '-o', 'maze.ps']), base);
+    row(`${name}: node trimaze-node.js`, node, base);
   }
+  row('node trimaze-node.js --version (start-up)', (await timeAlternately(
+    () => timeOnce(process.execPath, [nodeScript, '--version']), () => 0))[0]);
 
   const flags = ['--headless=new', '--disable-gpu'];
   if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
@@ -85,11 +97,11 @@ async function main() {
 
     for (const [name, args] of grids) {
       const [kind, a, b] = args.slice(2);
-      const base = timeCommand(native, [...args, '-o', 'maze.svg']);
+      const [base, shown] = await timeAlternately(
+        () => timeOnce(native, [...args, '-o', 'maze.svg']),
+        async () => (await clickToMaze(kind, a, b)).shown);
       row(`${name}: native, SVG`, base);
-      const shown = [];
-      for (let i = 0; i < runs; ++i) shown.push((await clickToMaze(kind, a, b)).shown);
-      row(`${name}: Chromium, click to maze shown`, stats(shown), base);
+      row(`${name}: Chromium, click to maze shown`, shown, base);
     }
     const pageSized = [];
     await clickToMaze('-t', '22', '28');  // warm-up
