@@ -8,7 +8,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <new>
 #include <string>
