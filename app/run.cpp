@@ -51,8 +51,8 @@ struct Pages {
   std::string recipe;
 };
 
-// A word as a POSIX shell reads it back: bare when it is made of harmless
-// characters, else in single quotes.
+}  // namespace
+
 std::string ShellWord(const std::string& word) {
   const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=.,/:@%";
   if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
@@ -66,6 +66,8 @@ std::string Recipe(const RunConfig& config, uint32_t seed) {
   for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
   return recipe;
 }
+
+namespace {
 
 Format FormatOf(const RunConfig& config, const OutputFile& out) {
   return config.format_given ? config.format : FormatOfName(out.name);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -89,8 +90,15 @@ void WritePageSetup(const PageLayout& layout, Sink* s) {
 void AppendNumber(std::string* out, double x) {
   // to_chars in general format with precision 6 is "%g" without the locale.
   char digits[32];
+#if defined(__cpp_lib_to_chars)
   auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6).ptr;
   out->append(digits, end);
+#else
+  // Libraries without floating-point to_chars (emscripten's): the program
+  // never sets a locale, so "%g" prints the same digits.
+  int n = std::snprintf(digits, sizeof digits, "%g", x);
+  out->append(digits, n > 0 ? static_cast<size_t>(n) : 0);
+#endif
 }
 
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {

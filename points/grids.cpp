@@ -8,6 +8,7 @@
 #include "core/memory_limit.h"
 #include "core/point_list.h"
 #include "core/random.h"
+#include "points/exact_trig.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool PointsFit(double count) { return MemoryFits(count * kPointBytes); }
 
 // Adds (cx + cos a * rad, cy + sin a * rad).
 int AddPolar(Point** points, const Frame& f, double a, double rad) {
-  return AddPoint(points, nullptr, f.cx + std::cos(a) * rad, f.cy + std::sin(a) * rad);
+  return AddPoint(points, nullptr, f.cx + ExactCos(a) * rad, f.cy + ExactSin(a) * rad);
 }
 
 // The double nearest 1/4095, from its bit pattern; 4095 * K is exactly 1.
