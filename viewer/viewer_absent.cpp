@@ -7,7 +7,7 @@
 
 void InitViewer(int*, char**) {}
 
-void ViewMaze(TriangleTree*, Point**, const Bounds&) {
+void ViewMaze(TriangleTree*, Point**, const Bounds&, int) {
   std::fputs("The viewer is not available in this build\n", stderr);
   std::exit(1);
 }
