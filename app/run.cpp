@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -8,7 +10,9 @@
 #include "app/options.h"
 #include "app/output_file.h"
 #include "app/standard_streams.h"
+#include "core/memory_limit.h"
 #include "core/point_list.h"
+#include "core/progress.h"
 #include "core/random.h"
 #include "maze/maze.h"
 #include "output/drawing.h"
@@ -21,6 +25,10 @@
 #include "viewer/viewer.h"
 
 namespace {
+
+// The triangulation's peak need per point, measured at a million points of
+// a grid (the worst of the point sources): 96 bytes beyond the points.
+constexpr double kTriangulationBytesPerPoint = 96;
 
 // The mesh and points of one run.
 struct Maze {
@@ -53,11 +61,21 @@ std::string Recipe(const RunConfig& config, uint32_t seed) {
   return recipe;
 }
 
+long long CountPoints(const Point* p) {
+  long long n = 0;
+  for (; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
 Format FormatOf(const RunConfig& config, const OutputFile& out) {
   return config.format_given ? config.format : FormatOfName(out.name);
 }
 
-int WritePage(const OutputFile& out, Format format, const Pages& pages, bool withSolution) {
+int WritePage(const OutputFile& out, Format format, const Pages& pages, bool withSolution,
+              Progress* progress) {
+  SetProgressStage(
+      progress,
+      ("writing " + std::string(out.name != nullptr ? out.name : "standard output")).c_str());
   PageWriter page;
   if (StartPage(out, &page) != 0) return 1;
   Sink sink;
@@ -84,7 +102,7 @@ int WritePage(const OutputFile& out, Format format, const Pages& pages, bool wit
 // A single output carries the solution; with a solution file, the output
 // gets the maze alone. A page too large for its format is reported before
 // anything is written.
-int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed) {
+int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed, Progress* progress) {
   Pages pages;
   if (BuildDrawing(maze.tree, maze.points, maze.bounds, &pages.drawing) != 0) {
     std::fputs("Out of memory\n", stderr);
@@ -104,9 +122,42 @@ int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed) {
   }
   CatchInterrupts();
   const OutputFile& first = config.output;
-  if (!config.has_solution) return WritePage(first, FormatOf(config, first), pages, true);
-  if (WritePage(first, FormatOf(config, first), pages, false) != 0) return 1;
-  return WritePage(config.solution, FormatOf(config, config.solution), pages, true);
+  if (!config.has_solution) return WritePage(first, FormatOf(config, first), pages, true, progress);
+  if (WritePage(first, FormatOf(config, first), pages, false, progress) != 0) return 1;
+  return WritePage(config.solution, FormatOf(config, config.solution), pages, true, progress);
+}
+
+// Triangulates, unless the points are more than the memory left can
+// triangulate: then it fails at once, where the work would end in a kill or
+// in minutes of swapping.
+int TriangulateIfItFits(Maze* maze, Progress* progress) {
+  long long n = CountPoints(maze->points);
+  if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
+  SetProgressStage(progress, "triangulating", "points", n);
+  return Triangulate(&maze->tree, maze->points, maze->bounds, progress);
+}
+
+int RunStages(const RunConfig& config, uint32_t seed, int argc, char** argv, Maze* maze,
+              Progress* progress) {
+  // Any stage that fails makes the status 1; warnings do not.
+  SetProgressStage(progress, "adding points");
+  int status = RunPointSources(config, &maze->points, &maze->bounds);
+  if (TriangulateIfItFits(maze, progress) != 0) {
+    std::fputs("Not enough memory\n", stderr);
+    return 1;
+  }
+  SetProgressStage(progress, "making the maze");
+  if (CreateMaze(maze->tree) != 0) {
+    std::fputs("Error creating maze\n", stderr);
+    return 1;
+  }
+  if (config.viewer) {
+    StopProgress(progress);
+    InitViewer(&argc, argv);
+    ViewMaze(&maze->tree, &maze->points, maze->bounds);
+  }
+  if (WriteOutputs(config, *maze, seed, progress) != 0) status = 1;
+  return status;
 }
 
 int Run(int argc, char** argv) {
@@ -119,23 +170,18 @@ int Run(int argc, char** argv) {
   uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
   SeedRandom(seed);
 
-  // Any stage that fails makes the status 1; warnings do not.
+  // The status line only on a terminal, so that logs and captured output
+  // stay as they are.
+  Progress line;
+  Progress* progress = nullptr;
+  if (!config.quiet && isatty(2) && !ClosedAtStart(2)) {
+    progress = &line;
+    StartProgress(progress, 2);
+  }
   Maze maze;
   maze.bounds = config.bounds;
-  int status = RunPointSources(config, &maze.points, &maze.bounds);
-  if (Triangulate(&maze.tree, maze.points, maze.bounds) != 0) {
-    std::fputs("Not enough memory\n", stderr);
-    status = 1;
-  } else if (CreateMaze(maze.tree) != 0) {
-    std::fputs("Error creating maze\n", stderr);
-    status = 1;
-  } else if (config.viewer) {
-    InitViewer(&argc, argv);
-    ViewMaze(&maze.tree, &maze.points, maze.bounds);
-  } else if (WriteOutputs(config, maze, seed) != 0) {
-    status = 1;
-  }
-
+  int status = RunStages(config, seed, argc, argv, &maze, progress);
+  StopProgress(progress);
   FreeTriangles(&maze.tree);
   FreePoints(&maze.points);
   CloseOutputs(&config);

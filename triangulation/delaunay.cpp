@@ -157,11 +157,16 @@ int EdgeToSplit(const Triangle* t, const Point* p) {
   return 0;
 }
 
-int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
-  return TriangulateFast(tree, points, bounds, nullptr);
+int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress) {
+  return TriangulateFast(tree, points, bounds, nullptr, progress);
 }
 
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds) {
+  return TriangulateReferenceCounted(tree, points, bounds, nullptr);
+}
+
+int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
+                                Progress* progress) {
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
@@ -178,6 +183,7 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
     } else {
       int serial = 1;
       for (Point* p = points; p != nullptr; p = p->next, ++serial) {
+        SetProgress(progress, serial);
         if (InsertPoint(&ins, p, serial) != 0) {
           result = 1;
           break;

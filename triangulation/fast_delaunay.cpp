@@ -172,7 +172,8 @@ void Report(const Mesh& m, FastStats* stats) {
 
 }  // namespace
 
-int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats) {
+int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats,
+                    Progress* progress) {
   if (stats != nullptr) *stats = FastStats{};
   Bounds outer = {bounds.minx - kOuterMargin, bounds.miny - kOuterMargin,
                   bounds.maxx + kOuterMargin, bounds.maxy + kOuterMargin};
@@ -195,7 +196,7 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
   }
   if (!usable) {
     if (stats != nullptr) stats->whole_tree = true;
-    return TriangulateReference(tree, points, bounds);
+    return TriangulateReferenceCounted(tree, points, bounds, progress);
   }
 
   // The points' index fields number them for the mesh meanwhile.
@@ -236,6 +237,7 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
       result = MeshCommit(&m, c[0]);
       int serial = 1;
       for (Point* p = points; p != nullptr && result == 0; p = p->next, ++serial) {
+        SetProgress(progress, serial);
         result = InsertPoint(&ins, p, serial);
         if (result == 0) result = MeshCommit(&m, p);
       }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/progress.h"
 #include "core/records.h"
 #include "triangulation/triangle_tree.h"
 
@@ -29,5 +30,6 @@ struct FastStats {
 };
 
 // Triangulate, as specified in delaunay.h; stats (when given) receives the
-// counts above.
-int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats);
+// counts above, progress (when given) the count of points tried.
+int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats,
+                    Progress* progress = nullptr);
