@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "output/caption.h"
+
 namespace {
 
 const char kFirstLine[] = "%!PS-Adobe-2.0\n";
@@ -64,15 +66,11 @@ void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
   }
 }
 
-// The page size, bounding box and transform of a sized page. setpagedevice
-// resets the graphics state, so it comes before everything else is set.
+// The page size and transform of a sized page. setpagedevice resets the
+// graphics state, so it comes before everything else is set.
 void WritePageSetup(const PageLayout& layout, Sink* s) {
   std::string& b = s->buffer;
-  b += "%%BoundingBox: 0 0 ";
-  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.width)));
-  b += ' ';
-  AppendInt(&b, static_cast<int64_t>(std::ceil(layout.height)));
-  b += "\n% Header / functions\n<< /PageSize [";
+  b += "<< /PageSize [";
   AppendNumber(&b, layout.width);
   b += ' ';
   AppendNumber(&b, layout.height);
@@ -87,6 +85,20 @@ void WritePageSetup(const PageLayout& layout, Sink* s) {
   b += " scale\n";
 }
 
+// The caption in drawing units, under the transform of a sized page.
+void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
+  std::string& b = s->buffer;
+  CaptionPlace at = PlaceCaption(layout, d.box);
+  b += "\n% Caption\n0 setgray /Helvetica findfont ";
+  AppendNumber(&b, kCaptionSize / layout.scale);
+  b += " scalefont setfont\n";
+  AppendNumber(&b, (at.x - layout.dx) / layout.scale);
+  b += ' ';
+  AppendNumber(&b, (at.y - layout.dy) / layout.scale);
+  b += " moveto " + CaptionLiteral(d.caption, 0264) +
+       " dup stringwidth pop 2 div neg 0 rmoveto show\n";
+}
+
 }  // namespace
 
 void AppendNumber(std::string* out, double x) {
@@ -96,12 +108,25 @@ void AppendNumber(std::string* out, double x) {
   out->append(digits, end);
 }
 
+void AppendBoundingBox(const PageLayout& layout, std::string* out) {
+  AppendInt(out, static_cast<int64_t>(std::ceil(layout.width)));
+  *out += ' ';
+  AppendInt(out, static_cast<int64_t>(std::ceil(layout.height)));
+}
+
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {
   s->buffer += kFirstLine;
-  if (layout.sized)
-    WritePageSetup(layout, s);
-  else
-    s->buffer += "% Header / functions\n";
+  if (layout.sized) {
+    s->buffer += "%%BoundingBox: 0 0 ";
+    AppendBoundingBox(layout, &s->buffer);
+    s->buffer += '\n';
+  }
+  return WritePostScriptPage(d, layout, withSolution, s);
+}
+
+int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {
+  s->buffer += "% Header / functions\n";
+  if (layout.sized) WritePageSetup(layout, s);
   s->buffer += "1 setlinecap 1 setlinejoin ";
   if (layout.line_width_given)
     AppendNumber(&s->buffer, layout.line_width / layout.scale);
@@ -131,6 +156,7 @@ int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolutio
 
   s->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
   WriteCells(d.ends, s);
+  if (!d.caption.empty()) WriteCaption(d, layout, s);
   s->buffer += "showpage\n";
   return SinkFinish(s);
 }
