@@ -2,120 +2,28 @@
 // command lines that nobody would write on purpose, and memory that runs out
 // in each stage in turn. Every run must end with the program's own messages
 // and exit status, never a crash, a hang or a failure reported as success.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/run_binary.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TRIMAZE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRIMAZE_ASAN 1
-#endif
-#endif
+#include "testing/sanitizers.h"
+#include "testing/watched_run.h"
 
 namespace {
 
 // A run that takes longer than this has hung.
-constexpr int kDeadlineSeconds = 20;
+constexpr double kDeadlineSeconds = 20;
 
-struct Invocation {
-  std::vector<std::string> args;
-  std::string dir;
-  long memory_bytes = 0;  // RLIMIT_AS of the child, 0 for none
-  // glibc keeps up to 128 KiB of slack when it grows the heap; without it
-  // each stage runs out exactly when its own allocations no longer fit.
-  bool exact_heap = false;
-};
-
-struct Outcome {
-  std::string out, err;
-  int status = -1;    // exit status, -1 when killed by a signal
-  int signal = 0;     // the signal that ended it
-  bool hung = false;  // killed at the deadline
-};
-
-std::string Capture(int fd) {
-  std::string text;
-  char buffer[65536];
-  lseek(fd, 0, SEEK_SET);
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-int CaptureFile() {
-  char name[] = "/tmp/trimaze-hostile-XXXXXX";
-  int fd = mkstemp(name);
-  unlink(name);
-  return fd;
-}
-
-// Like RunTrimazeBinary, with a deadline: the child is killed when it
-// outlives kDeadlineSeconds.
-Outcome RunGuarded(const Invocation& inv) {
-  int out = CaptureFile();
-  int err = CaptureFile();
-  if (out < 0 || err < 0) {
-    ADD_FAILURE() << "cannot make capture files";
-    return {};
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(inv.dir.c_str()) != 0) _exit(127);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (inv.exact_heap)
-      setenv("GLIBC_TUNABLES", "glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=131072", 1);
-    if (inv.memory_bytes > 0) {
-      rlimit rl{static_cast<rlim_t>(inv.memory_bytes), static_cast<rlim_t>(inv.memory_bytes)};
-      setrlimit(RLIMIT_AS, &rl);
-    }
-    std::vector<std::string> words{"trimaze"};
-    words.insert(words.end(), inv.args.begin(), inv.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    execv(TRIMAZE_BINARY, argv.data());
-    _exit(127);
-  }
-  Outcome result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      result.hung = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  result.out = Capture(out);
-  result.err = Capture(err);
-  return result;
-}
+using Outcome = WatchResult;
 
 // Splits a command line on spaces; '' stands for an empty argument.
 std::vector<std::string> Args(const std::string& line) {
@@ -125,11 +33,11 @@ std::vector<std::string> Args(const std::string& line) {
   return args;
 }
 
+// The binary with a deadline: a run that outlives it is killed.
 Outcome RunGuarded(const std::string& args, const std::string& dir) {
-  Invocation inv;
-  inv.args = Args(args);
-  inv.dir = dir;
-  return RunGuarded(inv);
+  WatchOptions options;
+  options.deadline_seconds = kDeadlineSeconds;
+  return RunWatched(Args(args), dir, options);
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -202,14 +110,6 @@ std::string GhostscriptProblem(const std::string& dir, const std::vector<std::st
   command += " > " + log + " 2>&1";
   if (std::system(command.c_str()) == 0) return "";
   return ReadFile(log);
-}
-
-std::string Describe(const Outcome& r) {
-  std::string text = "status " + std::to_string(r.status);
-  if (r.signal != 0) text += ", killed by signal " + std::to_string(r.signal);
-  if (r.hung) text += ", hung";
-  text += "\nstderr:\n" + r.err.substr(0, 300) + "\nstdout:\n" + r.out.substr(0, 500);
-  return text;
 }
 
 // Text made of n pseudo-random bytes, the same on every machine.
@@ -397,12 +297,14 @@ constexpr long kPage = 4096;
 constexpr long kMiB = 1 << 20;
 
 Outcome RunLimited(const std::string& args, const std::string& dir, long limit) {
-  Invocation inv;
-  inv.args = Args(args);
-  inv.dir = dir;
-  inv.memory_bytes = limit;
-  inv.exact_heap = true;
-  return RunGuarded(inv);
+  WatchOptions options;
+  options.deadline_seconds = kDeadlineSeconds;
+  options.memory_bytes = limit;
+  // glibc keeps up to 128 KiB of slack when it grows the heap; without it
+  // each stage runs out exactly when its own allocations no longer fit.
+  options.environment = {
+      "GLIBC_TUNABLES=glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=131072"};
+  return RunWatched(Args(args), dir, options);
 }
 
 // The smallest limit, to 64 KiB, at which the program gets to print its help.

@@ -31,7 +31,7 @@ int TriangulateIfItFits(MazeRun* run, Progress* progress) {
   long long n = CountPoints(run->points);
   if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
   SetProgressStage(progress, "triangulating", "points", n);
-  return Triangulate(&run->tree, run->points, run->bounds, progress);
+  return TriangulateCounted(&run->tree, run->points, run->bounds, progress);
 }
 
 // A word as a POSIX shell reads it back: bare when it is made of harmless

@@ -76,8 +76,13 @@ int StartReplacement(const char* name, int slot, PageWriter* page) {
     temporary_used[slot] = 0;
     return -1;
   }
+  // The owner too, where the user may give it away (root may); otherwise
+  // the file is the user's own, which is as good.
   struct stat st;
-  if (stat(target, &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (stat(target, &st) == 0) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
+    fchmod(fd, st.st_mode & 07777);
+  }
   page->target = path;
   page->temporary = slot;
   return fd;
@@ -154,9 +159,12 @@ int FinishPage(PageWriter* page, bool failed) {
   if (page->temporary >= 0) {
     if (!failed && rename(temporary_paths[page->temporary], page->target.c_str()) != 0)
       failed = true;
-    if (failed) DropTemporary(page);
-    temporary_used[page->temporary] = 0;
-    page->temporary = -1;
+    if (failed) {
+      DropTemporary(page);
+    } else {
+      temporary_used[page->temporary] = 0;
+      page->temporary = -1;
+    }
   }
   return failed ? ErrorWriting(page->name) : 0;
 }

@@ -10,8 +10,10 @@ namespace {
 // Vector writers keep coordinates in hundredths of a point as 32-bit
 // integers; this side keeps every one of them far inside that range.
 constexpr double kMaxVectorSide = 1e7;
-// The image library's largest raster side.
+// The image library's largest raster side, and a raster of at most a
+// gigabyte.
 constexpr long kMaxRasterSide = 32767;
+constexpr long kMaxRasterPixels = 1L << 28;
 
 bool SameText(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
@@ -181,10 +183,9 @@ std::string PageProblem(const PageLayout& layout, Format format, double dpi) {
     case Format::kPng: {
       long w, h;
       RasterSize(layout, dpi, &w, &h);
-      if (w <= kMaxRasterSide && h <= kMaxRasterSide) return "";
-      return "the page is too large for PNG at this resolution (at most " +
-             std::to_string(kMaxRasterSide) +
-             " pixels a side); lower --dpi or fit it to a paper with --page";
+      if (w <= kMaxRasterSide && h <= kMaxRasterSide && w * h <= kMaxRasterPixels) return "";
+      return "the page of " + std::to_string(w) + " x " + std::to_string(h) +
+             " pixels is too large for PNG; lower --dpi or fit it to a paper with --page";
     }
   }
   return "";

@@ -85,6 +85,19 @@ TEST(PagesCli, BadPageValuesAreOptionErrorsThatTouchNoFile) {
   }
 }
 
+TEST(PagesCli, APageTooLargeForItsFormatIsRefusedBeforeAnythingIsWritten) {
+  std::string dir = MakeScratchDir();
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 300 -u 40 4 -o m.ps s.png"), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Can not write s.png: the page of 41967 x 925 pixels is too large for PNG; lower "
+            "--dpi or fit it to a paper with --page\n");
+  EXPECT_EQ(ReadFile(dir + "/m.ps"), "");
+  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 300 -u 40 4 --dpi 50 -o m.ps s.png"), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(dir + "/s.png"), "");
+}
+
 TEST(PagesCli, TheRecipeRemakesTheSameBytes) {
   std::string dir = MakeScratchDir();
   // No -d: the seed comes from the clock and the recipe names it.

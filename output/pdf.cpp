@@ -11,8 +11,9 @@
 
 namespace {
 
-// Level 6 halves the size of level 1 for little extra time on this text.
-constexpr int kCompression = 6;
+// The fastest level: on this text level 6 saves a quarter of the size for
+// four times the time, which would make PDF the slowest writer by far.
+constexpr int kCompression = 1;
 
 // The caption's font: one of the standard fonts every reader has.
 const char kFont[] =

@@ -70,19 +70,16 @@ void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
 // graphics state, so it comes before everything else is set.
 void WritePageSetup(const PageLayout& layout, Sink* s) {
   std::string& b = s->buffer;
+  auto pair = [&b](double u, double v, const char* then) {
+    AppendNumber(&b, u);
+    b += ' ';
+    AppendNumber(&b, v);
+    b += then;
+  };
   b += "<< /PageSize [";
-  AppendNumber(&b, layout.width);
-  b += ' ';
-  AppendNumber(&b, layout.height);
-  b += "] >> setpagedevice\n";
-  AppendNumber(&b, layout.dx);
-  b += ' ';
-  AppendNumber(&b, layout.dy);
-  b += " translate ";
-  AppendNumber(&b, layout.scale);
-  b += ' ';
-  AppendNumber(&b, layout.scale);
-  b += " scale\n";
+  pair(layout.width, layout.height, "] >> setpagedevice\n");
+  pair(layout.dx, layout.dy, " translate ");
+  pair(layout.scale, layout.scale, " scale\n");
 }
 
 // The caption in drawing units, under the transform of a sized page.
@@ -109,9 +106,9 @@ void AppendNumber(std::string* out, double x) {
 }
 
 void AppendBoundingBox(const PageLayout& layout, std::string* out) {
-  AppendInt(out, static_cast<int64_t>(std::ceil(layout.width)));
+  AppendDecimal(out, std::ceil(layout.width), 0);
   *out += ' ';
-  AppendInt(out, static_cast<int64_t>(std::ceil(layout.height)));
+  AppendDecimal(out, std::ceil(layout.height), 0);
 }
 
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {

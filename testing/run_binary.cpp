@@ -12,9 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
-
-std::string Slurp(int fd) {
+std::string ReadDescriptor(int fd) {
   std::string text;
   char buffer[65536];
   lseek(fd, 0, SEEK_SET);
@@ -23,7 +21,7 @@ std::string Slurp(int fd) {
   return text;
 }
 
-int TempFile() {
+int AnonymousFile() {
   char name[] = "/tmp/trimaze-capture-XXXXXX";
   int fd = mkstemp(name);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
@@ -31,13 +29,11 @@ int TempFile() {
   return fd;
 }
 
-}  // namespace
-
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& dir, const RunLimits& limits) {
   mkdir(dir.c_str(), 0755);
-  int out = TempFile();
-  int err = TempFile();
+  int out = AnonymousFile();
+  int err = AnonymousFile();
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -62,8 +58,8 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = Slurp(out);
-  result.err = Slurp(err);
+  result.out = ReadDescriptor(out);
+  result.err = ReadDescriptor(err);
   close(out);
   close(err);
   return result;

@@ -31,5 +31,12 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
+// All of an open file, read from its start.
+std::string ReadDescriptor(int fd);
+
+// A new file with no name, open for reading and writing, for capturing a
+// child's output.
+int AnonymousFile();
+
 // Splits a command line on spaces (no quoting).
 std::vector<std::string> SplitArgs(const std::string& line);

@@ -158,7 +158,12 @@ int EdgeToSplit(const Triangle* t, const Point* p) {
   return 0;
 }
 
-int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress) {
+int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
+  return TriangulateFast(tree, points, bounds, nullptr);
+}
+
+int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
+                       Progress* progress) {
   return TriangulateFast(tree, points, bounds, nullptr, progress);
 }
 

@@ -26,12 +26,14 @@ int EdgeToSplit(const Triangle* t, const Point* p);
 // the outer rectangle's corners. Points that cannot be inserted are dropped,
 // some with a message on standard error. Returns 0, or 1 when memory is
 // exhausted; the triangles made so far stay in the tree then, none of them
-// touching an outer corner. progress, when given, counts the points tried.
+// touching an outer corner.
 //
 // Runs in O(n log n) (fast_delaunay.h) and gives exactly the result of
 // TriangulateReference.
-int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds,
-                Progress* progress = nullptr);
+int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
+
+// Triangulate, counting the points tried in progress (when given).
+int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress);
 
 // The same, by the definition: every point is located by searching the whole
 // unbalanced tree, so n points cost O(n^2). Kept as the yardstick.

@@ -1,0 +1,259 @@
+// What a run does to the files and streams around it, through the built
+// binary: readers that stop early, files that must survive an interrupt, a
+// full disk, a second run or a failed stage, point files named as outputs,
+// and standard streams closed at start.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/postscript_page.h"
+#include "testing/run_binary.h"
+#include "testing/watched_run.h"
+
+namespace {
+
+const char kOld[] = "the user's own text\n";
+
+bool IsPage(const std::string& text) { return ParsePage(text).ok; }
+
+// The files in dir, by name.
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A reader that stops early ends the run with SIGPIPE or a failed write,
+// never status 0 and never a hang: the output is opened for writing only.
+TEST(Outputs, ReadersThatStopEarly) {
+  struct {
+    const char* name;
+    const char* shell;  // %s is the program and its arguments
+  } cases[] = {
+      {"pipe", "%s -o /dev/stdout | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"},
+      {"standard output", "%s | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"},
+      {"FIFO", "mkfifo f; head -c 100 f >/dev/null & %s -o f; s=$?; wait; exit $s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeScratchDir();
+    std::string run = std::string(TRIMAZE_BINARY) + " -d 1 -u 400 400";
+    char line[512];
+    std::snprintf(line, sizeof line, c.shell, run.c_str());
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = RunProgram("/usr/bin/timeout", {"20", "/bin/bash", "-c", line}, dir);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20) << "hung";
+    // 141: ended by SIGPIPE, as the shell reports it; 1: "Error writing".
+    EXPECT_TRUE(r.status == 141 || r.status == 1) << "status " << r.status << "\n" << r.err;
+  }
+}
+
+// A FIFO waits for its reader, then gets the whole page.
+TEST(Outputs, FifoGetsThePageWhenItsReaderStays) {
+  std::string dir = MakeScratchDir();
+  std::string line = std::string("mkfifo f; cat f > got.ps & ") + TRIMAZE_BINARY +
+                     " -d 1 -u 5 5 -o f; s=$?; wait; exit $s";
+  RunResult r = RunProgram("/usr/bin/timeout", {"20", "/bin/bash", "-c", line}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir + "/got.ps"), RunTrimazeBinary(SplitArgs("-d 1 -u 5 5"), dir).out);
+}
+
+// A file that gets no page keeps what it had, or stays empty when new; a
+// page replaces the file whole, through a symbolic link to its target,
+// keeping the permissions.
+TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
+  struct {
+    const char* args;
+    const char* kept;     // files that keep kOld
+    const char* created;  // new files that must exist and be empty
+    const char* pages;    // files that get a page
+    int status;
+  } cases[] = {
+      {"-d 5 -o old.ps", "old.ps", "", "", 1},                         // the maze stage fails
+      {"-d 5 -o new.ps", "", "new.ps", "", 1},                         //
+      {"-d 1 -u 3 -o old.ps", "old.ps", "", "", 1},                    // an option error
+      {"-d 1 -o old.ps -o new.ps -u 3 3", "old.ps", "", "new.ps", 0},  // replaced by a later -o
+      {"-d 1 -o old.ps -d 5 -g", "old.ps", "", "", 1},                 // -g, then no maze
+      {"-d 1 -u 2 2 -u 3 3 -o old.ps", "", "", "old.ps", 1},  // a failed source still gets its page
+      {"-d 1 -u 3 3 -o link.ps", "", "", "target.ps", 0},     // the link's target is replaced
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/old.ps", kOld);
+    WriteFile(dir + "/target.ps", kOld);
+    chmod((dir + "/target.ps").c_str(), 0640);
+    // Root can give the file away: it must stay someone else's.
+    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+    if (chown((dir + "/target.ps").c_str(), owner, static_cast<gid_t>(-1)) != 0) ADD_FAILURE();
+    ASSERT_EQ(symlink("target.ps", (dir + "/link.ps").c_str()), 0);
+    WatchResult r = RunWatched(SplitArgs(c.args), dir);
+    EXPECT_EQ(r.status, c.status) << Describe(r);
+    for (const std::string& name : SplitArgs(c.kept)) EXPECT_EQ(ReadFile(dir + "/" + name), kOld);
+    for (const std::string& name : SplitArgs(c.created)) {
+      EXPECT_TRUE(FileExists(dir + "/" + name)) << name;
+      EXPECT_EQ(ReadFile(dir + "/" + name), "") << name;
+    }
+    for (const std::string& name : SplitArgs(c.pages))
+      EXPECT_TRUE(IsPage(ReadFile(dir + "/" + name))) << name;
+    EXPECT_EQ(ModeOf(dir + "/target.ps"), 0640u);
+    struct stat target;
+    EXPECT_TRUE(stat((dir + "/target.ps").c_str(), &target) == 0 && target.st_uid == owner);
+    struct stat st;
+    EXPECT_TRUE(lstat((dir + "/link.ps").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    // No temporary file is left behind.
+    std::set<std::string> files{"old.ps", "target.ps", "link.ps"};
+    for (const std::string& name : SplitArgs(std::string(c.created) + " " + c.pages))
+      files.insert(name);
+    EXPECT_EQ(Listing(dir), files);
+  }
+}
+
+// Interrupted while the page is being written, or failing to write it (a
+// file size limit stands in for a full disk): the old file stays as it was
+// and no temporary file is left.
+TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
+  // A page of some 30 MB, written for long enough to be caught.
+  const std::vector<std::string> args = SplitArgs("-d 1 -u 700 700 -o maze.ps sol.ps");
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/maze.ps", kOld);
+    WriteFile(dir + "/sol.ps", kOld);
+    WatchedRun run = StartWatched(args, dir);
+    // Wait for the temporary file of the first page, then interrupt.
+    bool caught = false;
+    while (!caught && Now() - run.started < 20) {
+      for (const std::string& name : Listing(dir))
+        if (name.compare(0, 9, ".maze.ps.") == 0) caught = true;
+      if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(caught);
+    kill(run.pid, sig);
+    WatchResult r = FinishWatched(&run);
+    EXPECT_EQ(r.signal, sig) << Describe(r);
+    EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+    EXPECT_EQ(ReadFile(dir + "/sol.ps"), kOld);
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"maze.ps", "sol.ps"}));
+  }
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/maze.ps", kOld);
+  WatchOptions small;
+  small.file_bytes = 4096;
+  WatchResult r = RunWatched(SplitArgs("-d 1 -u 20 20 -o maze.ps"), dir, small);
+  EXPECT_EQ(r.err, "Error writing maze.ps\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+}
+
+// Two runs writing one file at once leave one of their pages, whole.
+TEST(Outputs, ConcurrentRunsLeaveOneWholePage) {
+  std::string dir = MakeScratchDir();
+  std::string a = RunTrimazeBinary(SplitArgs("-d 1 -u 150 150"), dir).out;
+  std::string b = RunTrimazeBinary(SplitArgs("-d 2 -u 150 150"), dir).out;
+  ASSERT_NE(a, b);
+  for (int i = 0; i < 10; ++i) {
+    WatchedRun one = StartWatched(SplitArgs("-d 1 -u 150 150 -o maze.ps"), dir);
+    WatchedRun two = StartWatched(SplitArgs("-d 2 -u 150 150 -o maze.ps"), dir);
+    EXPECT_EQ(FinishWatched(&one).status, 0);
+    EXPECT_EQ(FinishWatched(&two).status, 0);
+    std::string page = ReadFile(dir + "/maze.ps");
+    EXPECT_TRUE(page == a || page == b)
+        << "try " << i << ": a mixed page of " << page.size() << " bytes";
+  }
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+}
+
+// An output that is a point file, by any path, is refused before anything
+// is created.
+TEST(Outputs, APointFileIsNeverAnOutput) {
+  struct {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"-i mine.txt -o mine.txt", "Can not create mine.txt: it is the point file mine.txt\n"},
+      {"-o mine.txt -i mine.txt", "Can not create mine.txt: it is the point file mine.txt\n"},
+      {"-o new.ps -i mine.txt -o ./mine.txt",
+       "Can not create ./mine.txt: it is the point file mine.txt\n"},
+      {"-i mine.txt -o new.ps soft.txt",
+       "Can not create soft.txt: it is the point file mine.txt\n"},
+      {"-i hard.txt -o new.ps -o mine.txt",
+       "Can not create mine.txt: it is the point file hard.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/mine.txt", "100 100 200 200 300 100\n");
+    ASSERT_EQ(symlink("mine.txt", (dir + "/soft.txt").c_str()), 0);
+    ASSERT_EQ(link((dir + "/mine.txt").c_str(), (dir + "/hard.txt").c_str()), 0);
+    WatchResult r = RunWatched(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), dir);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir + "/mine.txt"), "100 100 200 200 300 100\n");
+    EXPECT_FALSE(FileExists(dir + "/new.ps"));
+  }
+  // Devices are no point files of anyone's.
+  std::string dir = MakeScratchDir();
+  WatchResult r = RunWatched(SplitArgs("-d 1 -u 3 3 -i /dev/null -o /dev/null"), dir);
+  EXPECT_EQ(r.status, 0) << Describe(r);
+}
+
+// Standard streams closed at start are reopened on /dev/null: no message
+// ends up in a page, a page for a closed standard output still fails.
+TEST(Outputs, ClosedStandardStreams) {
+  struct {
+    const char* args;
+    const char* redirect;
+    const char* err;  // what standard error receives
+    int status;
+  } cases[] = {
+      // The skipped point's message would otherwise land in maze.ps.
+      {"-d 1 -i points.txt -u 3 3 -o maze.ps", "2>&-", nullptr, 0},
+      {"-d 1 -i points.txt -u 3 3 -o maze.ps", "<&- 2>&-", nullptr, 0},
+      {"-d 1 -u 3 3 -o maze.ps", ">&- <&-", "", 0},
+      {"-d 1 -u 3 3", ">&-", "Error writing standard output\n", 1},
+      {"-d 1 -u 3 3 -o /dev/stdout", ">&-", "", 1},  // "Can not create" to the closed output
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + " " + c.redirect);
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/points.txt", "1e999 5\n");
+    WatchOptions options;
+    options.redirect = c.redirect;
+    WatchResult r = RunWatched(SplitArgs(c.args), dir, options);
+    EXPECT_EQ(r.status, c.status) << Describe(r);
+    if (c.err != nullptr) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    if (FileExists(dir + "/maze.ps")) {
+      EXPECT_EQ(ReadFile(dir + "/maze.ps"), RunTrimazeBinary(SplitArgs("-d 1 -u 3 3"), dir).out);
+    }
+  }
+}
