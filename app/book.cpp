@@ -1,9 +1,6 @@
 #include "app/book.h"
 
 #include <sched.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <condition_variable>
 #include <cstdio>
@@ -230,18 +227,6 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
   return status;
 }
 
-// Each maze frees what it took and the next one on the thread takes as much
-// again. Left to itself, the allocator hands the memory back to the system
-// after every maze, and each maze then faults its pages in anew, which on
-// many threads at once costs more than the mazes: keep it for the next one.
-// Large blocks (big mazes) still come from and go back to the system.
-void KeepMemoryForTheNextMaze() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 16 << 20);
-#endif
-}
-
 int Cores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
@@ -267,7 +252,6 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
   if (jobs > config.count) jobs = config.count;
   book.window = kMazesPerThread * jobs + 1;
   book.slots.resize(book.window);
-  KeepMemoryForTheNextMaze();
 
   // One thread makes the mazes itself, in turn with writing them.
   std::vector<std::thread> threads;
