@@ -20,9 +20,12 @@
 
 namespace {
 
-// Finished mazes waiting to be written, per thread: enough that no thread
-// waits for the writer while a slow maze holds up the ones after it.
-constexpr int kMazesPerThread = 4;
+// Mazes a thread may make ahead of the writer: while the maze next in line
+// is late (slow, or its thread waits for a busy machine), the other threads
+// go on with up to this many each. Only their pages are held, which take a
+// small part of the memory of the meshes, freed before; with fewer, the
+// threads of a loaded machine spend most of their time waiting.
+constexpr int kMazesPerThread = 8;
 
 // One output of the book: a file of pages, or numbered files.
 struct Output {
