@@ -172,8 +172,7 @@ std::string BookTitle(bool withSolution) {
   return withSolution ? "Maze book with solutions" : "Maze book";
 }
 
-int AddPage(const Book& book, const Output& output, int k, const MadeMaze& m, size_t o,
-            PageFile* f) {
+int AddPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* f) {
   if (!f->started) {
     if (StartPage(*output.file, &f->writer) != 0) return 1;
     f->started = true;
@@ -188,7 +187,6 @@ int AddPage(const Book& book, const Output& output, int k, const MadeMaze& m, si
     AddPdfPage(&f->pdf, m.pdf[o], title);
   else
     AddPostScriptPage(&f->postscript, k + 1, title, m.layout, m.bytes[o]);
-  (void)book;
   return f->sink.failed ? 1 : 0;
 }
 
@@ -201,11 +199,12 @@ int WriteNumbered(const Output& output, int k, const std::string& bytes) {
   return FinishPage(&page, SinkFinish(&sink) != 0);
 }
 
-// Writes maze k's pages. Returns 0, or 1 after "Error writing".
+// Writes maze k's pages. Returns 0, or 1 when a write failed (reported when
+// its file is finished).
 int WriteMaze(const Book& book, int k, const MadeMaze& m, std::vector<PageFile>* files) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
-    int failed = output.numbered->empty() ? AddPage(book, output, k, m, o, &(*files)[o])
+    int failed = output.numbered->empty() ? AddPage(output, k, m, o, &(*files)[o])
                                           : WriteNumbered(output, k, m.bytes[o]);
     if (failed != 0) return 1;
   }
