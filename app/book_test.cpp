@@ -292,10 +292,20 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
     EXPECT_EQ(r.out, c.message) << c.args;
     EXPECT_EQ(Listing(dir), "== *\n") << c.args << ": no file is touched";
   }
-  // A numbered file that is a point file is refused before anything is made.
+  // Every maze reads the point files: a pipe would give its points to one.
   std::string dir = MakeScratchDir();
+  RunProgram("/usr/bin/mkfifo", {"points"}, dir);
+  RunResult r = RunTrimazeBinary(SplitArgs("-i points --count 2 -o m.pdf"), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Option --count above 1 reads the point file points once per maze; a pipe gives its "
+            "points once\n");
+  EXPECT_FALSE(FileExists(dir + "/m.pdf"));
+
+  // A numbered file that is a point file is refused before anything is made.
+  dir = MakeScratchDir();
   WriteFile(dir + "/p-2.svg", "100 100 200 200 300 100 200 400");
-  RunResult r = RunTrimazeBinary(SplitArgs("-i p-2.svg --count 3 -o p.svg"), dir);
+  r = RunTrimazeBinary(SplitArgs("-i p-2.svg --count 3 -o p.svg"), dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Can not create p-2.svg: it is the point file p-2.svg\n");
   EXPECT_EQ(Listing(dir), "== p-2.svg\n100 100 200 200 300 100 200 400");

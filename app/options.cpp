@@ -449,13 +449,23 @@ int SameFileAsPointFile(const RunConfig& config, const std::vector<Reading>& rea
 }
 
 // A book goes to files: refused with one line for the viewer, and for SVG
-// or PNG pages on standard output, which has room for one file.
+// or PNG pages on standard output, which has room for one file. Each maze
+// reads the point files anew, which a pipe cannot give.
 int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
   if (config.count < 2) return 0;
   bool named = false;
   for (const Reading& r : readings) {
     if (r.spec->handler == Viewer) {
       std::printf("Option --count above 1 makes pages, which -g does not\n");
+      return 1;
+    }
+    struct stat st;
+    if (r.spec->handler == Source && r.values.letter == 'i' && stat(r.values.v[0], &st) == 0 &&
+        (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      std::printf(
+          "Option --count above 1 reads the point file %s once per maze; a pipe gives "
+          "its points once\n",
+          r.values.v[0]);
       return 1;
     }
     named |= r.spec->handler == Output;

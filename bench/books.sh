@@ -3,7 +3,8 @@
 # books, without and with the solution), made on one thread and on more,
 # several runs each. Prints the median and the minimum wall time per thread
 # count, the speed-up of the median over one thread, and the load average
-# around the runs, since the machine may be shared.
+# around the runs, since the machine may be shared; then the peak memory of
+# a book ten times as long, which should stay the same.
 #   bench/books.sh [binary] [runs] [thread counts...]
 # Defaults: build/trimaze, 5 runs, 1 2 4 8 and every core.
 set -euo pipefail
@@ -35,3 +36,8 @@ for j in "${jobs[@]}"; do
   printf "%6s %10.3f %10.3f %8.2fx\n" "$j" "$median" "${sorted[0]}" "$(echo "$base / $median" | bc -l)"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Memory stays bounded: the peak of a book of 300 mazes against one of 3,000.
+for n in 300 3000; do
+  /usr/bin/time -f "peak memory of $n mazes on $cores threads: %M KB" \
+    "$binary" -d 1 -t 22 28 --count "$n" -o book.pdf solutions.pdf
+done
