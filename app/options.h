@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "core/records.h"
 #include "output/page.h"
 
@@ -46,7 +48,15 @@ struct RunConfig {
   std::vector<PointSource> sources;
   bool format_given = false;  // --format: every output in this format
   Format format = Format::kPostScript;
-  PageOptions page;  // --page, --margin, --line-width, --dpi
+  PageOptions page;    // --page, --margin, --line-width, --dpi
+  int count = 1;       // --count: the mazes of seeds seed, seed + 1, ...
+  bool label = false;  // --label: a caption under each maze
+  int jobs = 0;        // --jobs: threads that make mazes; 0 for one per core
+  // With a count above 1 an SVG or PNG output is one file per maze, numbered
+  // from its name (maze.svg: maze-001.svg, ...); these are the files
+  // created, in maze order, and output or solution only keeps the name.
+  std::vector<OutputFile> numbered_output, numbered_solution;
+  std::deque<std::string> numbered_names;  // what their names point to
   // The words of the options that shape the drawing (rectangle, point
   // sources, page), in command-line order and normalised ("-u", "10", "12",
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.
@@ -68,13 +78,26 @@ enum ParseResult {
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
 
 // Runs the recorded point sources in order, each adding to *points and seeing
-// *bounds as the sources before it left them. A failing source prints its
-// "...() failed" line on standard error and the next one runs. Returns 0, or
-// 1 when any source failed.
-int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds);
+// *bounds as the sources before it left them; random points are drawn from
+// random. A failing source prints its "...() failed" line on the messages
+// stream and the next one runs. Returns 0, or 1 when any source failed.
+int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds);
 
 // Closes the output descriptors the configuration holds and forgets them.
 void CloseOutputs(RunConfig* config);
+
+// The format of an output named name (none for standard output): --format's,
+// else the name's.
+Format FormatOfOutput(const RunConfig& config, const char* name);
+
+// Whether a book puts the pages of format in numbered files, one per maze.
+bool NumberedFormat(Format format);
+
+// The name of maze number (from 1) of count for an output named name:
+// "-" and the number, zero-padded to the width of count, before the final
+// extension of the file's name ("maze.svg", 7, 100: "maze-007.svg"), or at
+// its end when it has none.
+std::string NumberedName(const std::string& name, int number, int count);
 
 // A count as the point sources read it: decimal, saturated to the range of
 // int (atoi's reading otherwise).

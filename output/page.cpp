@@ -118,7 +118,9 @@ int ParsePaper(const char* text, double* width, double* height) {
 
 bool MarginLeavesRoom(const PageOptions& o) {
   if (!o.paper) return true;
-  return o.paper_width - 2 * o.margin > 0 && o.paper_height - 2 * o.margin > 0;
+  double bottom = std::fmax(o.margin, o.caption_room);
+  return o.paper_width - 2 * o.margin > 0 && o.paper_height - 2 * o.margin > 0 &&
+         o.paper_width - o.margin - bottom > 0 && o.paper_height - o.margin - bottom > 0;
 }
 
 PageLayout LayOutPage(const PageOptions& o, const Bounds& box) {
@@ -128,11 +130,24 @@ PageLayout LayOutPage(const PageOptions& o, const Bounds& box) {
   page.line_width_given = o.line_width_given;
   if (!o.paper) {
     double margin = o.margin_given ? o.margin : 72;
+    double bottom = std::fmax(margin, o.caption_room);
     page.width = w + 2 * margin;
-    page.height = h + 2 * margin;
+    page.height = bottom > margin ? h + margin + bottom : h + 2 * margin;
     page.scale = 1;
     page.dx = margin - box.minx;
-    page.dy = margin - box.miny;
+    page.dy = bottom - box.miny;
+  } else if (o.caption_room > o.margin) {
+    // The drawing is centred in the paper less the margins, the bottom one
+    // grown for the caption.
+    double pw = o.paper_width, ph = o.paper_height, m = o.margin, bottom = o.caption_room;
+    double upright = std::fmin((pw - 2 * m) / w, (ph - m - bottom) / h);
+    double turned = std::fmin((ph - 2 * m) / w, (pw - m - bottom) / h);
+    if (turned > upright) std::swap(pw, ph);
+    page.width = pw;
+    page.height = ph;
+    page.scale = std::fmax(upright, turned);
+    page.dx = (pw - w * page.scale) / 2 - box.minx * page.scale;
+    page.dy = bottom + (ph - m - bottom - h * page.scale) / 2 - box.miny * page.scale;
   } else {
     double pw = o.paper_width, ph = o.paper_height, m = o.margin;
     double upright = std::fmin((pw - 2 * m) / w, (ph - 2 * m) / h);

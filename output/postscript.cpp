@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "output/caption.h"
+
 namespace {
 
 const char kFirstLine[] = "%!PS-Adobe-2.0\n";
@@ -65,8 +67,8 @@ void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
   }
 }
 
-// The page size, bounding box and transform of a sized page. setpagedevice
-// resets the graphics state, so it comes before everything else is set.
+// The page size and transform of a sized page. setpagedevice resets the
+// graphics state, so it comes before everything else is set.
 void WritePageSetup(const PageLayout& layout, Sink* s) {
   std::string& b = s->buffer;
   auto pair = [&b](double u, double v, const char* then) {
@@ -75,14 +77,24 @@ void WritePageSetup(const PageLayout& layout, Sink* s) {
     AppendNumber(&b, v);
     b += then;
   };
-  b += "%%BoundingBox: 0 0 ";
-  AppendDecimal(&b, std::ceil(layout.width), 0);
-  b += ' ';
-  AppendDecimal(&b, std::ceil(layout.height), 0);
-  b += "\n% Header / functions\n<< /PageSize [";
+  b += "<< /PageSize [";
   pair(layout.width, layout.height, "] >> setpagedevice\n");
   pair(layout.dx, layout.dy, " translate ");
   pair(layout.scale, layout.scale, " scale\n");
+}
+
+// The caption in drawing units, under the transform of a sized page.
+void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
+  std::string& b = s->buffer;
+  CaptionPlace at = PlaceCaption(layout, d.box);
+  b += "\n% Caption\n0 setgray /Helvetica findfont ";
+  AppendNumber(&b, kCaptionSize / layout.scale);
+  b += " scalefont setfont\n";
+  AppendNumber(&b, (at.x - layout.dx) / layout.scale);
+  b += ' ';
+  AppendNumber(&b, (at.y - layout.dy) / layout.scale);
+  b += " moveto " + CaptionLiteral(d.caption, 0264) +
+       " dup stringwidth pop 2 div neg 0 rmoveto show\n";
 }
 
 }  // namespace
@@ -101,12 +113,25 @@ void AppendNumber(std::string* out, double x) {
 #endif
 }
 
+void AppendBoundingBox(const PageLayout& layout, std::string* out) {
+  AppendDecimal(out, std::ceil(layout.width), 0);
+  *out += ' ';
+  AppendDecimal(out, std::ceil(layout.height), 0);
+}
+
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {
   s->buffer += kFirstLine;
-  if (layout.sized)
-    WritePageSetup(layout, s);
-  else
-    s->buffer += "% Header / functions\n";
+  if (layout.sized) {
+    s->buffer += "%%BoundingBox: 0 0 ";
+    AppendBoundingBox(layout, &s->buffer);
+    s->buffer += '\n';
+  }
+  return WritePostScriptPage(d, layout, withSolution, s);
+}
+
+int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool withSolution, Sink* s) {
+  s->buffer += "% Header / functions\n";
+  if (layout.sized) WritePageSetup(layout, s);
   s->buffer += "1 setlinecap 1 setlinejoin ";
   if (layout.line_width_given)
     AppendNumber(&s->buffer, layout.line_width / layout.scale);
@@ -136,6 +161,7 @@ int WritePostScript(const Drawing& d, const PageLayout& layout, bool withSolutio
 
   s->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
   WriteCells(d.ends, s);
+  if (!d.caption.empty()) WriteCaption(d, layout, s);
   s->buffer += "showpage\n";
   return SinkFinish(s);
 }

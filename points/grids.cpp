@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory_limit.h"
+#include "core/messages.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "points/exact_trig.h"
@@ -34,12 +35,12 @@ Frame FrameOf(const Bounds& b) {
 double TwoPi() { return 2.0 * std::atan2(0.0, -1.0); }
 
 int OutOfRange() {
-  std::fputs("Parameter out of range\n", stderr);
+  std::fputs("Parameter out of range\n", MessageStream());
   return 1;
 }
 
 int OutOfMemory() {
-  std::fputs("Out of memory\n", stderr);
+  std::fputs("Out of memory\n", MessageStream());
   return 1;
 }
 
@@ -166,15 +167,15 @@ int SpiralGrid(Point** points, Bounds* bounds, int m, int n) {
   return AddPoint(points, nullptr, f.cx, f.cy);
 }
 
-int RandomGrid(Point** points, Bounds* bounds, int n) {
+int RandomGrid(Point** points, Bounds* bounds, int n, Random* random) {
   if (n < 3) return OutOfRange();
   if (!PointsFit(n)) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
   const double k = RandomScale();
   for (int i = 0; i < n; ++i) {
-    int r1 = NextRandom();
-    int r2 = NextRandom();
+    int r1 = NextRandom(random);
+    int r2 = NextRandom(random);
     double y = b.miny + (r1 & 0xFFF) * k * f.h;
     double x = b.minx + (r2 & 0xFFF) * k * f.w;
     if (AddPoint(points, nullptr, x, y) != 0) return OutOfMemory();

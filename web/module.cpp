@@ -13,28 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "app/maze_run.h"
 #include "app/options.h"
-#include "app/run.h"
-#include "core/point_list.h"
-#include "core/random.h"
 #include "maze/maze.h"
-#include "output/drawing.h"
 #include "output/page.h"
-#include "output/pdf.h"
-#include "output/postscript.h"
 #include "output/sink.h"
-#include "output/svg.h"
-#include "triangulation/delaunay.h"
 
 namespace {
 
 // The maze the page shows. Cells are the triangles in the tree's in-order.
 struct WebMaze {
-  Point* points = nullptr;
-  TriangleTree tree = nullptr;
-  Bounds bounds;
-  PageOptions page;
-  std::string recipe;  // for the vector pages' metadata, as the program writes it
+  MazeRun run;
+  Pages pages;  // the drawing as the program writes it, with its recipe
   std::vector<Triangle*> cells;
   std::vector<double> corners;    // x0 y0 x1 y1 x2 y2 per cell
   std::vector<int32_t> ends;      // FLAG_END cells in in-order: red, then green
@@ -49,13 +39,13 @@ WebMaze maze;
 void CollectCell(Triangle* t, void*) { maze.cells.push_back(t); }
 
 void Release() {
-  FreeTriangles(&maze.tree);
-  FreePoints(&maze.points);
+  FreeMaze(&maze.run);
   maze = WebMaze();
 }
 
 // As the program's run up to the output; any other -o, -g or --format is
-// ignored, since the page asks for each page itself.
+// ignored, since the page asks for each page itself. A point source that
+// failed has printed its message; the maze of the others is still shown.
 int Make(int argc, char** argv) {
   Release();
   RunConfig config;
@@ -63,20 +53,9 @@ int Make(int argc, char** argv) {
   CloseOutputs(&config);
   if (parsed != kParseRun) return 1;
   uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
-  SeedRandom(seed);
-  maze.bounds = config.bounds;
-  maze.page = config.page;
-  maze.recipe = Recipe(config, seed);
-  RunPointSources(config, &maze.points, &maze.bounds);
-  if (Triangulate(&maze.tree, maze.points, maze.bounds) != 0) {
-    std::fputs("Not enough memory\n", stderr);
-    return 1;
-  }
-  if (CreateMaze(maze.tree) != 0) {
-    std::fputs("Error creating maze\n", stderr);
-    return 1;
-  }
-  ForEachTriangle(maze.tree, CollectCell, nullptr);
+  int status = 0;
+  if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
+  ForEachTriangle(maze.run.tree, CollectCell, nullptr);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
     for (Point* p : t->vertex) {
@@ -86,12 +65,8 @@ int Make(int argc, char** argv) {
     if (t->flags & FLAG_END) maze.ends.push_back(static_cast<int32_t>(i));
     maze.solution.push_back((t->flags & FLAG_MARK) ? 1 : 0);
   }
-  Drawing d;
-  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &d) != 0) {
-    std::fputs("Out of memory\n", stderr);
-    return 1;
-  }
-  PageLayout layout = LayOutPage(maze.page, d.box);
+  if (MakePages(config, maze.run, seed, "", &maze.pages) != 0) return 1;
+  const PageLayout& layout = maze.pages.layout;
   maze.layout[0] = layout.width;
   maze.layout[1] = layout.height;
   maze.layout[2] = layout.scale;
@@ -100,7 +75,7 @@ int Make(int argc, char** argv) {
   return 0;
 }
 
-// The route marks of the maze itself, which the writers draw.
+// The route marks of the maze itself, which a route asked for replaces.
 void RestoreSolution() {
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
@@ -109,34 +84,13 @@ void RestoreSolution() {
 }
 
 int Write(Format format, bool withSolution, const char* name) {
-  RestoreSolution();
-  Drawing d;
-  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &d) != 0) {
-    std::fputs("Out of memory\n", stderr);
-    return 1;
-  }
-  PageLayout layout = LayOutPage(maze.page, d.box);
-  std::string problem = PageProblem(layout, format, maze.page.dpi);
+  std::string problem = PageProblem(maze.pages.layout, format, maze.pages.dpi);
   if (!problem.empty()) {
     std::fprintf(stderr, "Can not write %s: %s\n", name, problem.c_str());
     return 1;
   }
   Sink sink;
-  int failed = 1;
-  switch (format) {
-    case Format::kPostScript:
-      failed = WritePostScript(d, layout, withSolution, &sink);
-      break;
-    case Format::kSvg:
-      failed = WriteSvg(d, layout, maze.recipe, withSolution, &sink);
-      break;
-    case Format::kPdf:
-      failed = WritePdf(d, layout, maze.recipe, withSolution, &sink);
-      break;
-    case Format::kPng:
-      break;
-  }
-  if (failed != 0) {
+  if (WriteFormat(format, maze.pages, withSolution, &sink) != 0) {
     std::fprintf(stderr, "Error writing %s\n", name);
     return 1;
   }
@@ -192,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeRoute() { return maze.route.data(); }
 EMSCRIPTEN_KEEPALIVE int TrimazeWrite(int format, int withSolution, const char* name) {
   maze.output.clear();
   int status = 1;
-  if (maze.tree != nullptr) {
+  if (maze.run.tree != nullptr) {
     const Format formats[] = {Format::kPostScript, Format::kSvg, Format::kPdf};
     try {
       if (format >= 0 && format < 3) status = Write(formats[format], withSolution != 0, name);
