@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "app/output_file.h"
+#include "core/messages.h"
+#include "output/caption.h"
 #include "points/grids.h"
 #include "points/point_file.h"
 
@@ -67,6 +69,13 @@ ParseResult Paper(RunConfig* config, const Values& values);
 ParseResult Margin(RunConfig* config, const Values& values);
 ParseResult LineWidth(RunConfig* config, const Values& values);
 ParseResult Dpi(RunConfig* config, const Values& values);
+ParseResult Count(RunConfig* config, const Values& values);
+ParseResult Label(RunConfig* config, const Values&) {
+  config->label = true;
+  config->page.caption_room = kCaptionRoom;
+  return kParseRun;
+}
+ParseResult Jobs(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -113,6 +122,12 @@ const OptionSpec kOptions[] = {
     {0, "line-width", 1, false, nullptr, false, "POINTS",
      "width of the walls in points (default: 1 drawing unit)", LineWidth},
     {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
+    {0, "count", 1, false, nullptr, false, "N",
+     "make N mazes, seeds -d, -d + 1, ...: a book (default 1)", Count},
+    {0, "label", 0, false, nullptr, false, nullptr, "caption each maze with its number and seed",
+     Label},
+    {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
+     Jobs},
 };
 
 // Text of --help after the -h text and the long options.
@@ -184,18 +199,41 @@ ParseResult RangeY(RunConfig* config, const Values& values) {
   return ReadRange(values, 'y', &config->bounds.miny, &config->bounds.maxy);
 }
 
+// Opens the output name into *out, or, for a book in numbered files, each
+// of its numbered files into *numbered, *out keeping only the name. What
+// they held before is closed once the new files are open.
+int OpenOutput(RunConfig* config, const char* name, OutputFile* out,
+               std::vector<OutputFile>* numbered) {
+  OutputFile file;
+  std::vector<OutputFile> files;
+  if (config->count > 1 && NumberedFormat(FormatOfOutput(*config, name))) {
+    file.name = name;
+    for (int k = 1; k <= config->count; ++k) {
+      config->numbered_names.push_back(NumberedName(name, k, config->count));
+      files.emplace_back();
+      if (OpenOutputFile(config->numbered_names.back().c_str(), &files.back()) != 0) {
+        CloseOutputFiles(&files);
+        return 1;
+      }
+    }
+  } else if (OpenOutputFile(name, &file) != 0) {
+    return 1;
+  }
+  CloseOutputFile(out);
+  CloseOutputFiles(numbered);
+  *out = file;
+  *numbered = std::move(files);
+  return 0;
+}
+
 ParseResult Output(RunConfig* config, const Values& values) {
   // A later -o replaces the output and leaves the earlier file as created;
   // it replaces the solution file only when it names one.
-  OutputFile output;
-  if (OpenOutputFile(values.v[0], &output) != 0) return kParseFailed;
-  CloseOutputFile(&config->output);
-  config->output = output;
+  if (OpenOutput(config, values.v[0], &config->output, &config->numbered_output) != 0)
+    return kParseFailed;
   if (values.count == 2) {
-    OutputFile solution;
-    if (OpenOutputFile(values.v[1], &solution) != 0) return kParseFailed;
-    CloseOutputFile(&config->solution);
-    config->solution = solution;
+    if (OpenOutput(config, values.v[1], &config->solution, &config->numbered_solution) != 0)
+      return kParseFailed;
     config->has_solution = true;
   }
   return kParseRun;
@@ -206,8 +244,6 @@ ParseResult Source(RunConfig* config, const Values& values) {
   return kParseRun;
 }
 
-// The page options only set values, so they are all checked, in command-line
-// order, before any handler creates a file: a refused one touches nothing.
 ParseResult FormatOption(RunConfig* config, const Values& values) {
   if (ParseFormat(values.v[0], &config->format) == 0) {
     config->format_given = true;
@@ -262,9 +298,45 @@ ParseResult Dpi(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
-bool IsPageOption(const OptionSpec* spec) {
+// A whole number from 1 to most, digits only; 0 for anything else.
+long ReadWhole(const char* text, long most) {
+  if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return 0;
+  long value = std::strtol(text, nullptr, 10);
+  return value >= 1 && value <= most ? value : 0;
+}
+
+// A book's files are numbered, so its count is bounded by what a folder of
+// files can sensibly hold.
+constexpr long kMostMazes = 1000000;
+constexpr long kMostJobs = 4096;
+
+ParseResult Count(RunConfig* config, const Values& values) {
+  long count = ReadWhole(values.v[0], kMostMazes);
+  if (count != 0) {
+    config->count = static_cast<int>(count);
+    return kParseRun;
+  }
+  std::printf("Option --count takes a whole number from 1 to %ld\n", kMostMazes);
+  return kParseFailed;
+}
+
+ParseResult Jobs(RunConfig* config, const Values& values) {
+  long jobs = ReadWhole(values.v[0], kMostJobs);
+  if (jobs != 0) {
+    config->jobs = static_cast<int>(jobs);
+    return kParseRun;
+  }
+  std::printf("Option --jobs takes a whole number from 1 to %ld\n", kMostJobs);
+  return kParseFailed;
+}
+
+// Options that only set values: they are all handled, in command-line
+// order, before the others, so that a refused one touches nothing and the
+// output files know the count and format when they are created.
+bool SetsValueOnly(const OptionSpec* spec) {
   Handler h = spec->handler;
-  return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi;
+  return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
+         h == Count || h == Label || h == Jobs;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
@@ -344,7 +416,7 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
 // same file as a point file (through a symbolic or hard link as well):
 // writing it would destroy the points before they are read. Devices such as
 // /dev/null are both read and written harmlessly.
-int SameFileAsPointFile(const std::vector<Reading>& readings) {
+int SameFileAsPointFile(const RunConfig& config, const std::vector<Reading>& readings) {
   for (const Reading& in : readings) {
     if (in.spec->handler != Source || in.values.letter != 'i') continue;
     struct stat si;
@@ -352,19 +424,72 @@ int SameFileAsPointFile(const std::vector<Reading>& readings) {
     for (const Reading& out : readings) {
       if (out.spec->handler != Output) continue;
       for (int k = 0; k < out.values.count; ++k) {
-        struct stat so;
-        if (stat(out.values.v[k], &so) != 0 || so.st_dev != si.st_dev || so.st_ino != si.st_ino)
-          continue;
-        std::printf("Can not create %s: it is the point file %s\n", out.values.v[k],
-                    in.values.v[0]);
-        return 1;
+        std::vector<std::string> names{out.values.v[k]};
+        if (config.count > 1 && NumberedFormat(FormatOfOutput(config, out.values.v[k]))) {
+          names.clear();
+          for (int m = 1; m <= config.count; ++m)
+            names.push_back(NumberedName(out.values.v[k], m, config.count));
+        }
+        for (const std::string& name : names) {
+          struct stat so;
+          if (stat(name.c_str(), &so) != 0 || so.st_dev != si.st_dev || so.st_ino != si.st_ino)
+            continue;
+          std::printf("Can not create %s: it is the point file %s\n", name.c_str(), in.values.v[0]);
+          return 1;
+        }
       }
     }
   }
   return 0;
 }
 
+// A book goes to files: refused with one line for the viewer, and for SVG
+// or PNG pages on standard output, which has room for one file. Each maze
+// reads the point files anew, which a pipe cannot give.
+int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
+  if (config.count < 2) return 0;
+  bool named = false;
+  for (const Reading& r : readings) {
+    if (r.spec->handler == Viewer) {
+      std::printf("Option --count above 1 makes pages, which -g does not\n");
+      return 1;
+    }
+    struct stat st;
+    if (r.spec->handler == Source && r.values.letter == 'i' && stat(r.values.v[0], &st) == 0 &&
+        (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      std::printf(
+          "Option --count above 1 reads the point file %s once per maze; a pipe gives "
+          "its points once\n",
+          r.values.v[0]);
+      return 1;
+    }
+    named |= r.spec->handler == Output;
+  }
+  if (!named && NumberedFormat(FormatOfOutput(config, nullptr))) {
+    std::printf("Option --count above 1 needs -o with file names for SVG and PNG pages\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+Format FormatOfOutput(const RunConfig& config, const char* name) {
+  return config.format_given ? config.format : FormatOfName(name);
+}
+
+bool NumberedFormat(Format format) { return format == Format::kSvg || format == Format::kPng; }
+
+std::string NumberedName(const std::string& name, int number, int count) {
+  int width = static_cast<int>(std::to_string(count).size());
+  std::string digits = std::to_string(number);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+  size_t base = name.rfind('/');
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot <= base) return name + "-" + digits;
+  return name.substr(0, dot) + "-" + digits + name.substr(dot);
+}
 
 int ToCount(const char* text) {
   long value = std::strtol(text, nullptr, 10);
@@ -390,20 +515,22 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   // malformed option is reported where it stands.
   std::vector<Reading> readings;
   const char* problem = ReadOptions(argc, argv, &readings);
-  if (SameFileAsPointFile(readings) != 0) return kParseFailed;
   for (const Reading& r : readings)
-    if (IsPageOption(r.spec) && r.spec->handler(config, r.values) != kParseRun) return kParseFailed;
+    if (SetsValueOnly(r.spec) && r.spec->handler(config, r.values) != kParseRun)
+      return kParseFailed;
   if (!MarginLeavesRoom(config->page)) {
     std::printf("Option --margin takes a length that leaves room on the page\n");
     return kParseFailed;
   }
+  if (BookProblem(*config, readings) != 0) return kParseFailed;
+  if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
   for (const Reading& r : readings) {
     if (ShapesDrawing(r.spec)) {
       config->shape.push_back(r.spec->letter != 0 ? std::string("-") + r.spec->letter
                                                   : std::string("--") + r.spec->name);
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
     }
-    if (IsPageOption(r.spec)) continue;
+    if (SetsValueOnly(r.spec)) continue;
     ParseResult result = r.spec->handler(config, r.values);
     if (result != kParseRun) return result;
   }
@@ -415,7 +542,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   return kParseFailed;
 }
 
-int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds) {
+int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds) {
   int result = 0;
   for (const PointSource& s : config.sources) {
     int failed = 0;
@@ -442,18 +569,18 @@ int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds) {
         name = "UniformGrid";
         break;
       case 'r':
-        failed = RandomGrid(points, bounds, ToCount(s.first));
+        failed = RandomGrid(points, bounds, ToCount(s.first), random);
         name = "RandomGrid";
         break;
       case 'i':
         if (LoadGrid(points, bounds, s.first) != 0) {
-          std::fprintf(stderr, "LoadGrid(\"%s\") failed\n", s.first);
+          std::fprintf(MessageStream(), "LoadGrid(\"%s\") failed\n", s.first);
           result = 1;
         }
         break;
     }
     if (failed != 0) {
-      std::fprintf(stderr, "%s() failed\n", name);
+      std::fprintf(MessageStream(), "%s() failed\n", name);
       result = 1;
     }
   }

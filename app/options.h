@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "app/run_config.h"
+#include "core/random.h"
 
 enum ParseResult {
   kParseRun,     // go on with the run
@@ -30,10 +31,23 @@ enum ParseResult {
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
 
 // Runs the recorded point sources in order, each adding to *points and seeing
-// *bounds as the sources before it left them. A failing source prints its
-// "...() failed" line on standard error and the next one runs. Returns 0, or
-// 1 when any source failed.
-int RunPointSources(const RunConfig& config, Point** points, Bounds* bounds);
+// *bounds as the sources before it left them; random points are drawn from
+// random. A failing source prints its "...() failed" line on the messages
+// stream and the next one runs. Returns 0, or 1 when any source failed.
+int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds);
+
+// The format of an output named name (none for standard output): --format's,
+// else the name's.
+Format FormatOfOutput(const RunConfig& config, const char* name);
+
+// Whether a book puts the pages of format in numbered files, one per maze.
+bool NumberedFormat(Format format);
+
+// The name of maze number (from 1) of count for an output named name:
+// "-" and the number, zero-padded to the width of count, before the final
+// extension of the file's name ("maze.svg", 7, 100: "maze-007.svg"), or at
+// its end when it has none.
+std::string NumberedName(const std::string& name, int number, int count);
 
 // A count as the point sources read it: decimal, saturated to the range of
 // int (atoi's reading otherwise).

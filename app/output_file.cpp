@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/standard_streams.h"
 
@@ -125,9 +126,16 @@ void CloseOutputFile(OutputFile* out) {
   *out = OutputFile{};
 }
 
+void CloseOutputFiles(std::vector<OutputFile>* files) {
+  for (OutputFile& f : *files) CloseOutputFile(&f);
+  files->clear();
+}
+
 void CloseOutputs(RunConfig* config) {
   CloseOutputFile(&config->output);
   CloseOutputFile(&config->solution);
+  CloseOutputFiles(&config->numbered_output);
+  CloseOutputFiles(&config->numbered_solution);
 }
 
 int StartPage(const OutputFile& out, PageWriter* page) {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/run_config.h"
 
@@ -23,7 +24,11 @@ int OpenOutputFile(const char* name, OutputFile* out);
 // Closes what OpenOutputFile holds open and forgets it.
 void CloseOutputFile(OutputFile* out);
 
-// Closes the output descriptors the configuration holds and forgets them.
+// Closes every file of *files and empties it.
+void CloseOutputFiles(std::vector<OutputFile>* files);
+
+// Closes the output descriptors the configuration holds, the numbered files
+// of a book among them, and forgets them.
 void CloseOutputs(RunConfig* config);
 
 // A page being written.

@@ -7,69 +7,15 @@
 #include <new>
 #include <string>
 
+#include "app/book.h"
+#include "app/maze_run.h"
 #include "app/options.h"
 #include "app/output_file.h"
 #include "app/standard_streams.h"
-#include "core/memory_limit.h"
-#include "core/point_list.h"
 #include "core/progress.h"
-#include "core/random.h"
-#include "maze/maze.h"
-#include "output/drawing.h"
-#include "output/page.h"
-#include "output/pdf.h"
-#include "output/png.h"
-#include "output/postscript.h"
-#include "output/svg.h"
-#include "triangulation/delaunay.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-// The triangulation's peak need per point, measured at a million points of
-// a grid (the worst of the point sources): 96 bytes beyond the points.
-constexpr double kTriangulationBytesPerPoint = 96;
-
-// The mesh and points of one run.
-struct Maze {
-  Point* points = nullptr;
-  TriangleTree tree = nullptr;
-  Bounds bounds;
-};
-
-long long CountPoints(const Point* p) {
-  long long n = 0;
-  for (; p != nullptr; p = p->next) ++n;
-  return n;
-}
-
-// The drawing as every output of the run gets it.
-struct Pages {
-  Drawing drawing;
-  PageLayout layout;
-  double dpi;
-  std::string recipe;
-};
-
-// A word as a POSIX shell reads it back: bare when it is made of harmless
-// characters, else in single quotes.
-std::string ShellWord(const std::string& word) {
-  const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=.,/:@%";
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Recipe(const RunConfig& config, uint32_t seed) {
-  std::string recipe = "trimaze -d " + std::to_string(seed);
-  for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
-  return recipe;
-}
-
-Format FormatOf(const RunConfig& config, const OutputFile& out) {
-  return config.format_given ? config.format : FormatOfName(out.name);
-}
 
 int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
               Progress* progress) {
@@ -80,41 +26,20 @@ int WritePage(const OutputFile& out, Format format, const Pages& pages, bool wit
   if (StartPage(out, &page) != 0) return 1;
   Sink sink;
   sink.file = page.stream;
-  const Drawing& d = pages.drawing;
-  int failed = 0;
-  switch (format) {
-    case Format::kPostScript:
-      failed = WritePostScript(d, pages.layout, with_solution, &sink);
-      break;
-    case Format::kSvg:
-      failed = WriteSvg(d, pages.layout, pages.recipe, with_solution, &sink);
-      break;
-    case Format::kPdf:
-      failed = WritePdf(d, pages.layout, pages.recipe, with_solution, &sink);
-      break;
-    case Format::kPng:
-      failed = WritePng(d, pages.layout, pages.dpi, with_solution, &sink);
-      break;
-  }
+  int failed = WriteFormat(format, pages, with_solution, &sink);
   return FinishPage(&page, failed != 0);
 }
 
 // A single output carries the solution; with a solution file, the output
 // gets the maze alone. A page too large for its format is reported before
 // anything is written.
-int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed, Progress* progress) {
+int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Progress* progress) {
   Pages pages;
-  if (BuildDrawing(maze.tree, maze.points, maze.bounds, &pages.drawing) != 0) {
-    std::fputs("Out of memory\n", stderr);
-    return 1;
-  }
-  pages.layout = LayOutPage(config.page, pages.drawing.box);
-  pages.dpi = config.page.dpi;
-  pages.recipe = Recipe(config, seed);
+  if (MakePages(config, maze, seed, config.label ? Caption(1, seed) : "", &pages) != 0) return 1;
   const OutputFile* outputs[] = {&config.output, config.has_solution ? &config.solution : nullptr};
   for (const OutputFile* out : outputs) {
     if (out == nullptr) continue;
-    std::string problem = PageProblem(pages.layout, FormatOf(config, *out), pages.dpi);
+    std::string problem = PageProblem(pages.layout, FormatOfOutput(config, out->name), pages.dpi);
     if (problem.empty()) continue;
     std::fprintf(stderr, "Can not write %s: %s\n",
                  out->name != nullptr ? out->name : "standard output", problem.c_str());
@@ -122,42 +47,27 @@ int WriteOutputs(const RunConfig& config, const Maze& maze, uint32_t seed, Progr
   }
   CatchInterrupts();
   const OutputFile& first = config.output;
-  if (!config.has_solution) return WritePage(first, FormatOf(config, first), pages, true, progress);
-  if (WritePage(first, FormatOf(config, first), pages, false, progress) != 0) return 1;
-  return WritePage(config.solution, FormatOf(config, config.solution), pages, true, progress);
+  Format format = FormatOfOutput(config, first.name);
+  if (!config.has_solution) return WritePage(first, format, pages, true, progress);
+  if (WritePage(first, format, pages, false, progress) != 0) return 1;
+  return WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
+                   progress);
 }
 
-// Triangulates, unless the points are more than the memory left can
-// triangulate: then it fails at once, where the work would end in a kill or
-// in minutes of swapping.
-int TriangulateIfItFits(Maze* maze, Progress* progress) {
-  long long n = CountPoints(maze->points);
-  if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
-  SetProgressStage(progress, "triangulating", "points", n);
-  return TriangulateCounted(&maze->tree, maze->points, maze->bounds, progress);
-}
-
-int RunStages(const RunConfig& config, uint32_t seed, int argc, char** argv, Maze* maze,
-              Progress* progress) {
+int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progress* progress) {
   // Any stage that fails makes the status 1; warnings do not.
-  SetProgressStage(progress, "adding points");
-  int status = RunPointSources(config, &maze->points, &maze->bounds);
-  if (TriangulateIfItFits(maze, progress) != 0) {
-    std::fputs("Not enough memory\n", stderr);
-    return 1;
+  MazeRun maze;
+  int status = 0;
+  if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
+    if (config.viewer) {
+      StopProgress(progress);
+      InitViewer(&argc, argv);
+      if (ViewMaze(&maze.tree, &maze.points, maze.bounds) != 0) status = 1;
+    } else if (WriteOutputs(config, maze, seed, progress) != 0) {
+      status = 1;
+    }
   }
-  SetProgressStage(progress, "making the maze");
-  if (CreateMaze(maze->tree) != 0) {
-    std::fputs("Error creating maze\n", stderr);
-    return 1;
-  }
-  if (config.viewer) {
-    StopProgress(progress);
-    InitViewer(&argc, argv);
-    ViewMaze(&maze->tree, &maze->points, maze->bounds);
-    return status;
-  }
-  if (WriteOutputs(config, *maze, seed, progress) != 0) status = 1;
+  FreeMaze(&maze);
   return status;
 }
 
@@ -169,7 +79,6 @@ int Run(int argc, char** argv) {
     return CloseStreams(&config) != 0 ? 1 : status;
   }
   uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
-  SeedRandom(seed);
 
   // The status line only on a terminal, so that logs and captured output
   // stay as they are.
@@ -179,12 +88,9 @@ int Run(int argc, char** argv) {
     progress = &line;
     StartProgress(progress, 2);
   }
-  Maze maze;
-  maze.bounds = config.bounds;
-  int status = RunStages(config, seed, argc, argv, &maze, progress);
+  int status = config.count > 1 ? RunBook(config, seed, progress)
+                                : RunOne(config, seed, argc, argv, progress);
   StopProgress(progress);
-  FreeTriangles(&maze.tree);
-  FreePoints(&maze.points);
   if (CloseStreams(&config) != 0) status = 1;
   return status;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,15 @@ struct RunConfig {
   std::vector<PointSource> sources;
   bool format_given = false;  // --format: every output in this format
   Format format = Format::kPostScript;
-  PageOptions page;  // --page, --margin, --line-width, --dpi
+  PageOptions page;    // --page, --margin, --line-width, --dpi
+  int count = 1;       // --count: the mazes of seeds seed, seed + 1, ...
+  bool label = false;  // --label: a caption under each maze
+  int jobs = 0;        // --jobs: threads that make mazes; 0 for one per core
+  // With a count above 1 an SVG or PNG output is one file per maze, numbered
+  // from its name (maze.svg: maze-001.svg, ...); these are the files
+  // created, in maze order, and output or solution only keeps the name.
+  std::vector<OutputFile> numbered_output, numbered_solution;
+  std::deque<std::string> numbered_names;  // what their names point to
   // The words of the options that shape the drawing (rectangle, point
   // sources, page), in command-line order and normalised ("-u", "10", "12",
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.

@@ -89,7 +89,12 @@ const Shape kShapes[] = {
        RingCounts(n, &rings, &per_ring);
        SpiralGrid(p, b, per_ring, rings);
      }},
-    {"random", [](Point** p, Bounds* b, long n) { RandomGrid(p, b, static_cast<int>(n)); }},
+    {"random",
+     [](Point** p, Bounds* b, long n) {
+       Random random;
+       SeedRandom(&random, 1);
+       RandomGrid(p, b, static_cast<int>(n), &random);
+     }},
 };
 
 double Now() {
@@ -124,7 +129,8 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
   Result r;
   Point* points = nullptr;
   Bounds bounds = Square(n);
-  SeedRandom(1);
+  Random random;
+  SeedRandom(&random, 1);
   double t0 = Now();
   shape.make(&points, &bounds, n);
   r.points = Now() - t0;
@@ -143,7 +149,7 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
 
   if (mode == kPipeline && r.failed == 0) {
     t0 = Now();
-    r.failed |= CreateMaze(tree);
+    r.failed |= CreateMaze(tree, &random);
     r.maze = Now() - t0;
     if (r.failed == 0) {
       std::FILE* sink = std::fopen("/dev/null", "w");
@@ -167,7 +173,6 @@ double RunCgal(const Shape& shape, long n) {
   using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
   Point* points = nullptr;
   Bounds bounds = Square(n);
-  SeedRandom(1);
   shape.make(&points, &bounds, n);
   std::vector<Kernel::Point_2> input;
   for (const Point* p = points; p != nullptr; p = p->next) input.emplace_back(p->x, p->y);

@@ -65,12 +65,13 @@ void MakeMaze(long cells, Maze* m, double* triangulate) {
   int c = static_cast<int>(std::lround(std::sqrt(cells / 2.0)));
   double side = 6.0 * c;
   m->bounds = {0, 0, side, side};
-  SeedRandom(1);
+  Random random;
+  SeedRandom(&random, 1);
   UniformGrid(&m->points, &m->bounds, c, c);
   double t0 = Now();
   if (Triangulate(&m->tree, m->points, m->bounds) != 0) std::abort();
   *triangulate = Now() - t0;
-  if (CreateMaze(m->tree) != 0) std::abort();
+  if (CreateMaze(m->tree, &random) != 0) std::abort();
 }
 
 enum Kind { kPs, kSvg, kPdf, kPngLetter };

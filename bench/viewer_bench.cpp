@@ -86,16 +86,16 @@ struct Size {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds = {0.0, 0.0, size.maxx, size.maxy};
-  SeedRandom(1);
+  Random random;
+  SeedRandom(&random, 1);
   if (UniformGrid(&points, &bounds, size.columns, size.rows) != 0 ||
-      Triangulate(&tree, points, bounds) != 0 || CreateMaze(tree) != 0)
+      Triangulate(&tree, points, bounds) != 0 || CreateMaze(tree, &random) != 0)
     _exit(2);
   Report('r');
   int argc = 1;
   char* argv[] = {name, nullptr};
   InitViewer(&argc, argv);
-  ViewMaze(&tree, &points, bounds);
-  _exit(0);
+  _exit(ViewMaze(&tree, &points, bounds));
 }
 
 // Waits up to timeout seconds for the next message; false when none came.

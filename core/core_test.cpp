@@ -9,17 +9,19 @@ TEST(Random, FirstValuesAfterSeeding) {
     int first;
   } cases[] = {{0, 38}, {1, 41}};
   for (const auto& c : cases) {
-    SeedRandom(c.seed);
-    EXPECT_EQ(NextRandom(), c.first) << "seed " << c.seed;
+    Random random;
+    SeedRandom(&random, c.seed);
+    EXPECT_EQ(NextRandom(&random), c.first) << "seed " << c.seed;
   }
 }
 
 TEST(Random, FollowsTheLinearCongruence) {
-  SeedRandom(12345);
+  Random random;
+  SeedRandom(&random, 12345);
   uint32_t s = 12345;
   for (int i = 0; i < 100000; ++i) {
     s = s * 214013u + 2531011u;
-    int value = NextRandom();
+    int value = NextRandom(&random);
     ASSERT_EQ(value, static_cast<int>((s >> 16) & 0x7FFF)) << "call " << i;
     ASSERT_GE(value, 0);
     ASSERT_LE(value, 32767);

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr double kUncheckedBytes = 1 << 20;
+
 // The first number in the file at path; false when there is none ("max").
 bool ReadNumber(const std::string& path, double* value) {
   std::FILE* f = std::fopen(path.c_str(), "r");
@@ -89,4 +91,9 @@ double AvailableMemory() {
   return room > 0 ? room : 0;
 }
 
-bool MemoryFits(double bytes) { return bytes <= AvailableMemory(); }
+bool MemoryFits(double bytes) {
+  // Reading the limits costs more than a small need: a book checks every
+  // maze, and its mazes are small.
+  if (bytes <= kUncheckedBytes) return true;
+  return bytes <= AvailableMemory();
+}

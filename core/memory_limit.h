@@ -9,6 +9,7 @@
 // than virtual size, since a sanitizer's reservations are not memory in use.
 double AvailableMemory();
 
-// True when bytes more can be allocated, as far as AvailableMemory knows.
+// True when bytes more can be allocated, as far as AvailableMemory knows;
+// needs of a mebibyte or less always fit, unchecked.
 // bytes is a double so that the product of two large counts cannot wrap.
 bool MemoryFits(double bytes);

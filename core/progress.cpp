@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <system_error>
 
 namespace {
 
@@ -57,7 +58,12 @@ std::string ProgressLine(const std::string& stage, const std::string& unit, long
 
 void StartProgress(Progress* p, int fd) {
   p->fd = fd;
-  p->painter = std::thread(Paint, p);
+  try {
+    p->painter = std::thread(Paint, p);
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit, a build without threads): the
+    // run goes on without its line.
+  }
 }
 
 void SetProgressStage(Progress* p, const char* stage, const char* unit, long long total) {

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Point* points = nullptr;
   if (result == kParseRun) {
     Bounds bounds = config.bounds;
-    RunPointSources(config, &points, &bounds);
+    Random random;
+    RunPointSources(config, &random, &points, &bounds);
     // Sides may still overflow to infinity when a huge finite rectangle is
     // widened by a blob grid, but never become undefined.
     const Bounds& b = bounds;

@@ -313,7 +313,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeaderBytes) return 0;
   Bounds bounds = BoundsFromBytes(data);
-  SeedRandom(static_cast<uint32_t>(data[4] | data[5] << 8));
+  Random random;
+  SeedRandom(&random, static_cast<uint32_t>(data[4] | data[5] << 8));
 
   const std::string path = std::string(ScratchDir()) + "/points.txt";
   WriteBytes(path, data + kHeaderBytes, size - kHeaderBytes);
@@ -331,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Triangle*> cells = TrianglesInOrder(tree);
   CheckMesh(points, cells);
 
-  if (CreateMaze(tree) == 0) {
+  if (CreateMaze(tree, &random) == 0) {
     Check(cells.size() >= 3, "maze of fewer than 3 cells");
     CheckMaze(cells);
     std::string with = Write(tree, points, true);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/random.h"
 
 namespace {
@@ -63,19 +64,20 @@ size_t CountGroups(Carving& c) {
 }
 
 void ReportDetached(const Triangle* t) {
-  std::fprintf(stderr, "Detached triangle (%g, %g), (%g, %g), (%g, %g)\n", t->vertex[0]->x,
+  std::fprintf(MessageStream(), "Detached triangle (%g, %g), (%g, %g), (%g, %g)\n", t->vertex[0]->x,
                t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y, t->vertex[2]->x, t->vertex[2]->y);
 }
 
 // A random position below n. The source gives at most 32767, so on all but
 // the smallest meshes the remainder is the value itself and the division,
 // which would dominate the shuffle, is skipped.
-size_t RandomBelow(size_t n) {
-  size_t r = static_cast<size_t>(NextRandom());
+size_t RandomBelow(Random* random, size_t n) {
+  size_t r = static_cast<size_t>(NextRandom(random));
   return r < n ? r : r % n;
 }
 
-int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, int32_t* root) {
+int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, int32_t* root,
+          Random* random) {
   // Indices are 32-bit, as the serial field is.
   if (n > static_cast<size_t>(INT32_MAX)) return 1;
   Carving c{array, n, neighbors, open, std::vector<int32_t>(n)};
@@ -86,7 +88,7 @@ int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, i
   if (!detached) {
     size_t groups = CountGroups(c);
     if (groups > 1) {
-      std::fprintf(stderr, "Maze cells fall into %zu separate groups\n", groups);
+      std::fprintf(MessageStream(), "Maze cells fall into %zu separate groups\n", groups);
       return 1;
     }
   }
@@ -97,9 +99,9 @@ int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, i
   int result = 0;
   while (components > 1) {
     for (size_t s = 0; s < 4 * n; ++s) {
-      size_t a = RandomBelow(n);
-      size_t b = RandomBelow(n);
-      while (b == a) b = RandomBelow(n);
+      size_t a = RandomBelow(random, n);
+      size_t b = RandomBelow(random, n);
+      while (b == a) b = RandomBelow(random, n);
       std::swap(order[a], order[b]);
     }
 
@@ -114,8 +116,8 @@ int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, i
       // Only a merge moves a root, and a merge ends the attempts.
       int32_t root_t = Find(c.parent, ti);
       for (int attempt = 0; attempt < 3; ++attempt) {
-        int k = NextRandom() % 3;
-        while (nb[k] < 0) k = NextRandom() % 3;
+        int k = NextRandom(random) % 3;
+        while (nb[k] < 0) k = NextRandom(random) % 3;
         int32_t ni = nb[k];
         int32_t root_n = Find(c.parent, ni);
         if (root_t == root_n) continue;
@@ -149,9 +151,9 @@ int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, i
 }  // namespace
 
 int CarvePassages(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open,
-                  int32_t* root) {
+                  int32_t* root, Random* random) {
   try {
-    return Carve(array, n, neighbors, open, root);
+    return Carve(array, n, neighbors, open, root, random);
   } catch (const std::bad_alloc&) {
     return 1;
   }

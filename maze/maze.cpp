@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/messages.h"
 #include "maze/carve.h"
 
 namespace {
@@ -196,7 +197,7 @@ void MarkSolution(Triangle* start, Triangle* goal) {
   for (int k = 0; k < 3; ++k)
     if ((start->flags & kOpenFlag[k]) && MarkPath(start->neighbor[k], goal)) return;
   start->flags &= ~FLAG_MARK;
-  std::fputs("No path from start to end\n", stderr);
+  std::fputs("No path from start to end\n", MessageStream());
 }
 
 // The triangles in in-order, in one walk that both counts and lists them;
@@ -212,12 +213,12 @@ void InOrder(TriangleTree tree, std::vector<Triangle*>* cells) {
       cells);
 }
 
-int BuildMaze(TriangleTree tree) {
+int BuildMaze(TriangleTree tree, Random* random) {
   std::vector<Triangle*> cells;
   InOrder(tree, &cells);
   size_t n = cells.size();
   if (n < 3) {
-    std::fprintf(stderr, "nodes = %zu, need at least 3\n", n);
+    std::fprintf(MessageStream(), "nodes = %zu, need at least 3\n", n);
     return 1;
   }
   // Indices are 32-bit, as the serial field is.
@@ -231,7 +232,7 @@ int BuildMaze(TriangleTree tree) {
   ends.goal->flags |= FLAG_END;
 
   int32_t root;
-  if (CarvePassages(array, n, neighbors.data(), open.data(), &root) != 0) return 1;
+  if (CarvePassages(array, n, neighbors.data(), open.data(), &root, random) != 0) return 1;
   // No FLAG_MARK to clear before the route: the linking cleared every flag
   // and carving sets passages only.
   for (size_t i = 0; i < n; ++i) {
@@ -245,9 +246,9 @@ int BuildMaze(TriangleTree tree) {
 
 }  // namespace
 
-int CreateMaze(TriangleTree tree) {
+int CreateMaze(TriangleTree tree, Random* random) {
   try {
-    return BuildMaze(tree);
+    return BuildMaze(tree, random);
   } catch (const std::bad_alloc&) {  // a work array or a walk's stack could not grow
     return 1;
   }

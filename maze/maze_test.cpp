@@ -30,8 +30,9 @@ struct Maze {
   void Build(uint32_t seed) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Triangulate(&tree, points, bounds), 0);
-    SeedRandom(seed);
-    result = CreateMaze(tree);
+    Random random;
+    SeedRandom(&random, seed);
+    result = CreateMaze(tree, &random);
     err = testing::internal::GetCapturedStderr();
     cells = TrianglesInOrder(tree);
   }
@@ -166,8 +167,9 @@ TEST(Maze, SpanningTreeAndSolutionChainOnManyMeshes) {
     for (uint32_t seed : {1u, 2u, 3u, 99u, 123456u}) {
       Maze m;
       ASSERT_EQ(shape.make(&m.points, &m.bounds, shape.a, shape.b), 0);
-      SeedRandom(seed);
-      RandomGrid(&m.points, &m.bounds, 40);
+      Random random;
+      SeedRandom(&random, seed);
+      RandomGrid(&m.points, &m.bounds, 40, &random);
       m.Build(seed);
       ASSERT_EQ(m.result, 0) << shape.name << " " << seed << "\n" << m.err;
       Census c = Check(m, shape.name);
@@ -246,9 +248,10 @@ struct HandMesh : Maze {
     return t;
   }
   void Create(uint32_t seed) {
-    SeedRandom(seed);
+    Random random;
+    SeedRandom(&random, seed);
     testing::internal::CaptureStderr();
-    result = CreateMaze(tree);
+    result = CreateMaze(tree, &random);
     err = testing::internal::GetCapturedStderr();
     cells = TrianglesInOrder(tree);
   }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/records.h"
@@ -20,6 +21,7 @@ struct Drawing {
   std::vector<int32_t> walls;     // 2 indices per wall, the edge's first then second vertex
   std::vector<int32_t> ends;      // 3 indices per end cell (start and goal)
   Bounds box;                     // the drawing rectangle, covering every vertex
+  std::string caption;            // text under the drawing (caption.h); empty for none
 };
 
 // Numbers the points (NumberPoints) and fills *out from the maze: triangles

@@ -118,8 +118,11 @@ int ParsePaper(const char* text, double* width, double* height) {
 
 bool MarginLeavesRoom(const PageOptions& options) {
   if (!options.paper) return true;
+  double bottom = std::fmax(options.margin, options.caption_room);
   return options.paper_width - 2 * options.margin > 0 &&
-         options.paper_height - 2 * options.margin > 0;
+         options.paper_height - 2 * options.margin > 0 &&
+         options.paper_width - options.margin - bottom > 0 &&
+         options.paper_height - options.margin - bottom > 0;
 }
 
 PageLayout LayOutPage(const PageOptions& options, const Bounds& box) {
@@ -129,11 +132,25 @@ PageLayout LayOutPage(const PageOptions& options, const Bounds& box) {
   page.line_width_given = options.line_width_given;
   if (!options.paper) {
     double margin = options.margin_given ? options.margin : 72;
+    double bottom = std::fmax(margin, options.caption_room);
     page.width = w + 2 * margin;
-    page.height = h + 2 * margin;
+    page.height = bottom > margin ? h + margin + bottom : h + 2 * margin;
     page.scale = 1;
     page.dx = margin - box.minx;
-    page.dy = margin - box.miny;
+    page.dy = bottom - box.miny;
+  } else if (options.caption_room > options.margin) {
+    // The drawing is centred in the paper less the margins, the bottom one
+    // grown for the caption.
+    double pw = options.paper_width, ph = options.paper_height, m = options.margin,
+           bottom = options.caption_room;
+    double upright = std::fmin((pw - 2 * m) / w, (ph - m - bottom) / h);
+    double turned = std::fmin((ph - 2 * m) / w, (pw - m - bottom) / h);
+    if (turned > upright) std::swap(pw, ph);
+    page.width = pw;
+    page.height = ph;
+    page.scale = std::fmax(upright, turned);
+    page.dx = (pw - w * page.scale) / 2 - box.minx * page.scale;
+    page.dy = bottom + (ph - m - bottom - h * page.scale) / 2 - box.miny * page.scale;
   } else {
     double pw = options.paper_width, ph = options.paper_height, m = options.margin;
     double upright = std::fmin((pw - 2 * m) / w, (ph - 2 * m) / h);

@@ -33,8 +33,9 @@ struct PageOptions {
   bool margin_given = false;
   double margin = 36;  // points; with no paper, 72 unless given
   bool line_width_given = false;
-  double line_width = 1;  // points on the page
-  double dpi = 150;       // raster resolution
+  double line_width = 1;    // points on the page
+  double dpi = 150;         // raster resolution
+  double caption_room = 0;  // points kept free below the drawing for a caption
 };
 
 // A drawing on a page: page = drawing * scale + (dx, dy), in points, y up.
@@ -51,7 +52,8 @@ struct PageLayout {
 // Lays the drawing rectangle box out on the page. With no paper the page
 // is box plus the margin (72 unless given) on every side, unscaled. With a
 // paper the drawing is scaled uniformly into the paper minus the margin,
-// centred, the paper turned when that makes the drawing larger.
+// centred, the paper turned when that makes the drawing larger. A bottom
+// margin smaller than caption_room grows to it.
 // REQUIRES: box has positive width and height; with a paper,
 // MarginLeavesRoom.
 PageLayout LayOutPage(const PageOptions& options, const Bounds& box);

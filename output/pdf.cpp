@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "output/caption.h"
 #include "output/metadata.h"
 #include "output/vector_page.h"
 
@@ -14,12 +15,9 @@ namespace {
 // four times the time, which would make PDF the slowest writer by far.
 constexpr int kCompression = 1;
 
-// A PDF file under construction: the byte offset of each object as it is
-// begun, for the cross-reference table. More pages would add objects here.
-struct PdfFile {
-  Sink* sink;
-  std::vector<uint64_t> offsets;  // offsets[k - 1] for object k
-};
+// The caption's font: one of the standard fonts every reader has.
+const char kFont[] =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
 
 void BeginObject(PdfFile* f, int number) {
   if (f->offsets.size() < static_cast<size_t>(number)) f->offsets.resize(number);
@@ -27,6 +25,11 @@ void BeginObject(PdfFile* f, int number) {
   AppendInt(&f->sink->buffer, number);
   f->sink->buffer += " 0 obj\n";
 }
+
+const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+
+// The objects a book writes before its pages.
+constexpr int kBookPages = 2, kBookOutline = 3, kBookFont = 4, kBookFirstPage = 5;
 
 // Content text deflated into the sink as it grows.
 struct Content {
@@ -113,8 +116,71 @@ int WriteContent(const Drawing& d, const PageLayout& layout, bool with_solution,
   WriteWalls(runs, v, c);
   c->text += "1 0 0 rg\n";
   WriteCells(d.ends, v, c);
+  if (!d.caption.empty()) {
+    CaptionPlace at = PlaceCaption(layout, d.box);
+    double left = at.x - HelveticaWidth(d.caption, kCaptionSize) / 2;
+    c->text += "0 g BT /F1 ";
+    AppendDecimal(&c->text, kCaptionSize * kUnitsPerPoint, 2);
+    c->text += " Tf ";
+    AppendDecimal(&c->text, left * kUnitsPerPoint, 2);
+    c->text += ' ';
+    AppendDecimal(&c->text, at.y * kUnitsPerPoint, 2);
+    c->text += " Td " + CaptionLiteral(d.caption, 0267) + " Tj ET\n";
+  }
   c->Deflate(Z_FINISH);
   return c->failed ? 1 : 0;
+}
+
+// A page of the page tree 2, its resources the caption's font (when font
+// is not 0) and its content the stream object contents.
+void WritePageObject(double width, double height, int font, int contents, std::string* b) {
+  *b += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  AppendDecimal(b, width, 3);
+  *b += ' ';
+  AppendDecimal(b, height, 3);
+  *b += "] /Resources << ";
+  if (font != 0) {
+    *b += "/Font << /F1 ";
+    AppendInt(b, font);
+    *b += " 0 R >> ";
+  }
+  *b += ">> /Contents ";
+  AppendInt(b, contents);
+  *b += " 0 R >>\nendobj\n";
+}
+
+void WriteInfo(const std::string& title, const std::string& recipe, std::string* b) {
+  *b += "<< /Title ";
+  AppendPdfText(b, title);
+  *b += " /Subject ";
+  AppendPdfText(b, recipe);
+  *b += " /Creator ";
+  AppendPdfText(b, kCreator);
+  *b += " /Producer ";
+  AppendPdfText(b, kCreator);
+  *b += " >>\nendobj\n";
+}
+
+// The cross-reference table and the trailer, with the catalog as object 1.
+void WriteTrailer(const PdfFile& f, int info) {
+  std::string& b = f.sink->buffer;
+  uint64_t xref = SinkOffset(*f.sink);
+  b += "xref\n0 ";
+  AppendInt(&b, static_cast<int64_t>(f.offsets.size() + 1));
+  b += "\n0000000000 65535 f \n";
+  for (uint64_t offset : f.offsets) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(offset));
+    b += entry;
+  }
+  b += "trailer\n<< /Size ";
+  AppendInt(&b, static_cast<int64_t>(f.offsets.size() + 1));
+  b += " /Root 1 0 R /Info ";
+  AppendInt(&b, info);
+  b += " 0 R >>\nstartxref\n";
+  AppendInt(&b, static_cast<int64_t>(xref));
+  b += "\n%%EOF\n";
 }
 
 }  // namespace
@@ -125,17 +191,13 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
     PdfFile f{sink, {}};
     std::string& b = sink->buffer;
     // The comment's bytes above 127 mark the file as binary for transfer tools.
-    b += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    b += kHeader;
     BeginObject(&f, 1);
     b += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
     BeginObject(&f, 2);
     b += "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
     BeginObject(&f, 3);
-    b += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    AppendDecimal(&b, layout.width, 3);
-    b += ' ';
-    AppendDecimal(&b, layout.height, 3);
-    b += "] /Resources << >> /Contents 4 0 R >>\nendobj\n";
+    WritePageObject(layout.width, layout.height, d.caption.empty() ? 0 : 7, 4, &b);
     BeginObject(&f, 4);
     b += "<< /Length 5 0 R /Filter /FlateDecode >>\nstream\n";
 
@@ -151,33 +213,126 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
     AppendInt(&b, static_cast<int64_t>(c.length));
     b += "\nendobj\n";
     BeginObject(&f, 6);
-    b += "<< /Title ";
-    AppendPdfText(&b, with_solution ? "Maze with solution" : "Maze");
-    b += " /Subject ";
-    AppendPdfText(&b, recipe);
-    b += " /Creator ";
-    AppendPdfText(&b, kCreator);
-    b += " /Producer ";
-    AppendPdfText(&b, kCreator);
-    b += " >>\nendobj\n";
-
-    uint64_t xref = SinkOffset(*sink);
-    b += "xref\n0 ";
-    AppendInt(&b, static_cast<int64_t>(f.offsets.size() + 1));
-    b += "\n0000000000 65535 f \n";
-    for (uint64_t offset : f.offsets) {
-      char entry[24];
-      std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                    static_cast<unsigned long long>(offset));
-      b += entry;
+    WriteInfo(with_solution ? "Maze with solution" : "Maze", recipe, &b);
+    if (!d.caption.empty()) {
+      BeginObject(&f, 7);
+      b += kFont;
+      b += "\nendobj\n";
     }
-    b += "trailer\n<< /Size ";
-    AppendInt(&b, static_cast<int64_t>(f.offsets.size() + 1));
-    b += " /Root 1 0 R /Info 6 0 R >>\nstartxref\n";
-    AppendInt(&b, static_cast<int64_t>(xref));
-    b += "\n%%EOF\n";
+    WriteTrailer(f, 6);
   } catch (const std::bad_alloc&) {
     return 1;
   }
   return SinkFinish(sink);
+}
+
+int MakePdfPage(const Drawing& d, const PageLayout& layout, bool with_solution, PdfPage* page) {
+  try {
+    Sink memory;
+    Content c;
+    c.sink = &memory;
+    if (deflateInit(&c.z, kCompression) != Z_OK) return 1;
+    int status = WriteContent(d, layout, with_solution, &c);
+    deflateEnd(&c.z);
+    if (status != 0) return 1;
+    page->width = layout.width;
+    page->height = layout.height;
+    page->content = std::move(memory.buffer);
+    page->caption = !d.caption.empty();
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return 0;
+}
+
+void StartPdfBook(PdfBook* book, Sink* sink) {
+  *book = PdfBook{};
+  book->file.sink = sink;
+  std::string& b = sink->buffer;
+  b += kHeader;
+  BeginObject(&book->file, 1);
+  b += "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines >>\nendobj\n";
+}
+
+void AddPdfPage(PdfBook* book, const PdfPage& page, const std::string& title) {
+  PdfFile* f = &book->file;
+  std::string& b = f->sink->buffer;
+  int number = kBookFirstPage + 2 * static_cast<int>(book->pages.size());
+  BeginObject(f, number);
+  WritePageObject(page.width, page.height, page.caption ? kBookFont : 0, number + 1, &b);
+  BeginObject(f, number + 1);
+  b += "<< /Length ";
+  AppendInt(&b, static_cast<int64_t>(page.content.size()));
+  b += " /Filter /FlateDecode >>\nstream\n";
+  SinkFlush(f->sink);
+  b += page.content;
+  b += "\nendstream\nendobj\n";
+  SinkMaybeFlush(f->sink);
+  book->pages.push_back(number);
+  book->titles.push_back(title);
+}
+
+int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& recipe) {
+  try {
+    PdfFile* f = &book->file;
+    std::string& b = f->sink->buffer;
+    size_t n = book->pages.size();
+    int first_item = kBookFirstPage + 2 * static_cast<int>(n);
+    BeginObject(f, kBookPages);
+    b += "<< /Type /Pages /Kids [";
+    for (size_t k = 0; k < n; ++k) {
+      if (k > 0) b += ' ';
+      AppendInt(&b, book->pages[k]);
+      b += " 0 R";
+    }
+    b += "] /Count ";
+    AppendInt(&b, static_cast<int64_t>(n));
+    b += " >>\nendobj\n";
+    // The outline: one entry per page, linked in page order.
+    BeginObject(f, kBookOutline);
+    b += "<< /Type /Outlines";
+    if (n > 0) {
+      b += " /First ";
+      AppendInt(&b, first_item);
+      b += " 0 R /Last ";
+      AppendInt(&b, first_item + static_cast<int>(n) - 1);
+      b += " 0 R";
+    }
+    b += " /Count ";
+    AppendInt(&b, static_cast<int64_t>(n));
+    b += " >>\nendobj\n";
+    for (size_t k = 0; k < n; ++k) {
+      int item = first_item + static_cast<int>(k);
+      BeginObject(f, item);
+      b += "<< /Title ";
+      AppendPdfText(&b, book->titles[k]);
+      b += " /Parent 3 0 R";
+      if (k > 0) {
+        b += " /Prev ";
+        AppendInt(&b, item - 1);
+        b += " 0 R";
+      }
+      if (k + 1 < n) {
+        b += " /Next ";
+        AppendInt(&b, item + 1);
+        b += " 0 R";
+      }
+      b += " /Dest [";
+      AppendInt(&b, book->pages[k]);
+      b += " 0 R /Fit] >>\nendobj\n";
+      SinkMaybeFlush(f->sink);
+    }
+    int info = first_item + static_cast<int>(n);
+    BeginObject(f, info);
+    WriteInfo(title, recipe, &b);
+    // Written whether or not a page uses it, so that every object number
+    // is in use.
+    BeginObject(f, kBookFont);
+    b += kFont;
+    b += "\nendobj\n";
+    WriteTrailer(*f, info);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return SinkFinish(book->file.sink);
 }

@@ -4,7 +4,9 @@
 // the time or on chance, so the same drawing gives the same bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/drawing.h"
 #include "output/page.h"
@@ -16,3 +18,45 @@
 // REQUIRES: PageProblem(layout, Format::kPdf, ...) is empty.
 int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& recipe,
              bool with_solution, Sink* sink);
+
+// A PDF file under construction: the byte offset of each object as it is
+// begun, for the cross-reference table.
+struct PdfFile {
+  Sink* sink = nullptr;
+  std::vector<uint64_t> offsets;  // offsets[k - 1] for object k
+};
+
+// One page of a book, made apart from the book's file (on another thread,
+// say): its size and its compressed content, which is the content stream
+// WritePdf writes for the same page.
+struct PdfPage {
+  double width = 0, height = 0;
+  std::string content;
+  bool caption = false;  // the content uses the caption's font
+};
+
+// Makes the page of d on layout, with the solution shading when
+// with_solution. Returns 0, or 1 when memory is exhausted or compression
+// fails.
+// REQUIRES: PageProblem(layout, Format::kPdf, ...) is empty.
+int MakePdfPage(const Drawing& d, const PageLayout& layout, bool with_solution, PdfPage* page);
+
+// A PDF book: pages added one by one in order, each with an outline entry
+// (a bookmark) whose title names it; the page tree, the outline and the
+// Info dictionary follow the last page.
+struct PdfBook {
+  PdfFile file;
+  std::vector<int> pages;  // the page objects, in order
+  std::vector<std::string> titles;
+};
+
+// Writes the file's header and catalog to sink.
+void StartPdfBook(PdfBook* book, Sink* sink);
+
+// Adds page with its outline title.
+void AddPdfPage(PdfBook* book, const PdfPage& page, const std::string& title);
+
+// Writes the page tree, the outline, the Info dictionary (title and recipe)
+// and the trailer, and finishes the sink. Returns 0, or 1 when memory is
+// exhausted or a write failed.
+int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& recipe);

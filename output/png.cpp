@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "output/caption.h"
 #include "output/vector_page.h"
 
 namespace {
@@ -45,6 +46,22 @@ void StrokeWalls(cairo_t* cr, const Drawing& d, const WallRuns& runs, const Page
   cairo_stroke(cr);
 }
 
+// The caption, upright: the page's y axis points up, a font's down.
+void ShowCaption(cairo_t* cr, const Drawing& d, const PageLayout& layout) {
+  CaptionPlace at = PlaceCaption(layout, d.box);
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_translate(cr, at.x, at.y);
+  cairo_scale(cr, 1, -1);
+  cairo_set_font_size(cr, kCaptionSize);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, d.caption.c_str(), &extents);
+  cairo_move_to(cr, -(extents.x_advance / 2), 0);
+  cairo_show_text(cr, d.caption.c_str());
+  cairo_restore(cr);
+}
+
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   Sink* s = static_cast<Sink*>(closure);
   s->buffer.append(reinterpret_cast<const char*>(data), length);
@@ -81,6 +98,7 @@ int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool with_s
     StrokeWalls(cr, d, runs, layout);
     cairo_set_source_rgb(cr, 1, 0, 0);
     FillCells(cr, d, d.ends, layout);
+    if (!d.caption.empty()) ShowCaption(cr, d, layout);
     cairo_surface_flush(surface);
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_write_to_png_stream(surface, Append, sink) == CAIRO_STATUS_SUCCESS)

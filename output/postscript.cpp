@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+
+#include "output/caption.h"
 
 namespace {
 
@@ -64,8 +67,8 @@ void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
   }
 }
 
-// The page size, bounding box and transform of a sized page. setpagedevice
-// resets the graphics state, so it comes before everything else is set.
+// The page size and transform of a sized page. setpagedevice resets the
+// graphics state, so it comes before everything else is set.
 void WritePageSetup(const PageLayout& layout, Sink* s) {
   std::string& b = s->buffer;
   auto pair = [&b](double u, double v, const char* then) {
@@ -74,14 +77,24 @@ void WritePageSetup(const PageLayout& layout, Sink* s) {
     AppendNumber(&b, v);
     b += then;
   };
-  b += "%%BoundingBox: 0 0 ";
-  AppendDecimal(&b, std::ceil(layout.width), 0);
-  b += ' ';
-  AppendDecimal(&b, std::ceil(layout.height), 0);
-  b += "\n% Header / functions\n<< /PageSize [";
+  b += "<< /PageSize [";
   pair(layout.width, layout.height, "] >> setpagedevice\n");
   pair(layout.dx, layout.dy, " translate ");
   pair(layout.scale, layout.scale, " scale\n");
+}
+
+// The caption in drawing units, under the transform of a sized page.
+void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
+  std::string& b = s->buffer;
+  CaptionPlace at = PlaceCaption(layout, d.box);
+  b += "\n% Caption\n0 setgray /Helvetica findfont ";
+  AppendNumber(&b, kCaptionSize / layout.scale);
+  b += " scalefont setfont\n";
+  AppendNumber(&b, (at.x - layout.dx) / layout.scale);
+  b += ' ';
+  AppendNumber(&b, (at.y - layout.dy) / layout.scale);
+  b += " moveto " + CaptionLiteral(d.caption, 0264) +
+       " dup stringwidth pop 2 div neg 0 rmoveto show\n";
 }
 
 }  // namespace
@@ -89,16 +102,37 @@ void WritePageSetup(const PageLayout& layout, Sink* s) {
 void AppendNumber(std::string* out, double x) {
   // to_chars in general format with precision 6 is "%g" without the locale.
   char digits[32];
+#if defined(__cpp_lib_to_chars)
   auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6).ptr;
   out->append(digits, end);
+#else
+  // Libraries without floating-point to_chars (emscripten's): the program
+  // never sets a locale, so "%g" prints the same digits.
+  int n = std::snprintf(digits, sizeof digits, "%g", x);
+  out->append(digits, n > 0 ? static_cast<size_t>(n) : 0);
+#endif
+}
+
+void AppendBoundingBox(const PageLayout& layout, std::string* out) {
+  AppendDecimal(out, std::ceil(layout.width), 0);
+  *out += ' ';
+  AppendDecimal(out, std::ceil(layout.height), 0);
 }
 
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink) {
   sink->buffer += kFirstLine;
-  if (layout.sized)
-    WritePageSetup(layout, sink);
-  else
-    sink->buffer += "% Header / functions\n";
+  if (layout.sized) {
+    sink->buffer += "%%BoundingBox: 0 0 ";
+    AppendBoundingBox(layout, &sink->buffer);
+    sink->buffer += '\n';
+  }
+  return WritePostScriptPage(d, layout, with_solution, sink);
+}
+
+int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_solution,
+                        Sink* sink) {
+  sink->buffer += "% Header / functions\n";
+  if (layout.sized) WritePageSetup(layout, sink);
   sink->buffer += "1 setlinecap 1 setlinejoin ";
   if (layout.line_width_given)
     AppendNumber(&sink->buffer, layout.line_width / layout.scale);
@@ -128,6 +162,7 @@ int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_soluti
 
   sink->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
   WriteCells(d.ends, sink);
+  if (!d.caption.empty()) WriteCaption(d, layout, sink);
   sink->buffer += "showpage\n";
   return SinkFinish(sink);
 }

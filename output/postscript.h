@@ -22,6 +22,15 @@ constexpr size_t kPostScriptArrayLimit = 65535;
 // 0, or 1 when a write fails.
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink);
 
+// The same page without its first line and bounding box, the part that a
+// document of several pages holds for each: from the procedures to
+// "showpage". A caption, when d has one, is drawn last.
+int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink);
+
+// Appends the width and height of the page, rounded up, as a bounding box
+// gives them.
+void AppendBoundingBox(const PageLayout& layout, std::string* out);
+
 // Numbers the points (NumberPoints) and writes the page of the maze on its
 // own rectangle to stream, as WritePostScript with no page options. Returns
 // 0, or 1 when memory is exhausted or a write fails.

@@ -59,9 +59,11 @@ TEST(PostScript, NumbersPrintAsPercentG) {
     AppendNumber(&text, x);
     EXPECT_EQ(text, Printf(x)) << x;
   }
-  SeedRandom(3);
+  Random random;
+  SeedRandom(&random, 3);
   for (int i = 0; i < 100000; ++i) {
-    double x = (NextRandom() - 16384) * std::pow(10.0, NextRandom() % 24 - 12) / (1 + NextRandom());
+    double x = (NextRandom(&random) - 16384) * std::pow(10.0, NextRandom(&random) % 24 - 12) /
+               (1 + NextRandom(&random));
     std::string text;
     AppendNumber(&text, x);
     ASSERT_EQ(text, Printf(x)) << x;
@@ -168,8 +170,9 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
     MakeTriangle(&m.tree, &t, left[i], right[i], left[i + 1]);
     MakeTriangle(&m.tree, &t, right[i], left[i + 1], right[i + 1]);
   }
-  SeedRandom(1);
-  ASSERT_EQ(CreateMaze(m.tree), 0);
+  Random random;
+  SeedRandom(&random, 1);
+  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
   Page page = ParsePage(m.Write(true));
   ASSERT_TRUE(page.ok);
   EXPECT_EQ(page.ends.size(), 1u);
@@ -180,7 +183,7 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   Made g;
   UniformGrid(&g.points, &g.bounds, 5, 5);
   ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
-  ASSERT_EQ(CreateMaze(g.tree), 0);
+  ASSERT_EQ(CreateMaze(g.tree, &random), 0);
   ForEachTriangle(
       g.tree, [](Triangle* cell, void*) { cell->flags &= ~FLAG_MARK; }, nullptr);
   Page unsolved = ParsePage(g.Write(true));

@@ -1,6 +1,7 @@
 #include "output/sink.h"
 
 #include <charconv>
+#include <cstdio>
 
 void SinkFlush(Sink* sink) {
   if (sink->file == nullptr) return;
@@ -25,6 +26,7 @@ void AppendInt(std::string* out, int64_t v) {
 
 void AppendDecimal(std::string* out, double x, int decimals) {
   char digits[400];
+#if defined(__cpp_lib_to_chars)
   auto result =
       std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) {
@@ -32,6 +34,16 @@ void AppendDecimal(std::string* out, double x, int decimals) {
     return;
   }
   char* end = result.ptr;
+#else
+  // Libraries without floating-point to_chars (emscripten's): the program
+  // never sets a locale, so "%.*f" prints the same digits.
+  int n = std::snprintf(digits, sizeof digits, "%.*f", decimals, x);
+  if (n <= 0 || n >= static_cast<int>(sizeof digits)) {
+    out->push_back('0');
+    return;
+  }
+  char* end = digits + n;
+#endif
   bool point = false;
   for (char* p = digits; p < end; ++p) point |= *p == '.';
   if (point) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <new>
 
+#include "output/caption.h"
 #include "output/metadata.h"
 #include "output/vector_page.h"
 
@@ -118,7 +119,20 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
     WriteWalls(runs, v, sink);
     b += "</g>\n<g fill=\"#f00\">\n";
     WriteCells(d.ends, v, sink);
-    b += "</g>\n</svg>\n";
+    b += "</g>\n";
+    if (!d.caption.empty()) {
+      CaptionPlace at = PlaceCaption(layout, d.box);
+      b += "<text x=\"";
+      AppendInt(&b, PageUnits(at.x));
+      b += "\" y=\"";
+      AppendInt(&b, h - PageUnits(at.y));
+      b += "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"";
+      AppendInt(&b, PageUnits(kCaptionSize));
+      b += "\" text-anchor=\"middle\">";
+      AppendXmlText(&b, d.caption);
+      b += "</text>\n";
+    }
+    b += "</svg>\n";
   } catch (const std::bad_alloc&) {
     return 1;
   }

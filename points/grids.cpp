@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "core/memory_limit.h"
+#include "core/messages.h"
 #include "core/point_list.h"
 #include "core/random.h"
+#include "points/exact_trig.h"
 
 namespace {
 
@@ -33,12 +35,12 @@ Frame FrameOf(const Bounds& b) {
 double TwoPi() { return 2.0 * std::atan2(0.0, -1.0); }
 
 int OutOfRange() {
-  std::fputs("Parameter out of range\n", stderr);
+  std::fputs("Parameter out of range\n", MessageStream());
   return 1;
 }
 
 int OutOfMemory() {
-  std::fputs("Out of memory\n", stderr);
+  std::fputs("Out of memory\n", MessageStream());
   return 1;
 }
 
@@ -50,7 +52,7 @@ bool PointsFit(double count) { return MemoryFits(count * kPointBytes); }
 
 // Adds (cx + cos a * rad, cy + sin a * rad).
 int AddPolar(Point** points, const Frame& f, double a, double rad) {
-  return AddPoint(points, nullptr, f.cx + std::cos(a) * rad, f.cy + std::sin(a) * rad);
+  return AddPoint(points, nullptr, f.cx + ExactCos(a) * rad, f.cy + ExactSin(a) * rad);
 }
 
 // The double nearest 1/4095, from its bit pattern; 4095 * K is exactly 1.
@@ -165,15 +167,15 @@ int SpiralGrid(Point** points, Bounds* bounds, int spokes, int steps) {
   return AddPoint(points, nullptr, f.cx, f.cy);
 }
 
-int RandomGrid(Point** points, Bounds* bounds, int n) {
-  if (n < 3) return OutOfRange();
-  if (!PointsFit(n)) return OutOfMemory();
+int RandomGrid(Point** points, Bounds* bounds, int count, Random* random) {
+  if (count < 3) return OutOfRange();
+  if (!PointsFit(count)) return OutOfMemory();
   const Bounds b = *bounds;
   const Frame f = FrameOf(b);
   const double k = RandomScale();
-  for (int i = 0; i < n; ++i) {
-    int r1 = NextRandom();
-    int r2 = NextRandom();
+  for (int i = 0; i < count; ++i) {
+    int r1 = NextRandom(random);
+    int r2 = NextRandom(random);
     double y = b.miny + (r1 & 0xFFF) * k * f.h;
     double x = b.minx + (r2 & 0xFFF) * k * f.w;
     if (AddPoint(points, nullptr, x, y) != 0) return OutOfMemory();

@@ -8,6 +8,7 @@
 // fail that way before the first point. Either way the result is non-zero.
 #pragma once
 
+#include "core/random.h"
 #include "core/records.h"
 
 int UniformGrid(Point** points, Bounds* bounds, int columns, int rows);
@@ -16,7 +17,8 @@ int TriangleGrid(Point** points, Bounds* bounds, int columns, int rows);
 int BlobGrid(Point** points, Bounds* bounds, int columns, int rows);
 int CircularGrid(Point** points, Bounds* bounds, int rings, int divisions);
 int SpiralGrid(Point** points, Bounds* bounds, int spokes, int steps);
-int RandomGrid(Point** points, Bounds* bounds, int count);
+// Draws two values from random for each point.
+int RandomGrid(Point** points, Bounds* bounds, int count, Random* random);
 
 // Lowers or raises the sides of *bounds so that it contains (x, y).
 void WidenBounds(Bounds* bounds, double x, double y);

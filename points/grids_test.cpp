@@ -23,7 +23,10 @@ std::vector<XY> Collect(Point* list) {
 
 using Generator = int (*)(Point**, Bounds*, int, int);
 
-int Random(Point** points, Bounds* bounds, int n, int) { return RandomGrid(points, bounds, n); }
+int RandomPoints(Point** points, Bounds* bounds, int n, int) {
+  Random random;
+  return RandomGrid(points, bounds, n, &random);
+}
 
 }  // namespace
 
@@ -48,9 +51,9 @@ TEST(Grids, CountsAndRangeChecks) {
       {"circular 3x2", CircularGrid, 3, 2, 0},
       {"spiral 8x5", SpiralGrid, 8, 5, 41},
       {"spiral 2x5", SpiralGrid, 2, 5, 0},
-      {"random 3", Random, 3, 0, 3},
-      {"random 200", Random, 200, 0, 200},
-      {"random 2", Random, 2, 0, 0},
+      {"random 3", RandomPoints, 3, 0, 3},
+      {"random 200", RandomPoints, 200, 0, 200},
+      {"random 2", RandomPoints, 2, 0, 0},
   };
   for (const auto& c : cases) {
     Point* list = nullptr;
@@ -166,21 +169,22 @@ TEST(Grids, BlobWidensTheRectangleAsItGoes) {
 TEST(Grids, RandomPointsFromTheSeed) {
   Point* list = nullptr;
   Bounds b = kDefaultBounds;
-  SeedRandom(0);
-  ASSERT_EQ(RandomGrid(&list, &b, 5), 0);
+  Random random;
+  SeedRandom(&random, 0);
+  ASSERT_EQ(RandomGrid(&list, &b, 5, &random), 0);
   std::vector<XY> points = Collect(list);
   EXPECT_NEAR(points.back().x, 486.06, 0.01);
   EXPECT_NEAR(points.back().y, 78.01, 0.01);
 
   // The first draw of a pair goes to y, the second to x.
-  SeedRandom(0);
-  int r1 = NextRandom() & 0xFFF, r2 = NextRandom() & 0xFFF;
+  SeedRandom(&random, 0);
+  int r1 = NextRandom(&random) & 0xFFF, r2 = NextRandom(&random) & 0xFFF;
   EXPECT_EQ(points.back().y, 72 + r1 * (1.0 / 4095) * 648);
   EXPECT_EQ(points.back().x, 72 + r2 * (1.0 / 4095) * 468);
 
   Point* again = nullptr;
-  SeedRandom(0);
-  ASSERT_EQ(RandomGrid(&again, &b, 5), 0);
+  SeedRandom(&random, 0);
+  ASSERT_EQ(RandomGrid(&again, &b, 5, &random), 0);
   std::vector<XY> same = Collect(again);
   for (size_t i = 0; i < points.size(); ++i) {
     EXPECT_EQ(points[i].x, same[i].x);
@@ -194,8 +198,9 @@ TEST(Grids, RandomReachesTheFarEdgeExactly) {
   // 4095 * K is exactly 1, so the 12-bit value 4095 lands on maxx / maxy.
   Point* list = nullptr;
   Bounds b = kDefaultBounds;
-  SeedRandom(0);
-  ASSERT_EQ(RandomGrid(&list, &b, 20000), 0);
+  Random random;
+  SeedRandom(&random, 0);
+  ASSERT_EQ(RandomGrid(&list, &b, 20000, &random), 0);
   bool on_top = false, on_right = false;
   for (Point* p = list; p != nullptr; p = p->next) {
     EXPECT_LE(p->x, 540);

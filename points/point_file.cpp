@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/messages.h"
 #include "core/point_list.h"
 #include "points/grids.h"
 
@@ -72,15 +73,15 @@ bool ReadNumber(Reader* in, int* c, char (&text)[kMaxNumberLength + 1]) {
 int LoadGrid(Point** points, Bounds* bounds, const char* path) {
   std::FILE* file = std::fopen(path, "rt");
   if (file == nullptr) {
-    std::fprintf(stderr, "Can not open %s\n", path);
+    std::fprintf(MessageStream(), "Can not open %s\n", path);
     return 1;
   }
-  static Reader in;
+  Reader in;
   in.file = file;
   in.length = in.position = 0;
 
-  static char first[kMaxNumberLength + 1];
-  static char second[kMaxNumberLength + 1];
+  char first[kMaxNumberLength + 1];
+  char second[kMaxNumberLength + 1];
   int result = 0;
   int c = in.Next();
   while (c != EOF) {
@@ -90,8 +91,8 @@ int LoadGrid(Point** points, Bounds* bounds, const char* path) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
       // An infinite coordinate would stretch the rectangle to infinity and
       // leave no later point placeable.
-      std::fprintf(stderr, "Skipping point (%s, %s) of %s: not a finite number\n", first, second,
-                   path);
+      std::fprintf(MessageStream(), "Skipping point (%s, %s) of %s: not a finite number\n", first,
+                   second, path);
     } else {
       if (AddPoint(points, nullptr, x, y) != 0) {
         result = 1;
@@ -103,7 +104,7 @@ int LoadGrid(Point** points, Bounds* bounds, const char* path) {
     c = in.Next();
   }
   if (result == 0 && std::ferror(file)) {
-    std::fprintf(stderr, "Can not read %s\n", path);
+    std::fprintf(MessageStream(), "Can not read %s\n", path);
     result = 1;
   }
   std::fclose(file);

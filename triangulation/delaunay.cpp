@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/point_list.h"
 #include "triangulation/fast_delaunay.h"
 
@@ -110,7 +111,7 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
     return LegalizeAll(ins, s, 4, p, serial);
   }
   RemoveMade(ins->tree, s, 4);
-  std::fprintf(stderr,
+  std::fprintf(MessageStream(),
                "Can not insert point (%g, %g)\n"
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
                p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
@@ -121,7 +122,7 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
 int InsertPoint(Insertion* ins, Point* p, int serial) {
   Triangle* t = FindEnclosing(*ins->tree, p);
   if (t == nullptr) {
-    std::fprintf(stderr, "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
     return 0;
   }
   Point* v0 = t->vertex[0];

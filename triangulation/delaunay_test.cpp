@@ -127,11 +127,12 @@ TEST(Triangulate, RandomPointsGiveADelaunayMesh) {
   // neighbour's circumcircle (up to rounding).
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     Mesh m;
-    SeedRandom(seed);
+    Random random;
+    SeedRandom(&random, seed);
     std::vector<Point*> kept;
     while (kept.size() < 150) {
-      double x = 72 + NextRandom() % 4680 / 10.0;
-      double y = 72 + NextRandom() % 6480 / 10.0;
+      double x = 72 + NextRandom(&random) % 4680 / 10.0;
+      double y = 72 + NextRandom(&random) % 6480 / 10.0;
       Point probe{-1, x, y, nullptr, nullptr};
       bool near = false;
       for (Point* q : kept) near |= Distance2(q, &probe) < 16;
@@ -154,8 +155,9 @@ TEST(Triangulate, RandomPointsGiveADelaunayMesh) {
 TEST(Triangulate, SameInputSameTreeOrder) {
   auto Signature = [](uint32_t seed) {
     Mesh m;
-    SeedRandom(seed);
-    RandomGrid(&m.points, &m.bounds, 300);
+    Random random;
+    SeedRandom(&random, seed);
+    RandomGrid(&m.points, &m.bounds, 300, &random);
     UniformGrid(&m.points, &m.bounds, 5, 7);
     CircularGrid(&m.points, &m.bounds, 4, 9);
     m.Run();

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/point_list.h"
 #include "triangulation/delaunay.h"
 #include "triangulation/exact_orient.h"
@@ -108,7 +109,7 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
     return LegalizeAll(ins, s, 4, p, serial);
   }
   RemoveMade(m, s, 4);
-  std::fprintf(stderr,
+  std::fprintf(MessageStream(),
                "Can not insert point (%g, %g)\n"
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
                p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
@@ -120,7 +121,7 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
   Mesh* m = ins->m;
   Triangle* t = MeshLocate(m, p);
   if (t == nullptr) {
-    std::fprintf(stderr, "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
     return 0;
   }
   Point* v0 = t->vertex[0];

@@ -204,14 +204,16 @@ const Case kCases[] = {
     {"spiral 3x300", [](Input* in) { SpiralGrid(&in->points, &in->bounds, 3, 300); }},
     {"random 1500",
      [](Input* in) {
-       SeedRandom(11);
-       RandomGrid(&in->points, &in->bounds, 1500);
+       Random random;
+       SeedRandom(&random, 11);
+       RandomGrid(&in->points, &in->bounds, 1500, &random);
      }},
     {"random 3000 on a small rectangle: duplicates and close pairs",
      [](Input* in) {
        in->bounds = {0, 0, 60, 60};
-       SeedRandom(12);
-       RandomGrid(&in->points, &in->bounds, 3000);
+       Random random;
+       SeedRandom(&random, 12);
+       RandomGrid(&in->points, &in->bounds, 3000, &random);
      }},
     {"points exactly on the lines of the grid before them",
      [](Input* in) {
@@ -240,10 +242,11 @@ const Case kCases[] = {
      }},
     {"rings with a grid and random points",
      [](Input* in) {
-       SeedRandom(5);
+       Random random;
+       SeedRandom(&random, 5);
        CircularGrid(&in->points, &in->bounds, 12, 24);
        UniformGrid(&in->points, &in->bounds, 10, 10);
-       RandomGrid(&in->points, &in->bounds, 400);
+       RandomGrid(&in->points, &in->bounds, 400, &random);
      }},
     {"spiral, blob and triangle grid",
      [](Input* in) {
@@ -267,8 +270,9 @@ const Case kCases[] = {
     {"a large rectangle, few points",
      [](Input* in) {
        in->bounds = {0, 0, 4000, 4000};
-       SeedRandom(9);
-       RandomGrid(&in->points, &in->bounds, 500);
+       Random random;
+       SeedRandom(&random, 9);
+       RandomGrid(&in->points, &in->bounds, 500, &random);
        SpiralGrid(&in->points, &in->bounds, 9, 9);
      }},
     {"thin rectangle",
@@ -361,7 +365,8 @@ TEST(FastTriangulate, SameAsTheTreeSearchOnRandomMixtures) {
       double x = pick(-500, 500), y = pick(-500, 500);
       in.bounds = {x, y, x + pick(40, 1500), y + pick(40, 1500)};
     }
-    SeedRandom(static_cast<uint32_t>(round));
+    Random generator;
+    SeedRandom(&generator, static_cast<uint32_t>(round));
     std::string name = "mixture " + std::to_string(round) + ":";
     for (int k = pick(1, 3); k > 0; --k) {
       int a = pick(3, 14), b = pick(3, 14);
@@ -387,7 +392,7 @@ TEST(FastTriangulate, SameAsTheTreeSearchOnRandomMixtures) {
           name += " s";
           break;
         case 5:
-          RandomGrid(&in.points, &in.bounds, a * b * 2);
+          RandomGrid(&in.points, &in.bounds, a * b * 2, &generator);
           name += " r";
           break;
         default:

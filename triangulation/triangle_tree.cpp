@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/per_thread.h"
+
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
@@ -39,15 +41,17 @@ struct RecordBlock {
   Record records[kRecordsPerBlock];
 };
 
-// The store's records: one pool for the process. A freed record goes on the
-// free list (linked through its first reference) and is poisoned for the
+// The store's records: one pool per thread, so that the mazes of a book,
+// each made and freed on one thread, never share one. A freed record goes on
+// the free list (linked through its first reference) and is poisoned for the
 // address sanitizer meanwhile; the blocks go back once no record is in use.
 struct Pool {
   RecordBlock* blocks = nullptr;
   size_t used_in_first = kRecordsPerBlock;  // records handed out from blocks
   Record* free_list = nullptr;
   size_t live = 0;
-} pool;
+};
+TRIMAZE_PER_THREAD Pool pool;
 
 Record* NewRecord() {
   Record* r = pool.free_list;
@@ -254,7 +258,8 @@ bool InsideTriangle(const Triangle* t, const Point* p) {
 Triangle* FindEnclosing(TriangleTree tree, const Point* p) {
   // Pre-order with the near child's subtree searched before the far child's.
   // The stack is kept between calls: the search runs once per inserted point.
-  static Stack stack;
+  // One per thread, for the mazes of a book made at once.
+  TRIMAZE_PER_THREAD Stack stack;
   stack.clear();
   if (tree != nullptr) stack.push_back(tree);
   while (!stack.empty()) {

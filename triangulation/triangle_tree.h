@@ -6,6 +6,9 @@
 // canonical order of triangles. The tree is never rebalanced and grid input
 // makes it a spine as long as the mesh, so every walk here uses an explicit
 // stack and visits in exactly the order the recursive definition would.
+//
+// Triangles come from a pool of the calling thread: a mesh is made and freed
+// on one thread, and meshes on different threads are independent.
 #pragma once
 
 #include <cstddef>

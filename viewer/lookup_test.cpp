@@ -31,13 +31,14 @@ struct Maze {
 // Grids give cells that share edges and vertices exactly (ties for the
 // in-order rule); random points give cells of every shape.
 void Build(const std::string& kind, Maze* m) {
-  SeedRandom(42);
+  Random random;
+  SeedRandom(&random, 42);
   testing::internal::CaptureStderr();
   if (kind == "uniform") UniformGrid(&m->points, &m->bounds, 12, 15);
   if (kind == "triangle") TriangleGrid(&m->points, &m->bounds, 9, 9);
-  if (kind == "random") RandomGrid(&m->points, &m->bounds, 300);
+  if (kind == "random") RandomGrid(&m->points, &m->bounds, 300, &random);
   ASSERT_EQ(Triangulate(&m->tree, m->points, m->bounds), 0);
-  ASSERT_EQ(CreateMaze(m->tree), 0);
+  ASSERT_EQ(CreateMaze(m->tree, &random), 0);
   testing::internal::GetCapturedStderr();
   m->cells = TrianglesInOrder(m->tree);
 }

@@ -552,7 +552,7 @@ void Axis(double lo, double hi, double* extent, double* dir) {
 
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
-void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
+int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
   viewer = Viewer();
   viewer.tree = tree;
   viewer.points = points;
@@ -595,4 +595,5 @@ void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutMainLoop();
   viewer = Viewer();
+  return 0;
 }

@@ -10,6 +10,8 @@ void InitViewer(int* argc, char** argv);
 
 // Shows the maze and runs the toolkit's event loop until the quit command,
 // or until the window is closed; the triangles and points stay the caller's.
-// Memory exhausted inside the toolkit, which no exception may unwind
-// through, prints "Out of memory" and ends the process with status 1.
-void ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds);
+// Returns 0, or 1 after printing "The viewer is not available in this build"
+// on standard error in a build without a window toolkit. Memory exhausted
+// inside the toolkit, which no exception may unwind through, prints "Out of
+// memory" and ends the process with status 1.
+int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds);

@@ -1,0 +1,111 @@
+#include "app/maze_run.h"
+
+#include <cstdio>
+
+#include "core/memory_limit.h"
+#include "core/messages.h"
+#include "core/point_list.h"
+#include "maze/maze.h"
+#include "output/pdf.h"
+#include "output/png.h"
+#include "output/postscript.h"
+#include "output/svg.h"
+#include "triangulation/delaunay.h"
+
+namespace {
+
+// The triangulation's peak need per point, measured at a million points of
+// a grid (the worst of the point sources): 96 bytes beyond the points.
+constexpr double kTriangulationBytesPerPoint = 96;
+
+long long CountPoints(const Point* p) {
+  long long n = 0;
+  for (; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+// Triangulates, unless the points are more than the memory left can
+// triangulate: then it fails at once, where the work would end in a kill or
+// in minutes of swapping.
+int TriangulateIfItFits(MazeRun* run, Progress* progress) {
+  long long n = CountPoints(run->points);
+  if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
+  SetProgressStage(progress, "triangulating", "points", n);
+  return TriangulateCounted(&run->tree, run->points, run->bounds, progress);
+}
+
+// A word as a POSIX shell reads it back: bare when it is made of harmless
+// characters, else in single quotes.
+std::string ShellWord(const std::string& word) {
+  const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=.,/:@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun* run,
+             int* status) {
+  SeedRandom(&run->random, seed);
+  run->bounds = config.bounds;
+  SetProgressStage(progress, "adding points");
+  if (RunPointSources(config, &run->random, &run->points, &run->bounds) != 0) *status = 1;
+  if (TriangulateIfItFits(run, progress) != 0) {
+    std::fputs("Not enough memory\n", MessageStream());
+    *status = 1;
+    return 1;
+  }
+  SetProgressStage(progress, "making the maze");
+  if (CreateMaze(run->tree, &run->random) != 0) {
+    std::fputs("Error creating maze\n", MessageStream());
+    *status = 1;
+    return 1;
+  }
+  return 0;
+}
+
+void FreeMaze(MazeRun* run) {
+  FreeTriangles(&run->tree);
+  FreePoints(&run->points);
+}
+
+std::string Recipe(const RunConfig& config, uint32_t seed, int count) {
+  std::string recipe = "trimaze -d " + std::to_string(seed);
+  if (count > 1) recipe += " --count " + std::to_string(count);
+  for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
+  return recipe;
+}
+
+std::string Caption(int number, uint32_t seed) {
+  return "Maze " + std::to_string(number) + " \xC2\xB7 seed " + std::to_string(seed);
+}
+
+int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
+              const std::string& caption, Pages* pages) {
+  if (BuildDrawing(run.tree, run.points, run.bounds, &pages->drawing) != 0) {
+    std::fputs("Out of memory\n", MessageStream());
+    return 1;
+  }
+  pages->drawing.caption = caption;
+  pages->layout = LayOutPage(config.page, pages->drawing.box);
+  pages->dpi = config.page.dpi;
+  pages->recipe = Recipe(config, seed);
+  return 0;
+}
+
+int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink) {
+  const Drawing& d = pages.drawing;
+  switch (format) {
+    case Format::kPostScript:
+      return WritePostScript(d, pages.layout, with_solution, sink);
+    case Format::kSvg:
+      return WriteSvg(d, pages.layout, pages.recipe, with_solution, sink);
+    case Format::kPdf:
+      return WritePdf(d, pages.layout, pages.recipe, with_solution, sink);
+    case Format::kPng:
+      return WritePng(d, pages.layout, pages.dpi, with_solution, sink);
+  }
+  return 1;
+}

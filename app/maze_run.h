@@ -1,0 +1,59 @@
+// One maze's run, from the command line's point sources to its drawing. A
+// run owns everything it uses (its random generator, its points, its mesh),
+// so that a book can make several at once, one per thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/options.h"
+#include "core/progress.h"
+#include "core/random.h"
+#include "core/records.h"
+#include "output/drawing.h"
+#include "output/page.h"
+#include "output/sink.h"
+#include "triangulation/triangle_tree.h"
+
+struct MazeRun {
+  Random random;
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds = kDefaultBounds;
+};
+
+// Makes the maze of config with the seed: the point sources, the
+// triangulation and the maze, their messages on MessageStream(). Returns 0
+// when the maze was made; *status becomes 1 when any stage failed, which a
+// failing point source does without stopping the rest. progress may be
+// none.
+int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun* run, int* status);
+
+// Frees the mesh and the points.
+void FreeMaze(MazeRun* run);
+
+// The page as every output of a maze gets it.
+struct Pages {
+  Drawing drawing;
+  PageLayout layout;
+  double dpi = 0;
+  std::string recipe;
+};
+
+// The command line that makes the drawing again: -d with the seed, then the
+// options that shape the drawing, in command-line order; for a book of
+// count mazes, with --count after the seed.
+std::string Recipe(const RunConfig& config, uint32_t seed, int count = 1);
+
+// The caption of maze number (from 1) made with seed.
+std::string Caption(int number, uint32_t seed);
+
+// Builds the drawing of the finished maze, with caption under it unless
+// empty, and lays it out. Returns 0, or 1 after "Out of memory".
+int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
+              const std::string& caption, Pages* pages);
+
+// Writes the page in format to sink, finishing it. Returns 0, or 1 when
+// memory is exhausted or a write failed.
+// REQUIRES: PageProblem(pages.layout, format, pages.dpi) is empty.
+int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink);

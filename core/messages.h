@@ -1,0 +1,29 @@
+// Where the stages' messages (warnings and failures) go. A run that makes
+// one maze sends them to standard error as they come. A book makes many
+// mazes at once, one per thread, and collects each maze's messages apart,
+// so that they come out whole, in maze order and marked with the maze's
+// seed whatever the number of threads. The stream is the calling thread's
+// own: every thread starts on standard error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The calling thread's message stream.
+std::FILE* MessageStream();
+
+// Messages of the calling thread gathered in memory while it is active.
+struct MessageCapture {
+  std::FILE* stream = nullptr;
+  char* data = nullptr;
+  size_t size = 0;
+};
+
+// Sends the calling thread's messages into *capture until FinishCapture.
+// Returns 0, or 1 when memory is exhausted (messages then stay on standard
+// error).
+int StartCapture(MessageCapture* capture);
+
+// Returns the messages gathered and sends the thread's messages to standard
+// error again.
+std::string FinishCapture(MessageCapture* capture);

@@ -1,0 +1,66 @@
+#include "output/caption.h"
+
+namespace {
+
+const char kMiddleDot[] = "\xC2\xB7";  // U+00B7 in UTF-8
+
+// The baseline sits this far below the drawing, clear of the walls' ends.
+constexpr double kCaptionDrop = 16;
+
+}  // namespace
+
+CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box) {
+  CaptionPlace place;
+  place.x = (box.minx + box.maxx) * 0.5 * layout.scale + layout.dx;
+  place.y = box.miny * layout.scale + layout.dy - kCaptionDrop;
+  return place;
+}
+
+std::string CaptionLiteral(const std::string& caption, int middot) {
+  std::string out = "(";
+  for (size_t i = 0; i < caption.size(); ++i) {
+    char c = caption[i];
+    if (caption.compare(i, 2, kMiddleDot) == 0) {
+      out += '\\';
+      out += static_cast<char>('0' + ((middot >> 6) & 7));
+      out += static_cast<char>('0' + ((middot >> 3) & 7));
+      out += static_cast<char>('0' + (middot & 7));
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c >= 0x7F) c = '?';
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + ")";
+}
+
+double HelveticaWidth(const std::string& caption, double size) {
+  // Advance widths of Helvetica in thousandths of the size, from its metrics.
+  double units = 0;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    char c = caption[i];
+    if (caption.compare(i, 2, kMiddleDot) == 0) {
+      units += 278;
+      ++i;
+    } else if (c >= '0' && c <= '9') {
+      units += 556;
+    } else {
+      switch (c) {
+        case ' ':
+          units += 278;
+          break;
+        case 'M':
+          units += 833;
+          break;
+        case 'z':
+        case 's':
+          units += 500;
+          break;
+        default:  // a, d, e and most other lower-case letters
+          units += 556;
+      }
+    }
+  }
+  return units * size / 1000;
+}

@@ -1,0 +1,29 @@
+// The caption under a maze ("Maze 7 · seed 1006"), outside the drawing:
+// where it sits on the page and how the page-description writers spell it.
+// Captions are made of ASCII and the middle dot only.
+#pragma once
+
+#include <string>
+
+#include "core/records.h"
+#include "output/page.h"
+
+constexpr double kCaptionSize = 10;  // font size, points
+// Room below the drawing that a caption takes; a smaller bottom margin
+// grows to it.
+constexpr double kCaptionRoom = 24;
+
+// The middle of the caption's baseline, in page points, y up: centred under
+// the drawing rectangle box.
+struct CaptionPlace {
+  double x, y;
+};
+CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box);
+
+// The caption as a string literal, "(...)", for a Latin text font whose
+// encoding puts the middle dot at code middot (PostScript's standard
+// encoding: 0264 octal; PDF's WinAnsiEncoding: 0267).
+std::string CaptionLiteral(const std::string& caption, int middot);
+
+// The caption's width in Helvetica at size, in points.
+double HelveticaWidth(const std::string& caption, double size);

@@ -1,0 +1,205 @@
+// The page in headless Chromium, driven through the DevTools protocol: it
+// loads without console errors, makes the maze of a command line, shows the
+// route when the green cell is clicked, downloads the program's bytes,
+// shows the message of a bad value, and shows the maze at desktop and phone
+// widths.
+//   node browser_test.js NATIVE_TRIMAZE SITE_DIR SOURCE_DIR
+const assert = require('assert');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [native, site, source] = process.argv.slice(2).map((p) => path.resolve(p));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'trimaze-browser-'));
+
+// What the program writes for args into a fresh folder holding the given
+// input files: { name: bytes }, inputs left out.
+function cli(args, inputs = []) {
+  const dir = fs.mkdtempSync(path.join(work, 'cli-'));
+  for (const f of inputs) fs.copyFileSync(f, path.join(dir, path.basename(f)));
+  execFileSync(native, args, { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'] });
+  const files = {};
+  for (const f of fs.readdirSync(dir))
+    if (!inputs.some((i) => path.basename(i) === f)) files[f] = fs.readFileSync(path.join(dir, f));
+  return files;
+}
+
+// Counts screenshot pixels for which test(r, g, b) holds, inside the
+// viewport element, by decoding the screenshot in the page.
+async function countPixels(page, test) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (png, testSource) => {
+    const pick = new Function('r', 'g', 'b', 'return ' + testSource);
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const r = document.getElementById('viewport').getBoundingClientRect();
+    const scale = img.width / window.innerWidth;
+    const data = ctx.getImageData(r.left * scale, r.top * scale, r.width * scale, r.height * scale).data;
+    let n = 0;
+    const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+    const w = Math.round(r.width * scale);
+    for (let i = 0; i < data.length; i += 4) {
+      if (!pick(data[i], data[i + 1], data[i + 2])) continue;
+      ++n;
+      const x = r.left + ((i / 4) % w) / scale, y = r.top + Math.floor(i / 4 / w) / scale;
+      box.left = Math.min(box.left, x);
+      box.right = Math.max(box.right, x);
+      box.top = Math.min(box.top, y);
+      box.bottom = Math.max(box.bottom, y);
+    }
+    return { n, box };
+  }, png, test);
+}
+
+let page;
+
+// The SVG the page shows.
+async function shownSvg() {
+  return page.evaluate(async () =>
+    new TextDecoder().decode(await (await fetch(document.getElementById('maze').src)).arrayBuffer()));
+}
+
+async function made(page, before) {
+  await page.waitForFunction((b) => document.body.dataset.made !== b, { timeout: 20000 }, before);
+}
+
+async function main() {
+  const args = ['--headless=new', '--disable-gpu'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args });
+  try {
+    page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto('file://' + path.resolve(site, 'index.html'));
+    await page.waitForFunction(() => document.body.dataset.made, { timeout: 20000 });
+    assert.deepStrictEqual(errors, [], 'console errors on load');
+    assert.match(await page.$eval('#command', (e) => e.textContent), /^trimaze -d \d+ -t 22 28$/);
+
+    // Rings with a seed: the command line, then the maze the program makes.
+    let before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#sources select', '-c');
+    const counts = await page.$$('#sources input');
+    for (const [input, value] of [[counts[0], '4'], [counts[1], '12']]) {
+      await input.click({ clickCount: 3 });
+      await input.type(value);
+    }
+    await page.$eval('#seed', (e) => { e.value = '1'; });
+    await page.click('#make');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12');
+    const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'solution.svg']);
+    assert.strictEqual(await shownSvg(), want['maze.svg'].toString(), 'the page shows the program\'s SVG');
+
+    // The end cells' centres, on screen.
+    const [red, green] = await page.evaluate(() => ['#f00', '#0f0'].map((colour) => {
+      const p = document.querySelector(`#overlay path[fill="${colour}"]`);
+      const nums = p.getAttribute('d').match(/-?[\d.]+/g).map(Number);
+      const m = p.getScreenCTM();
+      const x = (nums[0] + nums[2] + nums[4]) / 3, y = (nums[1] + nums[3] + nums[5]) / 3;
+      return { x: m.a * x + m.e, y: m.d * y + m.f };
+    }));
+    const routeColour = 'b > 100 && b < 190 && r < 80 && g < 100 && b - r > 70';
+    assert.strictEqual((await countPixels(page, routeColour)).n, 0, 'no route before the click');
+    await page.mouse.click(green.x, green.y);
+    await page.waitForFunction(() => Number(document.body.dataset.route) > 1, { timeout: 10000 });
+    // The route's pixels reach from the red cell to the green one.
+    const route = await countPixels(page, routeColour);
+    assert.ok(route.n > 200, 'the route is painted');
+    for (const end of [red, green]) {
+      assert.ok(end.x > route.box.left - 15 && end.x < route.box.right + 15 &&
+                end.y > route.box.top - 15 && end.y < route.box.bottom + 15,
+                `the route reaches ${JSON.stringify(end)}: ${JSON.stringify(route.box)}`);
+    }
+
+    // Downloads on an A4 page: the program's bytes for the command line shown.
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.$eval('#paper', (e) => { e.value = 'a4'; e.dispatchEvent(new Event('change')); });
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 --page=a4');
+    const downloads = path.join(work, 'downloads');
+    fs.mkdirSync(downloads);
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const a4 = ['-d', '1', '-c', '4', '12', '--page=a4', '-o'];
+    const expected = { ...cli([...a4, 'maze.ps', 'solution.svg']), ...cli([...a4, 'maze.pdf', 'solution.pdf']) };
+    for (const [selector, name] of [['[data-format=ps][data-solution="0"]', 'maze.ps'],
+                                    ['[data-format=svg][data-solution="1"]', 'solution.svg'],
+                                    ['[data-format=pdf][data-solution="0"]', 'maze.pdf'],
+                                    ['[data-format=pdf][data-solution="1"]', 'solution.pdf']]) {
+      await page.click(selector);
+      const file = path.join(downloads, name);
+      for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+      assert.ok(expected[name].equals(fs.readFileSync(file)), name + ' is the program\'s');
+    }
+    // PNG: drawn by the browser from the SVG, 150 dpi of an A4 page.
+    await page.click('[data-format=png][data-solution="1"]');
+    const png = path.join(downloads, 'solution.png');
+    for (let i = 0; i < 100 && !fs.existsSync(png); ++i) await new Promise((r) => setTimeout(r, 50));
+    const pngBytes = fs.readFileSync(png);
+    assert.strictEqual(pngBytes.toString('latin1', 1, 4), 'PNG');
+    const svgSize = /width="([\d.]+)pt" height="([\d.]+)pt"/.exec(expected['solution.svg'].toString());
+    assert.deepStrictEqual([pngBytes.readUInt32BE(16), pngBytes.readUInt32BE(20)],
+                           [Math.round((svgSize[1] * 150) / 72), Math.round((svgSize[2] * 150) / 72)]);
+    await page.$eval('#paper', (e) => { e.value = ''; });
+
+    // A point file from disk joins the command line after the sources.
+    const survey = path.join(work, 'survey.txt');
+    fs.copyFileSync(path.join(source, 'output', 'testdata', 'survey.txt'), survey);
+    const fileInput = await page.$('#point-file');
+    await fileInput.uploadFile(survey);
+    await page.waitForFunction(() => document.body.dataset.pointFile === 'survey.txt');
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.click('#make');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 -i survey.txt');
+    const withFile = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '-o', 'maze.svg', 's.svg'], [survey]);
+    assert.strictEqual(await shownSvg(), withFile['maze.svg'].toString(), 'the maze with the point file');
+
+    // A bad value: the program's message in the page.
+    before = await page.evaluate(() => document.body.dataset.made);
+    await counts[1].click({ clickCount: 3 });
+    await counts[1].type('2');
+    await page.click('#make');
+    await page.waitForFunction(() => /Parameter out of range/.test(document.getElementById('messages').textContent),
+                               { timeout: 10000 });
+    await page.evaluate(() => { document.querySelectorAll('#sources input')[1].value = ''; });
+    await page.click('#make');
+    await page.waitForFunction(() => /needs a value/.test(document.getElementById('messages').textContent),
+                               { timeout: 10000 });
+
+    // Desktop and phone: the default maze fills the view with walls.
+    for (const [width, height] of [[1280, 900], [390, 844]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: 1 });
+      before = await page.evaluate(() => document.body.dataset.made);
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.made, { timeout: 20000 });
+      await page.waitForFunction(() => document.getElementById('maze').complete);
+      await page.screenshot({ path: path.join(work, `page-${width}.png`) });
+      const box = await page.$eval('#maze', (e) => e.getBoundingClientRect().toJSON());
+      assert.ok(box.width > width * 0.5 || box.height > height * 0.4, `maze too small at ${width}`);
+      const dark = (await countPixels(page, 'r + g + b < 500')).n;
+      assert.ok(dark > 2000, `walls visible at ${width} (${dark} dark pixels)`);
+    }
+    assert.deepStrictEqual(errors, [], 'console errors');
+    fs.rmSync(work, { recursive: true, force: true });
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  console.error('screenshots and downloads kept in', work);
+  process.exit(1);
+});

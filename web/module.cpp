@@ -1,0 +1,164 @@
+// The web page's entry points: one maze at a time, made from a command line
+// by the program's own option reader and stages, kept in memory so that the
+// page can ask for its cells, the route to a clicked cell, and the pages the
+// command line would write.
+//
+// Messages go to standard output and standard error exactly as in the
+// program; the page shows what the module prints.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/maze_run.h"
+#include "app/options.h"
+#include "app/output_file.h"
+#include "maze/maze.h"
+#include "output/page.h"
+#include "output/sink.h"
+
+namespace {
+
+// The maze the page shows. Cells are the triangles in the tree's in-order.
+struct WebMaze {
+  MazeRun run;
+  Pages pages;  // the drawing as the program writes it, with its recipe
+  std::vector<Triangle*> cells;
+  std::vector<double> corners;    // x0 y0 x1 y1 x2 y2 per cell
+  std::vector<int32_t> ends;      // FLAG_END cells in in-order: red, then green
+  std::vector<uint8_t> solution;  // FLAG_MARK as the maze left it, per cell
+  std::vector<int32_t> route;     // the last route asked for
+  std::string output;             // the last page written
+  double layout[5] = {};          // page width, height, scale, dx, dy
+};
+
+WebMaze maze;
+
+void CollectCell(Triangle* t, void*) { maze.cells.push_back(t); }
+
+void Release() {
+  FreeMaze(&maze.run);
+  maze = WebMaze();
+}
+
+// As the program's run up to the output; any other -o, -g or --format is
+// ignored, since the page asks for each page itself. A point source that
+// failed has printed its message; the maze of the others is still shown.
+int Make(int argc, char** argv) {
+  Release();
+  RunConfig config;
+  ParseResult parsed = ParseOptions(argc, argv, &config);
+  CloseOutputs(&config);
+  if (parsed != kParseRun) return 1;
+  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  int status = 0;
+  if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
+  ForEachTriangle(maze.run.tree, CollectCell, nullptr);
+  for (size_t i = 0; i < maze.cells.size(); ++i) {
+    Triangle* t = maze.cells[i];
+    for (Point* p : t->vertex) {
+      maze.corners.push_back(p->x);
+      maze.corners.push_back(p->y);
+    }
+    if (t->flags & FLAG_END) maze.ends.push_back(static_cast<int32_t>(i));
+    maze.solution.push_back((t->flags & FLAG_MARK) ? 1 : 0);
+  }
+  if (MakePages(config, maze.run, seed, "", &maze.pages) != 0) return 1;
+  const PageLayout& layout = maze.pages.layout;
+  maze.layout[0] = layout.width;
+  maze.layout[1] = layout.height;
+  maze.layout[2] = layout.scale;
+  maze.layout[3] = layout.dx;
+  maze.layout[4] = layout.dy;
+  return 0;
+}
+
+// The route marks of the maze itself, which a route asked for replaces.
+void RestoreSolution() {
+  for (size_t i = 0; i < maze.cells.size(); ++i) {
+    Triangle* t = maze.cells[i];
+    t->flags = maze.solution[i] ? (t->flags | FLAG_MARK) : (t->flags & ~FLAG_MARK);
+  }
+}
+
+int Write(Format format, bool with_solution, const char* name) {
+  std::string problem = PageProblem(maze.pages.layout, format, maze.pages.dpi);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Can not write %s: %s\n", name, problem.c_str());
+    return 1;
+  }
+  Sink sink;
+  if (WriteFormat(format, maze.pages, with_solution, &sink) != 0) {
+    std::fprintf(stderr, "Error writing %s\n", name);
+    return 1;
+  }
+  maze.output.swap(sink.buffer);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Makes the maze of the command line (argv[0] is the program's name).
+// Returns 0, or 1 when a stage failed (its message already printed).
+EMSCRIPTEN_KEEPALIVE int TrimazeMake(int argc, char** argv) {
+  int status;
+  try {
+    status = Make(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Out of memory\n", stderr);
+    status = 1;
+  }
+  if (status != 0) Release();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
+
+EMSCRIPTEN_KEEPALIVE int TrimazeCellCount() { return static_cast<int>(maze.cells.size()); }
+EMSCRIPTEN_KEEPALIVE const double* TrimazeCorners() { return maze.corners.data(); }
+EMSCRIPTEN_KEEPALIVE int TrimazeEndCount() { return static_cast<int>(maze.ends.size()); }
+EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeEnds() { return maze.ends.data(); }
+EMSCRIPTEN_KEEPALIVE const double* TrimazeLayout() { return maze.layout; }
+
+// The viewer's route: the cells from the red end cell to cell, both
+// included, or none when they are not joined. Returns the count; the cells
+// are at TrimazeRoute().
+EMSCRIPTEN_KEEPALIVE int TrimazeFindRoute(int cell) {
+  maze.route.clear();
+  if (maze.ends.empty() || cell < 0 || cell >= static_cast<int>(maze.cells.size())) return 0;
+  for (Triangle* t : maze.cells) t->flags &= ~FLAG_MARK;
+  MarkPath(maze.cells[maze.ends[0]], maze.cells[cell]);
+  for (size_t i = 0; i < maze.cells.size(); ++i)
+    if (maze.cells[i]->flags & FLAG_MARK) maze.route.push_back(static_cast<int32_t>(i));
+  RestoreSolution();
+  return static_cast<int>(maze.route.size());
+}
+EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeRoute() { return maze.route.data(); }
+
+// Writes the page as the program would for this command line: format 0
+// PostScript, 1 SVG, 2 PDF; name is the file's name for messages. Returns
+// the byte count (-1 on failure, reported); the bytes are at
+// TrimazeOutput().
+EMSCRIPTEN_KEEPALIVE int TrimazeWrite(int format, int with_solution, const char* name) {
+  maze.output.clear();
+  int status = 1;
+  if (maze.run.tree != nullptr) {
+    const Format formats[] = {Format::kPostScript, Format::kSvg, Format::kPdf};
+    try {
+      if (format >= 0 && format < 3) status = Write(formats[format], with_solution != 0, name);
+    } catch (const std::bad_alloc&) {
+      std::fputs("Out of memory\n", stderr);
+    }
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status == 0 ? static_cast<int>(maze.output.size()) : -1;
+}
+EMSCRIPTEN_KEEPALIVE const char* TrimazeOutput() { return maze.output.data(); }
+
+}  // extern "C"

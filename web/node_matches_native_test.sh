@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# trimaze-node.js against the native program: every command line of the
+# table runs through both, each in a fresh folder holding the same input
+# files; standard output, standard error, exit status and every file written
+# must be the same bytes. The viewer, which only the native program has, is
+# checked apart.
+#   node_matches_native_test.sh NATIVE NODE_SCRIPT SOURCE_DIR
+set -uo pipefail
+native=$(realpath "$1") node_script=$(realpath "$2") source=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cases=(
+  # The reference runs.
+  "-d 3 -b 6 6"
+  "-d 1 -c 4 12"
+  "-h"
+  "-d 9 -x 100 300 -y 100 400 -u 6 8 -r 30"
+  ""
+  "-u 5"
+  "-d 5 -i points.txt -u 4 4"
+  "-d 0 -r 200"
+  "-d 2 -s 8 5"
+  "-d 5"
+  "-d 7 -t 6 5"
+  "-d 42 -u 10 12 -o maze.ps sol.ps"
+  "-d 42 -u 3 3"
+  # Rings and spirals, among them shapes the C library's sin and cos place
+  # differently, and big ones.
+  "-d 1 -c 3 40"
+  "-d 1 -s 18 3"
+  "-d 5 -c 12 91 -o ring.ps ring-sol.ps"
+  "-d 11 -c 60 1500"
+  "-d 13 -s 101 97"
+  # Random points, several sources, a point file, other rectangles.
+  "-d 12 -r 30000"
+  "-d 8 -x 0 1000 -y -50 300 -u 8 4 -r 50 -c 3 9"
+  "-d 10 -i points.txt -r 30 -o a.ps b.ps"
+  # Every vector format and the page options.
+  "-d 14 -t 22 28 -o maze.svg solution.pdf"
+  "-d 15 -b 9 9 --page=a4 --margin=1in -o maze.pdf solution.ps"
+  "-d 16 -c 5 30 --line-width=2 --format=svg"
+  "-d 17 -u 5 5 --page=letter --format=pdf -o page.out"
+  # Refusals and failures.
+  "-d 1 -u 2 3"
+  "-d 1 -r 2"
+  "-d 1 -i missing.txt"
+  "-d 1 -u 4 4 --margin=bogus"
+  "-d 1 -q"
+  "--version"
+)
+
+failed=0
+for args in "${cases[@]}"; do
+  for side in native node; do
+    dir=$work/$side
+    rm -rf "$dir" && mkdir -p "$dir"
+    cp "$source/output/testdata/survey.txt" "$dir/points.txt"
+    # Both see themselves as "trimaze": the name appears in messages.
+    if [ $side = native ]; then
+      (cd "$dir" && (exec -a trimaze "$native" $args) >stdout 2>stderr; echo $? >status)
+    else
+      (cd "$dir" && node "$node_script" $args >stdout 2>stderr; echo $? >status)
+    fi
+  done
+  if ! diff -r "$work/native" "$work/node" >/dev/null; then
+    echo "FAIL: trimaze $args"
+    diff -r "$work/native" "$work/node" | head -5
+    failed=1
+  fi
+done
+
+# Without a window toolkit -g says so and ends with status 1; the file -o
+# named stays created and empty.
+dir=$work/viewer
+mkdir -p "$dir"
+(cd "$dir" && node "$node_script" -d 1 -u 4 4 -o a.ps -g >stdout 2>stderr; echo $? >status)
+if [ "$(cat "$dir/status")" != 1 ] || [ -s "$dir/stdout" ] || [ ! -e "$dir/a.ps" ] ||
+   [ -s "$dir/a.ps" ] || [ "$(cat "$dir/stderr")" != "The viewer is not available in this build" ]; then
+  echo "FAIL: trimaze-node.js -g"
+  tail "$dir/status" "$dir/stdout" "$dir/stderr"
+  failed=1
+fi
+
+[ $failed -eq 0 ] && echo "all ${#cases[@]} command lines match, and -g is refused"
+exit $failed
