@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "triangulation/big_block.h"
@@ -80,6 +81,81 @@ void Discard(Mesh* m, MeshTriangle* x) {
   x->state = kUnused;
   x->next_free = m->free_triangles;
   m->free_triangles = x;
+}
+
+// The stretch of the key range holding key; ascending with the key.
+size_t KeyBucket(const Mesh* m, double key) {
+  double b = std::floor((key - m->key_min) * m->key_scale);
+  if (!(b > 0.0)) return 0;  // also NaN
+  size_t last = m->key_count.size() - 1;
+  return b >= static_cast<double>(last) ? last : static_cast<size_t>(b);
+}
+
+// True when the index surely holds a triangle whose key lies strictly
+// between the keys lo and hi: a stretch strictly between theirs is not
+// empty. False when that is not known.
+bool IndexedBetween(const Mesh* m, double lo, double hi) {
+  size_t from = KeyBucket(m, lo) + 1, to = KeyBucket(m, hi);
+  for (size_t b = from, tried = 0; b < to && tried < 32; ++b, ++tried)
+    if (m->key_count[b] != 0) return true;
+  return false;
+}
+
+uint64_t KeyBits(double key) {
+  if (key == 0.0) key = 0.0;  // -0 is the same key
+  uint64_t bits;
+  std::memcpy(&bits, &key, sizeof bits);
+  return bits;
+}
+
+size_t KeyHome(const Mesh* m, uint64_t bits) {
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> 20) & (m->keys.size() - 1);
+}
+
+// The slot of the key's bits, or the free slot where they belong.
+size_t KeySlotOf(const Mesh* m, uint64_t bits) {
+  size_t mask = m->keys.size() - 1;
+  size_t i = KeyHome(m, bits);
+  while (m->keys[i].count != 0 && m->keys[i].bits != bits) i = (i + 1) & mask;
+  return i;
+}
+
+bool KeyFiled(const Mesh* m, double key) { return m->keys[KeySlotOf(m, KeyBits(key))].count != 0; }
+
+// Counts one more triangle of the index with this key. May throw bad_alloc
+// before changing anything.
+void AddKey(Mesh* m, double key) {
+  if (2 * (m->keys_used + 1) > m->keys.size()) {
+    std::vector<Mesh::KeySlot> old(m->keys.size() * 2, Mesh::KeySlot{0, 0});
+    old.swap(m->keys);
+    for (const Mesh::KeySlot& k : old)
+      if (k.count != 0) m->keys[KeySlotOf(m, k.bits)] = k;
+  }
+  uint64_t bits = KeyBits(key);
+  Mesh::KeySlot& k = m->keys[KeySlotOf(m, bits)];
+  if (k.count == 0) {
+    k.bits = bits;
+    ++m->keys_used;
+  }
+  ++k.count;
+}
+
+// Counts one triangle less; the last one frees the slot, moving later
+// slots of the probe run back so that every key stays reachable.
+void DropKey(Mesh* m, double key) {
+  size_t mask = m->keys.size() - 1;
+  size_t i = KeySlotOf(m, KeyBits(key));
+  if (--m->keys[i].count != 0) return;
+  --m->keys_used;
+  for (size_t j = (i + 1) & mask; m->keys[j].count != 0; j = (j + 1) & mask) {
+    size_t home = KeyHome(m, m->keys[j].bits);
+    // j's key may move to i when its home does not lie cyclically in (i, j].
+    bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    m->keys[i] = m->keys[j];
+    m->keys[j].count = 0;
+    i = j;
+  }
 }
 
 // The first triangle of the delta not before (key, seq).
@@ -315,6 +391,14 @@ int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
     m->uses.assign(n + 4, 0);
     m->cells = MakeGrid(domain, std::min<size_t>(n / 4 + 1, 65536));
     m->cell_lists.resize(static_cast<size_t>(m->cells.nx) * m->cells.ny);
+    // Every vertex lies in the domain or the outer rectangle.
+    double lo = 3.0 * std::min(domain.minx, outer.minx);
+    double hi = 3.0 * std::max(domain.maxx, outer.maxx);
+    size_t buckets = std::min<size_t>(std::max<size_t>(n, 1024), size_t(1) << 20);
+    m->key_count.assign(buckets, 0);
+    m->key_min = lo;
+    m->key_scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0.0;
+    m->keys.assign(1024, Mesh::KeySlot{0, 0});
   } catch (const std::bad_alloc&) {
     return 1;
   }
@@ -334,6 +418,8 @@ void FreeMesh(Mesh* m) {
   std::vector<MeshTriangle*>().swap(m->fresh);
   std::vector<DeltaEntry>().swap(m->delta);
   std::vector<uint32_t>().swap(m->uses);
+  std::vector<uint32_t>().swap(m->key_count);
+  std::vector<Mesh::KeySlot>().swap(m->keys);
   std::vector<std::vector<MeshTriangle*>>().swap(m->stars);
   std::vector<Triangle*>().swap(m->found);
   std::vector<Triangle*>().swap(m->candidates);
@@ -388,7 +474,17 @@ void MeshRemove(Mesh* m, Triangle* t) {
     // wherever the index's entries fall.
     bool newer_before = i > 0 && m->delta[i - 1].triangle->prio > x->prio;
     bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].triangle->prio > x->prio;
-    if (!newer_before || !newer_after) {
+    // Nor when an older triangle of the index lies between x and either
+    // neighbour: the index's triangles are all older than the delta's, so
+    // those with x's key come after x, and those with the predecessor's key
+    // after the predecessor.
+    bool older_between = false;
+    if (newer_before && newer_after) {
+      double kp = m->delta[i - 1].key, ks = m->delta[i + 1].key;
+      older_between = (kp < key && (KeyFiled(m, kp) || IndexedBetween(m, kp, key))) ||
+                      (key < ks && (KeyFiled(m, key) || IndexedBetween(m, key, ks)));
+    }
+    if (!newer_before || !newer_after || older_between) {
       m->delta.erase(m->delta.begin() + i);
       for (const Point* v : t->vertex) --Uses(m, v);
       x->state = kRemoved;  // freed when the insertion ends
@@ -432,6 +528,8 @@ void MeshRemove(Mesh* m, Triangle* t) {
     return;
   }
   OrderEraseAt(&m->order, at);
+  --m->key_count[KeyBucket(m, key)];
+  DropKey(m, key);
   if (x->irregular >= 0) UnfileIrregular(m, static_cast<uint32_t>(x->irregular));
   Discard(m, x);  // its place can take one of the triangles made next
 }
@@ -451,7 +549,9 @@ int MeshCommit(Mesh* m, const Point* p) {
       result = 1;  // left out of the index, so left out of the tree
       continue;
     }
+    AddKey(m, x->t.key);  // may throw bad_alloc: then the whole run fails
     OrderInsertWith(&m->order, &x->t, x->seq, x->prio, &x->leaf);
+    ++m->key_count[KeyBucket(m, x->t.key)];
     Classify(m, x);  // may throw bad_alloc: then the whole run fails
     last = x;
   }

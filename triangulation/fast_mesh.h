@@ -112,6 +112,21 @@ struct Mesh {
   std::vector<Point*> hint;  // the point inserted last in each cell
   Point* last_point = nullptr;
 
+  // How many of the index's triangles have a key in each stretch of the key
+  // range (stretches ascending, KeyBucket): a removal of a triangle made in
+  // the insertion under way learns from it, mostly without a lookup in the
+  // index, that an older triangle lies between it and its neighbours.
+  std::vector<uint32_t> key_count;
+  double key_min = 0, key_scale = 0;
+  // And how many have each key exactly (open addressing by the key's bits;
+  // a count of 0 marks a free slot). Grids and lattices have few keys.
+  struct KeySlot {
+    uint64_t bits;
+    uint32_t count;
+  };
+  std::vector<KeySlot> keys;
+  size_t keys_used = 0;
+
   // The insertion under way.
   std::vector<MeshTriangle*> fresh;  // made, in creation order
   std::vector<DeltaEntry> delta;     // made and living, in the tree's order
