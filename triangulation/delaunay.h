@@ -34,3 +34,8 @@ int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
 // The same, by the definition: every point is located by searching the whole
 // unbalanced tree, so n points cost O(n^2). Kept as the yardstick.
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds);
+
+// TriangulateReference leaving out its first `written` messages: for a
+// caller that has written them already and hands the insertion over.
+int TriangulateReferenceQuietly(TriangleTree* tree, Point* points, const Bounds& bounds,
+                                long written);

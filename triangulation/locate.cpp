@@ -184,6 +184,11 @@ void Reach(Mesh* m, Triangle* t) {
 
 }  // namespace
 
+Triangle* MeshLocateEvery(Mesh* m, const Point* p) {
+  ++m->counts.located;
+  return TryEvery(m, p);
+}
+
 Triangle* MeshLocate(Mesh* m, const Point* p) {
   ++m->counts.located;
   // Near the outer rectangle the disc could leave the mesh.
