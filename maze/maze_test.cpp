@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -13,6 +15,35 @@
 #include "testing/run_binary.h"
 #include "testing/triangles.h"
 #include "triangulation/delaunay.h"
+
+// Allocation with a fault to inject: after g_fail_after more allocations,
+// every allocation fails, as when memory is exhausted.
+namespace {
+constexpr long kNever = -1;
+long g_fail_after = kNever;
+
+void* Allocate(std::size_t n) {
+  if (g_fail_after == 0) return nullptr;
+  if (g_fail_after > 0) --g_fail_after;
+  return std::malloc(n != 0 ? n : 1);
+}
+// Out of line, so that the compiler does not pair the malloc and the free
+// across the standard operators' declarations.
+__attribute__((noinline)) void Release(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = Allocate(n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -415,4 +446,40 @@ TEST(Maze, StackedCellsLinkAsTheirVertexListsSay) {
     for (const Triangle* t : m.cells)
       for (int k = 0; k < 3; ++k) EXPECT_EQ(t->neighbor[k], ListNeighbor(t, k)) << count;
   }
+}
+
+TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
+  // Memory runs out at the first allocation, then the second, and so on:
+  // every time the result is 1 without a message, until enough are allowed
+  // and the maze is the one made without a limit.
+  Maze want;
+  UniformGrid(&want.points, &want.bounds, 12, 9);
+  want.Build(5);
+  ASSERT_EQ(want.result, 0);
+  std::vector<uint32_t> flags;
+  for (const Triangle* t : want.cells) flags.push_back(t->flags);
+
+  Maze m;
+  UniformGrid(&m.points, &m.bounds, 12, 9);
+  m.Build(5);
+  int failures = 0;
+  for (long allowed = 0;; ++allowed) {
+    SeedRandom(5);
+    testing::internal::CaptureStderr();
+    g_fail_after = allowed;
+    int result = CreateMaze(m.tree);
+    g_fail_after = kNever;
+    std::string err = testing::internal::GetCapturedStderr();
+    if (result == 0) {
+      EXPECT_EQ(err, "");
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(err, "") << allowed;
+    ASSERT_LT(allowed, 10000) << "never succeeds";
+  }
+  EXPECT_GT(failures, 3);  // the work arrays, the carving's and the route's
+  std::vector<uint32_t> got;
+  for (const Triangle* t : m.cells) got.push_back(t->flags);
+  EXPECT_EQ(got, flags);
 }
