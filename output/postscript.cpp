@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/point_list.h"
+#include "output/number_format.h"
 
 namespace {
 
@@ -70,30 +71,24 @@ void WriteWalls(Triangle* t, void* context) {
 
 }  // namespace
 
-void AppendNumber(std::string* out, double x) {
-  // to_chars in general format with precision 6 is "%g" without the locale.
-  char digits[32];
-  auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6).ptr;
-  out->append(digits, end);
-}
-
 int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool withSolution) {
   NumberPoints(points);
   Sink s{stream, {}};
   s.buffer.reserve(1 << 17);
   s.Text(kHeader);
 
+  NumberCache numbers;
   s.Text("\n% Vertices\n/x [\n");
   for (const Point* p = points; p != nullptr; p = p->next) {
     if (p->index < 0) continue;
-    AppendNumber(&s.buffer, p->x);
+    AppendNumber(&s.buffer, p->x, &numbers);
     s.Text("\n");
     s.MaybeFlush();
   }
   s.Text("] def\n/y [\n");
   for (const Point* p = points; p != nullptr; p = p->next) {
     if (p->index < 0) continue;
-    AppendNumber(&s.buffer, p->y);
+    AppendNumber(&s.buffer, p->y, &numbers);
     s.Text("\n");
     s.MaybeFlush();
   }
