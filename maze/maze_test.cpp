@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -482,4 +483,47 @@ TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
   std::vector<uint32_t> got;
   for (const Triangle* t : m.cells) got.push_back(t->flags);
   EXPECT_EQ(got, flags);
+}
+
+TEST(Maze, EndsOfALargeMeshFollowTheRule) {
+  // A mesh large enough to be linked in ranges side by side: the lowest
+  // cells (equal sums of heights along the bottom row) lie all over the
+  // in-order, and the first of them with the leftmost vertex 0 must still
+  // win, as must the rightmost of the top row.
+  Maze m;
+  m.bounds = {0, 0, 1000, 1000};
+  UniformGrid(&m.points, &m.bounds, 182, 182);
+  m.Build(3);
+  ASSERT_EQ(m.result, 0);
+  ASSERT_GT(m.cells.size(), 65536u);
+  auto sum_y = [](const Triangle* t) {
+    return t->vertex[0]->y + t->vertex[1]->y + t->vertex[2]->y;
+  };
+  auto thin = [](const Triangle* t) {
+    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+    for (const Point* v : t->vertex) {
+      minx = std::min(minx, v->x), maxx = std::max(maxx, v->x);
+      miny = std::min(miny, v->y), maxy = std::max(maxy, v->y);
+    }
+    return !(maxx - minx >= kThinCell && maxy - miny >= kThinCell);
+  };
+  const Triangle* start = m.cells[0];
+  const Triangle* goal = m.cells[0];
+  for (size_t i = 1; i < m.cells.size(); ++i) {
+    const Triangle* t = m.cells[i];
+    if (thin(t)) continue;
+    if (sum_y(t) < sum_y(start) ||
+        (sum_y(t) == sum_y(start) && t->vertex[0]->x < start->vertex[0]->x))
+      start = t;
+    if (sum_y(t) > sum_y(goal) || (sum_y(t) == sum_y(goal) && t->vertex[0]->x > goal->vertex[0]->x))
+      goal = t;
+  }
+  std::vector<const Triangle*> ends;
+  for (const Triangle* t : m.cells)
+    if (t->flags & FLAG_END) ends.push_back(t);
+  EXPECT_EQ(
+      ends,
+      (std::vector<const Triangle*>{
+          std::min(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); }),
+          std::max(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); })}));
 }
