@@ -200,18 +200,30 @@ void RunCgal(const Shape& shape, long n, Result* r) {
     dt.insert(Kernel::Point_2(bounds.maxx + m, bounds.miny - m));
     dt.insert(Kernel::Point_2(bounds.maxx + m, bounds.maxy + m));
     Delaunay::Vertex_handle last = dt.insert(Kernel::Point_2(bounds.minx - m, bounds.maxy + m));
-    int side = std::max(1, static_cast<int>(std::sqrt(input.size() / 2.0)));
+    // Hints from three grids, fine to coarse: the cell of the fine one is
+    // often still empty while the points arrive scattered.
+    struct HintGrid {
+      int side;
+      std::vector<Delaunay::Vertex_handle> cells;
+    };
+    int fine = std::max(1, static_cast<int>(std::sqrt(input.size() / 2.0)));
+    HintGrid grids[3] = {{fine, {}}, {std::max(1, fine / 8), {}}, {std::max(1, fine / 64), {}}};
+    for (HintGrid& g : grids) g.cells.resize(static_cast<size_t>(g.side) * g.side);
     double w = bounds.maxx - bounds.minx + 2 * m, h = bounds.maxy - bounds.miny + 2 * m;
-    std::vector<Delaunay::Vertex_handle> hints(static_cast<size_t>(side) * side);
     for (const Kernel::Point_2& q : input) {
-      int cx = static_cast<int>((q.x() - bounds.minx + m) / w * side);
-      int cy = static_cast<int>((q.y() - bounds.miny + m) / h * side);
-      cx = std::min(std::max(cx, 0), side - 1);
-      cy = std::min(std::max(cy, 0), side - 1);
-      Delaunay::Vertex_handle& hint = hints[static_cast<size_t>(cy) * side + cx];
-      Delaunay::Face_handle start = (hint != Delaunay::Vertex_handle() ? hint : last)->face();
-      last = dt.insert(q, start);
-      hint = last;
+      Delaunay::Vertex_handle* slot[3];
+      Delaunay::Vertex_handle hint = last;
+      for (int i = 2; i >= 0; --i) {
+        const HintGrid& g = grids[i];
+        int cx = static_cast<int>((q.x() - bounds.minx + m) / w * g.side);
+        int cy = static_cast<int>((q.y() - bounds.miny + m) / h * g.side);
+        cx = std::min(std::max(cx, 0), g.side - 1);
+        cy = std::min(std::max(cy, 0), g.side - 1);
+        slot[i] = &grids[i].cells[static_cast<size_t>(cy) * g.side + cx];
+        if (*slot[i] != Delaunay::Vertex_handle()) hint = *slot[i];
+      }
+      last = dt.insert(q, hint->face());
+      for (Delaunay::Vertex_handle* s : slot) *s = last;
     }
     r->cgal_ordered = Now() - t0;
   }
@@ -267,8 +279,10 @@ int main(int argc, char** argv) {
                 TRIMAZE_BUILD_TYPE);
 #endif
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-  std::printf("trimaze benchmark: one thread, %ld processors online; times in ms, memory in MB\n\n",
-              cpus);
+  std::printf(
+      "trimaze benchmark: the triangulation on one thread, the maze on up to eight; %ld processors "
+      "online; times in ms, memory in MB\n\n",
+      cpus);
 
   InChild([] { return RunCase(kShapes[0], 10000, kPipeline); });  // warm-up
 

@@ -108,8 +108,15 @@ uint64_t KeyBits(double key) {
   return bits;
 }
 
+// The key's first slot. Keys are often round numbers whose low bits are all
+// zero, so every bit is mixed into the ones taken.
 size_t KeyHome(const Mesh* m, uint64_t bits) {
-  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> 20) & (m->keys.size() - 1);
+  bits ^= bits >> 33;
+  bits *= 0xFF51AFD7ED558CCDu;
+  bits ^= bits >> 33;
+  bits *= 0xC4CEB9FE1A85EC53u;
+  bits ^= bits >> 33;
+  return static_cast<size_t>(bits) & (m->keys.size() - 1);
 }
 
 // The slot of the key's bits, or the free slot where they belong.
