@@ -60,7 +60,7 @@ int Direction(const Point* const v[3], const Point* x, const Point* y) {
 MeshTriangle* NewTriangle(Mesh* m) {
   if (m->free_triangles != nullptr) {
     MeshTriangle* x = m->free_triangles;
-    m->free_triangles = x->next_free;
+    m->free_triangles = M(x->t.right);
     return x;
   }
   if (m->chunks.empty() || m->chunk_used == kChunk) {
@@ -79,7 +79,7 @@ MeshTriangle* NewTriangle(Mesh* m) {
 
 void Discard(Mesh* m, MeshTriangle* x) {
   x->state = kUnused;
-  x->next_free = m->free_triangles;
+  x->t.right = m->free_triangles != nullptr ? &m->free_triangles->t : nullptr;
   m->free_triangles = x;
 }
 
@@ -272,6 +272,7 @@ void FileIrregular(Mesh* m, MeshTriangle* x, double minx, double miny, double ma
   e.dy = t->vertex[2]->y - e.oy;
   e.half_width = w < HUGE_VAL ? w : HUGE_VAL;  // also NaN
   e.filed = 0;
+  e.seeded = 0;
   ++m->counts.irregular_made;
   ++m->irregular_live;
   m->counts.irregular_peak = std::max<uint64_t>(m->counts.irregular_peak, m->irregular_live);
@@ -449,17 +450,14 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   Triangle* t = &x->t;
   *t = shape;
   x->seq = m->next_seq++;
-  x->prio = x->seq;
-  x->stored = nullptr;
-  x->leaf = nullptr;
-  x->visit = x->seeded = 0;
+  x->leaf = nullptr;  // (the shape left t.flags, the visit mark, and t.left at 0)
   x->irregular = -1;
   x->sigma = static_cast<int8_t>(sigma);
   x->orient = 0;  // settled when the insertion ends, for the survivors only
   x->state = kLiving;
   x->fresh = true;
   m->fresh.push_back(x);
-  m->delta.insert(m->delta.begin() + DeltaPlace(m, t->key, x->seq), {t->key, x->seq, x});
+  m->delta.insert(m->delta.begin() + DeltaPlace(m, t->key, x->seq), {t->key, x->seq, x, x->seq});
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
     for (const Point* v : t->vertex) m->stars[static_cast<size_t>(v->index)].push_back(x);
@@ -475,12 +473,13 @@ void MeshRemove(Mesh* m, Triangle* t) {
   double key = t->key;
   uint64_t seq = x->seq;
   size_t i = DeltaPlace(m, key, seq);  // x's place in the delta, or where it would be
-  if (x->fresh && x->prio >= m->first_seq) {
+  uint64_t own = x->fresh ? m->delta[i].prio : 0;
+  if (x->fresh && own >= m->first_seq) {
     // Everything in the index has a priority below first_seq, so below x's:
     // unless both neighbours in the delta are newer, x has not two children,
     // wherever the index's entries fall.
-    bool newer_before = i > 0 && m->delta[i - 1].triangle->prio > x->prio;
-    bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].triangle->prio > x->prio;
+    bool newer_before = i > 0 && m->delta[i - 1].prio > own;
+    bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].prio > own;
     // Nor when an older triangle of the index lies between x and either
     // neighbour: the index's triangles are all older than the delta's, so
     // those with x's key come after x, and those with the predecessor's key
@@ -503,19 +502,19 @@ void MeshRemove(Mesh* m, Triangle* t) {
   OrderCursor at = x->fresh ? OrderLowerBound(&m->order, key, seq) : OrderFindIn(x->leaf, t, seq);
   OrderCursor gp = OrderBefore(at);
   OrderCursor gs = x->fresh ? at : OrderAfter(at);
-  MeshTriangle* dp = i > 0 ? m->delta[i - 1].triangle : nullptr;
+  DeltaEntry* dp = i > 0 ? &m->delta[i - 1] : nullptr;
   size_t next = x->fresh ? i + 1 : i;
-  MeshTriangle* ds = next < m->delta.size() ? m->delta[next].triangle : nullptr;
+  DeltaEntry* ds = next < m->delta.size() ? &m->delta[next] : nullptr;
   // (The index's own copies of key and creation number: its triangles are
   // scattered in memory.)
-  bool pred_global = OrderValid(gp) && (dp == nullptr || OrderPrecedes(dp->t.key, dp->seq,
-                                                                       OrderKey(gp), OrderSeq(gp)));
+  bool pred_global = OrderValid(gp) &&
+                     (dp == nullptr || OrderPrecedes(dp->key, dp->seq, OrderKey(gp), OrderSeq(gp)));
   bool has_pred = pred_global || dp != nullptr;
-  bool succ_global = OrderValid(gs) && (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs),
-                                                                       ds->t.key, ds->seq));
+  bool succ_global = OrderValid(gs) &&
+                     (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs), ds->key, ds->seq));
   bool has_succ = succ_global || ds != nullptr;
 
-  uint64_t prio = x->fresh ? x->prio : OrderPriority(at);
+  uint64_t prio = x->fresh ? own : OrderPriority(at);
   if (has_pred && has_succ) {
     uint64_t pp = pred_global ? OrderPriority(gp) : dp->prio;
     uint64_t sp = succ_global ? OrderPriority(gs) : ds->prio;
@@ -557,7 +556,8 @@ int MeshCommit(Mesh* m, const Point* p) {
       continue;
     }
     AddKey(m, x->t.key);  // may throw bad_alloc: then the whole run fails
-    OrderInsertWith(&m->order, &x->t, x->seq, x->prio, &x->leaf);
+    uint64_t prio = m->delta[DeltaPlace(m, x->t.key, x->seq)].prio;
+    OrderInsertWith(&m->order, &x->t, x->seq, prio, &x->leaf);
     ++m->key_count[KeyBucket(m, x->t.key)];
     Classify(m, x);  // may throw bad_alloc: then the whole run fails
     last = x;
@@ -615,11 +615,11 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   int result = 0;
   // The records are made in the tree's order, so that the walks over the
   // finished tree run through memory in order; neighbor[2] leads back to the
-  // mesh triangle meanwhile.
+  // mesh triangle meanwhile, and the mesh triangle's circle, no longer
+  // needed, keeps its priority for the tree built below.
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
     MeshTriangle* x = M(OrderTriangle(c));
-    x->stored = nullptr;
-    x->prio = OrderPriority(c);
+    x->t.left = nullptr;  // the store's record, none yet
     if (result != 0) continue;
     bool cornered = false;
     for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(&x->t, corners[i]);
@@ -633,7 +633,9 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
     if (r == nullptr) continue;  // cannot happen: the mesh made it alike
     r->serial = x->t.serial;
     r->neighbor[2] = &x->t;
-    x->stored = r;
+    x->t.left = r;
+    uint64_t prio = OrderPriority(c);
+    std::memcpy(&x->t.cx, &prio, sizeof prio);
   }
   // The lists now run in reverse tree order; the store's run newest first.
   auto newer = [](const TriangleRef* a, const TriangleRef* b) {
@@ -660,15 +662,20 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   // The unbalanced tree is the Cartesian tree of the priorities over the
   // order. Its right spine under construction is the stack, with parent
   // links in the records' neighbor[1], so nothing is allocated.
+  auto prio_of = [](const Triangle* r) {
+    uint64_t prio;
+    std::memcpy(&prio, &r->neighbor[2]->cx, sizeof prio);
+    return prio;
+  };
   Triangle* root = nullptr;
   Triangle* last = nullptr;
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    MeshTriangle* x = M(OrderTriangle(c));
-    Triangle* r = x->stored;
+    Triangle* r = OrderTriangle(c)->left;
     if (r == nullptr) continue;
+    uint64_t prio = prio_of(r);
     Triangle* below = nullptr;
     Triangle* up = last;
-    while (up != nullptr && M(up->neighbor[2])->prio > x->prio) {
+    while (up != nullptr && prio_of(up) > prio) {
       below = up;
       up = up->neighbor[1];
     }
@@ -682,7 +689,7 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
     last = r;
   }
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    Triangle* r = M(OrderTriangle(c))->stored;
+    Triangle* r = OrderTriangle(c)->left;
     if (r != nullptr) r->neighbor[1] = r->neighbor[2] = nullptr;
   }
   *tree = root;

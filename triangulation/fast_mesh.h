@@ -40,8 +40,12 @@
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 
-// Laid out so that a walk step (vertices, neighbours, orientation) and a
-// flip (circle, serial, neighbours, creation number) touch two cache lines.
+// Two cache lines. The store's fields the mesh has no use for carry the
+// mesh's own: t.flags the search round that last reached the triangle
+// (MeshVisit), t.left the store's record once materialized (MeshStored),
+// t.right the next free triangle while it is free. A triangle's priority
+// (see order_index.h) lives in the delta while the insertion that made it
+// runs, in the order index afterwards.
 struct alignas(64) MeshTriangle {
   Triangle t;     // first, so that a Triangle* of the mesh leads here
   int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
@@ -49,17 +53,15 @@ struct alignas(64) MeshTriangle {
   MeshState state;
   bool fresh;         // made during the insertion under way
   int32_t irregular;  // slot in the irregular table, -1 when regular
-  uint32_t visit;     // search round that last reached it
-  uint32_t seeded;    // search round whose irregular lookup found it
   uint64_t seq;       // creation number
-  uint64_t prio;      // priority while in the delta (see order_index.h)
   OrderNode* leaf;    // where the order index holds it, once filed there
-  Triangle* stored;   // the store's record once materialized
-  MeshTriangle* next_free;
 };
+static_assert(sizeof(MeshTriangle) == 128, "a mesh triangle spans two cache lines");
 
 inline MeshTriangle* M(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
 inline const MeshTriangle* M(const Triangle* t) { return reinterpret_cast<const MeshTriangle*>(t); }
+
+inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
 
 // A triangle whose InsideTriangle region is not known to stay within the
 // mesh's slack of it, or which is folded. Every point where InsideTriangle
@@ -72,6 +74,7 @@ struct IrregularEntry {
   double half_width;
   int filed;  // 0: no query point can reach it, 1: in the cells, 2: wide
   uint32_t next_free;
+  uint32_t seeded;  // the search round whose lookup found it
 };
 
 struct Grid {
@@ -84,6 +87,7 @@ struct DeltaEntry {
   double key;
   uint64_t seq;
   MeshTriangle* triangle;
+  uint64_t prio;
 };
 
 struct Mesh {
