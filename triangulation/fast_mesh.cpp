@@ -413,11 +413,10 @@ int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
   return 0;
 }
 
-void FreeMesh(Mesh* m) {
-  OrderClear(&m->order);
-  for (MeshTriangle* chunk : m->chunks) FreeBigBlock(chunk);
-  std::vector<MeshTriangle*>().swap(m->chunks);
-  m->free_triangles = nullptr;
+namespace {
+
+// Frees everything but the triangles and the order index.
+void FreeBookkeeping(Mesh* m) {
   std::vector<IrregularEntry>().swap(m->irregular);
   std::vector<std::vector<uint32_t>>().swap(m->cell_lists);
   std::vector<uint32_t>().swap(m->wide);
@@ -431,6 +430,16 @@ void FreeMesh(Mesh* m) {
   std::vector<std::vector<MeshTriangle*>>().swap(m->stars);
   std::vector<Triangle*>().swap(m->found);
   std::vector<Triangle*>().swap(m->candidates);
+}
+
+}  // namespace
+
+void FreeMesh(Mesh* m) {
+  OrderClear(&m->order);
+  for (MeshTriangle* chunk : m->chunks) FreeBigBlock(chunk);
+  std::vector<MeshTriangle*>().swap(m->chunks);
+  m->free_triangles = nullptr;
+  FreeBookkeeping(m);
 }
 
 int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma) {
@@ -610,36 +619,72 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
       if (x->state == kLiving && Has(&x->t, order[i])) MeshRemove(m, &x->t);
 }
 
+namespace {
+
+// What the store needs of a living triangle, copied out so that the mesh can
+// be freed before the store's records are made.
+struct Survivor {
+  union {
+    Point* first;      // vertex 0, until the record is made
+    Triangle* record;  // then the store's record, or none
+  };
+  Point* vertex[2];  // vertices 1 and 2
+  int32_t serial;
+  uint64_t seq;
+  uint64_t prio;
+};
+
+// While the store's records are made, neighbor[2] leads from a record to
+// its survivor.
+const Survivor* SurvivorOf(const Triangle* r) {
+  return reinterpret_cast<const Survivor*>(r->neighbor[2]);
+}
+
+}  // namespace
+
 int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
   *tree = nullptr;
-  int result = 0;
-  // The records are made in the tree's order, so that the walks over the
-  // finished tree run through memory in order; neighbor[2] leads back to the
-  // mesh triangle meanwhile, and the mesh triangle's circle, no longer
-  // needed, keeps its priority for the tree built below.
+  FreeBookkeeping(m);  // memory for the copies below
+  std::vector<Survivor> kept;
+  try {
+    kept.reserve(m->order.size);
+  } catch (const std::bad_alloc&) {
+    FreeMesh(m);
+    return 1;
+  }
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    MeshTriangle* x = M(OrderTriangle(c));
-    x->t.left = nullptr;  // the store's record, none yet
-    if (result != 0) continue;
+    const Triangle* t = OrderTriangle(c);
     bool cornered = false;
-    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(&x->t, corners[i]);
+    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(t, corners[i]);
     if (cornered) continue;
+    Survivor s;
+    s.first = t->vertex[0];
+    s.vertex[0] = t->vertex[1];
+    s.vertex[1] = t->vertex[2];
+    s.serial = t->serial;
+    s.seq = M(t)->seq;
+    s.prio = OrderPriority(c);
+    kept.push_back(s);
+  }
+  // The mesh and the store's records are not needed at once.
+  FreeMesh(m);
+
+  // The records are made in the tree's order, so that the walks over the
+  // finished tree run through memory in order.
+  int result = 0;
+  for (Survivor& s : kept) {
     TriangleTree single = nullptr;
-    Triangle* r;
-    if (MakeTriangle(&single, &r, x->t.vertex[0], x->t.vertex[1], x->t.vertex[2]) != 0) {
-      result = 1;
-      continue;
-    }
-    if (r == nullptr) continue;  // cannot happen: the mesh made it alike
-    r->serial = x->t.serial;
-    r->neighbor[2] = &x->t;
-    x->t.left = r;
-    uint64_t prio = OrderPriority(c);
-    std::memcpy(&x->t.cx, &prio, sizeof prio);
+    Triangle* r = nullptr;
+    if (result == 0 && MakeTriangle(&single, &r, s.first, s.vertex[0], s.vertex[1]) != 0)
+      result = 1;  // the tree holds those made so far
+    s.record = r;  // none when refused, which cannot happen: the mesh made it alike
+    if (r == nullptr) continue;
+    r->serial = s.serial;
+    r->neighbor[2] = reinterpret_cast<Triangle*>(&s);
   }
   // The lists now run in reverse tree order; the store's run newest first.
   auto newer = [](const TriangleRef* a, const TriangleRef* b) {
-    return M(a->triangle->neighbor[2])->seq > M(b->triangle->neighbor[2])->seq;
+    return SurvivorOf(a->triangle)->seq > SurvivorOf(b->triangle)->seq;
   };
   std::vector<TriangleRef*> refs;
   for (Point* p = points; p != nullptr; p = p->next) {
@@ -662,20 +707,14 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   // The unbalanced tree is the Cartesian tree of the priorities over the
   // order. Its right spine under construction is the stack, with parent
   // links in the records' neighbor[1], so nothing is allocated.
-  auto prio_of = [](const Triangle* r) {
-    uint64_t prio;
-    std::memcpy(&prio, &r->neighbor[2]->cx, sizeof prio);
-    return prio;
-  };
   Triangle* root = nullptr;
   Triangle* last = nullptr;
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    Triangle* r = OrderTriangle(c)->left;
+  for (const Survivor& s : kept) {
+    Triangle* r = s.record;
     if (r == nullptr) continue;
-    uint64_t prio = prio_of(r);
     Triangle* below = nullptr;
     Triangle* up = last;
-    while (up != nullptr && prio_of(up) > prio) {
+    while (up != nullptr && SurvivorOf(up)->prio > s.prio) {
       below = up;
       up = up->neighbor[1];
     }
@@ -688,10 +727,8 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
       root = r;
     last = r;
   }
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    Triangle* r = OrderTriangle(c)->left;
-    if (r != nullptr) r->neighbor[1] = r->neighbor[2] = nullptr;
-  }
+  for (const Survivor& s : kept)
+    if (s.record != nullptr) s.record->neighbor[1] = s.record->neighbor[2] = nullptr;
   *tree = root;
   return result;
 }

@@ -187,8 +187,9 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 
 // Makes the store's records of the living triangles that use no corner and
 // hands them over in *tree as the unbalanced tree itself, with each vertex
-// list of the point list in creation order, newest first. Returns 0, or 1
-// when memory is exhausted (then the tree holds those made so far).
+// list of the point list in creation order, newest first. Frees the mesh
+// (FreeMesh) on the way, before the records are made. Returns 0, or 1 when
+// memory is exhausted (then the tree holds those made so far).
 int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
 
 // Sets the neighbours of the triangles made by one step (a split or a flip)
