@@ -459,7 +459,7 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   Triangle* t = &x->t;
   *t = shape;
   x->seq = m->next_seq++;
-  x->leaf = nullptr;  // (the shape left t.flags, the visit mark, and t.left at 0)
+  x->leaf = nullptr;  // (the shape left t.flags, the visit mark, at 0)
   x->irregular = -1;
   x->sigma = static_cast<int8_t>(sigma);
   x->orient = 0;  // settled when the insertion ends, for the survivors only

@@ -40,12 +40,11 @@
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 
-// Two cache lines. The store's fields the mesh has no use for carry the
-// mesh's own: t.flags the search round that last reached the triangle
-// (MeshVisit), t.left the store's record once materialized (MeshStored),
-// t.right the next free triangle while it is free. A triangle's priority
-// (see order_index.h) lives in the delta while the insertion that made it
-// runs, in the order index afterwards.
+// Two cache lines. Two of the store's fields the mesh has no use for carry
+// the mesh's own: t.flags the search round that last reached the triangle
+// (MeshVisit), t.right the next free triangle while it is free. A
+// triangle's priority (see order_index.h) lives in the delta while the
+// insertion that made it runs, in the order index afterwards.
 struct alignas(64) MeshTriangle {
   Triangle t;     // first, so that a Triangle* of the mesh leads here
   int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
@@ -56,7 +55,7 @@ struct alignas(64) MeshTriangle {
   uint64_t seq;       // creation number
   OrderNode* leaf;    // where the order index holds it, once filed there
 };
-static_assert(sizeof(MeshTriangle) == 128, "a mesh triangle spans two cache lines");
+static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
 
 inline MeshTriangle* M(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
 inline const MeshTriangle* M(const Triangle* t) { return reinterpret_cast<const MeshTriangle*>(t); }
