@@ -442,18 +442,17 @@ TEST(ExhaustedMemory, PointSourcesReportItAndTheRunGoesOn) {
 // One command line through every stage: a 38 x 38 grid, and 100000 copies
 // of one point (5 MB of points that the triangulation drops at once) so that
 // the mesh's own stages need memory beyond what the loader leaves free.
-// The maze and the output can run out first only where the triangulation
-// frees less than they need. The fast triangulation frees an index as large
-// as the point list, so the file ends with a point whose coordinates are
-// below its range (2^-300), which leaves the work to the straightforward
-// insertion.
+// The fast triangulation frees more than the maze and the output need (its
+// mesh and indexes are as large as the tree it hands over), so once it has
+// enough memory, the run completes; maze/maze_test runs the maze out of
+// memory at every allocation in turn.
 struct StagedRun {
   std::string dir = MakeScratchDir();
   std::string args = "-d 1 -u 38 38 -i ballast.txt -o maze.ps";
   std::string reference;  // the page without a limit
 
   StagedRun() {
-    WriteFile(dir + "/ballast.txt", Repeat("306 396\n", 100000) + "1e-310 1e-310\n");
+    WriteFile(dir + "/ballast.txt", Repeat("306 396\n", 100000));
     RunResult r = RunGuarded(args, dir);
     EXPECT_EQ(r.status, 0) << Describe(r);
     reference = ReadFile(dir + "/maze.ps");
@@ -472,13 +471,13 @@ TEST(ExhaustedMemory, EveryStageInTurnIsTheFirstToRunOut) {
   ASSERT_TRUE(first == kOptions || first == kPoints) << StageName(first) << "\n"
                                                      << ladder.Problems();
   ASSERT_EQ(ladder.At(start + 64 * kMiB), kDone) << ladder.Problems();
-  for (Stage s : {kOptions, kPoints, kTriangulation, kMaze, kOutput}) {
+  for (Stage s : {kOptions, kPoints, kTriangulation}) {
     if (s < first) continue;
-    Stage next = static_cast<Stage>(s + 1);
+    Stage next = s == kTriangulation ? kDone : static_cast<Stage>(s + 1);
     long limit = ladder.FirstPast(s);
     EXPECT_EQ(ladder.At(limit), next)
         << "with just enough memory for the " << StageName(s) << " stage (" << limit
-        << " bytes), the " << StageName(next) << " stage should run out";
+        << " bytes), the " << StageName(next) << " stage should follow";
   }
   EXPECT_EQ(ladder.Problems(), "");
 }

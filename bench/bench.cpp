@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -95,6 +96,14 @@ const Shape kShapes[] = {
        SeedRandom(&random, 1);
        RandomGrid(p, b, static_cast<int>(n), &random);
      }},
+    // The uniform grid and one point with a coordinate below the normal
+    // range, inserted first (it is the newest).
+    {"uniform+tiny",
+     [](Point** p, Bounds* b, long n) {
+       int c = static_cast<int>(Root(n)) - 1;
+       UniformGrid(p, b, c, c);
+       AddPoint(p, nullptr, 1e-310, 0.0);
+     }},
 };
 
 double Now() {
@@ -116,7 +125,8 @@ size_t CountPoints(const Point* p) {
 
 // What a child reports back through its pipe.
 struct Result {
-  double points = 0, triangulate = 0, maze = 0, output = 0, release = 0, cgal = -1;
+  double points = 0, triangulate = 0, maze = 0, output = 0, release = 0, cgal = -1,
+         cgal_ordered = -1;
   long point_count = 0, triangles = 0, peak_kb = 0;
   int failed = 0;
   FastStats stats;
@@ -168,7 +178,11 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
 }
 
 #ifdef TRIMAZE_BENCH_CGAL
-double RunCgal(const Shape& shape, long n) {
+// CGAL's triangulation of the same points: spatially sorted (its default),
+// or inserted one by one in the list's order (newest first) after the same
+// four outer corners, each with the hint of the point inserted last in its
+// cell of a grid, as the fast insertion has.
+void RunCgal(const Shape& shape, long n, Result* r) {
   using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
   using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
   Point* points = nullptr;
@@ -177,12 +191,48 @@ double RunCgal(const Shape& shape, long n) {
   std::vector<Kernel::Point_2> input;
   for (const Point* p = points; p != nullptr; p = p->next) input.emplace_back(p->x, p->y);
   double t0 = Now();
-  Delaunay dt;
-  dt.insert(input.begin(), input.end());  // spatially sorted, as CGAL does by default
-  double t = Now() - t0;
-  if (dt.number_of_faces() == 0 && input.size() > 3) t = -1;
+  {
+    Delaunay dt;
+    dt.insert(input.begin(), input.end());
+    r->cgal = Now() - t0;
+    if (dt.number_of_faces() == 0 && input.size() > 3) r->cgal = -1;
+  }
+  t0 = Now();
+  {
+    Delaunay dt;
+    const double m = 16.0;
+    dt.insert(Kernel::Point_2(bounds.minx - m, bounds.miny - m));
+    dt.insert(Kernel::Point_2(bounds.maxx + m, bounds.miny - m));
+    dt.insert(Kernel::Point_2(bounds.maxx + m, bounds.maxy + m));
+    Delaunay::Vertex_handle last = dt.insert(Kernel::Point_2(bounds.minx - m, bounds.maxy + m));
+    // Hints from three grids, fine to coarse: the cell of the fine one is
+    // often still empty while the points arrive scattered.
+    struct HintGrid {
+      int side;
+      std::vector<Delaunay::Vertex_handle> cells;
+    };
+    int fine = std::max(1, static_cast<int>(std::sqrt(input.size() / 2.0)));
+    HintGrid grids[3] = {{fine, {}}, {std::max(1, fine / 8), {}}, {std::max(1, fine / 64), {}}};
+    for (HintGrid& g : grids) g.cells.resize(static_cast<size_t>(g.side) * g.side);
+    double w = bounds.maxx - bounds.minx + 2 * m, h = bounds.maxy - bounds.miny + 2 * m;
+    for (const Kernel::Point_2& q : input) {
+      Delaunay::Vertex_handle* slot[3];
+      Delaunay::Vertex_handle hint = last;
+      for (int i = 2; i >= 0; --i) {
+        const HintGrid& g = grids[i];
+        int cx = static_cast<int>((q.x() - bounds.minx + m) / w * g.side);
+        int cy = static_cast<int>((q.y() - bounds.miny + m) / h * g.side);
+        cx = std::min(std::max(cx, 0), g.side - 1);
+        cy = std::min(std::max(cy, 0), g.side - 1);
+        slot[i] = &grids[i].cells[static_cast<size_t>(cy) * g.side + cx];
+        if (*slot[i] != Delaunay::Vertex_handle()) hint = *slot[i];
+      }
+      last = dt.insert(q, hint->face());
+      for (Delaunay::Vertex_handle* s : slot) *s = last;
+    }
+    r->cgal_ordered = Now() - t0;
+  }
   FreePoints(&points);
-  return t;
 }
 #endif
 
@@ -234,47 +284,57 @@ int main(int argc, char** argv) {
                 TRIMAZE_BUILD_TYPE);
 #endif
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-  std::printf("trimaze benchmark: one thread, %ld processors online; times in ms, memory in MB\n\n",
-              cpus);
+  std::printf(
+      "trimaze benchmark: the triangulation on one thread, the maze on up to eight; %ld processors "
+      "online; times in ms, memory in MB\n\n",
+      cpus);
 
   InChild([] { return RunCase(kShapes[0], 10000, kPipeline); });  // warm-up
 
-  std::printf("%-9s %8s %8s %8s %9s %8s %8s %8s %8s %7s %9s %7s %6s\n", "shape", "points", "cells",
-              "points", "triangul", "maze", "output", "free", "total", "peak", "CGAL", "x CGAL",
-              "made");
+  std::printf("%-12s %8s %8s %8s %9s %8s %8s %8s %9s %9s %7s %8s %8s %7s %5s %6s\n", "shape",
+              "points", "cells", "points", "triangul", "maze", "output", "free", "total", "(min)",
+              "peak", "CGAL", "CGAL ord", "x ord", "made", "ns/tri");
   const long sizes[] = {1000, 10000, 100000, 1000000};
   for (const Shape& shape : kShapes) {
     if (!Wanted(kinds, shape.name)) continue;
     for (long n : sizes) {
       if (n > max_points) continue;
-      // The best of three below a million points: a shared machine is noisy.
-      Result r;
-      for (int rep = n < 1000000 ? 3 : 1; rep > 0; --rep) {
-        Result one = InChild([&] { return RunCase(shape, n, kPipeline); });
-        double t = one.points + one.triangulate + one.maze + one.output + one.release;
-        double best = r.points + r.triangulate + r.maze + r.output + r.release;
-        if (r.point_count == 0 || t < best) r = one;
+      // The median of five runs (of one where a run takes 20 s or more): a
+      // shared machine is noisy. Stage times are those of the median run.
+      std::vector<Result> runs;
+      auto total = [](const Result& r) {
+        return r.points + r.triangulate + r.maze + r.output + r.release;
+      };
+      for (int rep = 0; rep < 5; ++rep) {
+        runs.push_back(InChild([&] { return RunCase(shape, n, kPipeline); }));
+        if (total(runs[0]) >= 20.0) break;
       }
-      double cgal = -1;
+      std::sort(runs.begin(), runs.end(),
+                [&](const Result& a, const Result& b) { return total(a) < total(b); });
+      const Result& r = runs[runs.size() / 2];
+      Result c;
+      c.failed = 1;
 #ifdef TRIMAZE_BENCH_CGAL
-      Result c = InChild([&] {
+      c = InChild([&] {
         Result out;
-        out.cgal = RunCgal(shape, n);
+        RunCgal(shape, n, &out);
         return out;
       });
-      if (c.failed == 0) cgal = c.cgal;
 #endif
-      double total = r.points + r.triangulate + r.maze + r.output + r.release;
-      std::printf("%-9s %8ld %8ld %8.1f %9.1f %8.1f %8.1f %8.1f %8.1f %7.1f ", shape.name,
+      std::printf("%-12s %8ld %8ld %8.1f %9.1f %8.1f %8.1f %8.1f %9.1f %9.1f %7.1f ", shape.name,
                   r.point_count, r.triangles, 1e3 * r.points, 1e3 * r.triangulate, 1e3 * r.maze,
-                  1e3 * r.output, 1e3 * r.release, 1e3 * total, r.peak_kb / 1024.0);
-      if (cgal > 0)
-        std::printf("%9.1f %7.2f", 1e3 * cgal, r.triangulate / cgal);
+                  1e3 * r.output, 1e3 * r.release, 1e3 * total(r), 1e3 * total(runs[0]),
+                  r.peak_kb / 1024.0);
+      if (c.failed == 0 && c.cgal > 0 && c.cgal_ordered > 0)
+        std::printf("%8.1f %8.1f %7.2f", 1e3 * c.cgal, 1e3 * c.cgal_ordered,
+                    r.triangulate / c.cgal_ordered);
       else
-        std::printf("%9s %7s", "-", "-");
-      std::printf(" %6.1f%s%s\n",
-                  r.stats.made / static_cast<double>(r.point_count ? r.point_count : 1),
-                  r.failed ? "  FAILED" : "", r.stats.folded ? "  (folded)" : "");
+        std::printf("%8s %8s %7s", "-", "-", "-");
+      double made = static_cast<double>(r.stats.made);
+      std::printf(" %5.1f %6.0f%s%s%s\n",
+                  made / static_cast<double>(r.point_count ? r.point_count : 1),
+                  made > 0 ? 1e9 * r.triangulate / made : 0.0, r.failed ? "  FAILED" : "",
+                  r.stats.folded ? "  (folded)" : "", r.stats.whole_tree ? "  (tree search)" : "");
     }
   }
 

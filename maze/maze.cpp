@@ -1,8 +1,11 @@
 #include "maze/maze.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/messages.h"
@@ -107,18 +110,22 @@ struct Ends {
 constexpr size_t kPointsAhead = 8;
 constexpr size_t kRecordsAhead = 2048;
 
-// Links every triangle to its neighbours, writes their indices, read from
-// the serials (which hold the array positions), to neighbors[3 * i + k], and
-// chooses the ends on the way, while each cell's points are at hand.
-Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
-  Ends ends(array[0]);
+// Links the triangles array[from .. to) to their neighbours, writes their
+// indices, read from the serials (which hold the array positions), to
+// neighbors[3 * i + k], and chooses the ends among them on the way, while
+// each cell's points are at hand: ends (when given) has been begun with an
+// earlier cell; otherwise the first cell that is not thin begins it (none:
+// *begun stays false). Writes nothing but the range's own cells and
+// entries, so that ranges can be linked side by side.
+void LinkRange(Triangle** array, size_t from, size_t to, int32_t* neighbors, Ends* ends,
+               bool* begun) {
   ListCopy lists[3];
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = from; i < to; ++i) {
     // Written out in the loop: the compiler takes a function that does no
     // more than fetch for one without effects, and drops the calls to it.
-    if (i + kPointsAhead < n)
+    if (i + kPointsAhead < to)
       for (const Point* p : array[i + kPointsAhead]->vertex) __builtin_prefetch(p);
-    if (i + kRecordsAhead < n) {
+    if (i + kRecordsAhead < to) {
       const char* r = reinterpret_cast<const char*>(array[i + kRecordsAhead]);
       __builtin_prefetch(r);
       __builtin_prefetch(r + sizeof(Triangle));
@@ -137,9 +144,58 @@ Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
       t->neighbor[k] = shared;
       neighbors[3 * i + k] = shared != nullptr ? shared->serial : -1;
     }
-    if (i > 0) ends.Consider(t);
+    if (i == 0) continue;  // it began the ends
+    if (*begun) {
+      ends->Consider(t);
+    } else if (!IsThin(t)) {
+      *ends = Ends(t);
+      *begun = true;
+    }
   }
-  return ends;
+}
+
+// Below this many cells one thread links them all.
+constexpr size_t kLinkInParallel = 65536;
+
+// LinkRange over the whole array, in up to eight ranges side by side on a
+// large mesh. The ends are the same: each range's start is the first of its
+// lowest cells (lowest sum of heights, then leftmost vertex 0), and so is
+// the first, in range order, of the ranges' starts; the same for the goals.
+Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
+  unsigned parts = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  if (n < kLinkInParallel) parts = 1;
+  std::vector<Ends> ends(parts, Ends(array[0]));
+  std::unique_ptr<bool[]> begun(new bool[parts]);
+  begun[0] = true;
+  for (unsigned p = 1; p < parts; ++p) begun[p] = false;
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  for (unsigned p = 1; p < parts; ++p) {
+    size_t from = n * p / parts, to = n * (p + 1) / parts;
+    auto work = [=, &ends, &begun] { LinkRange(array, from, to, neighbors, &ends[p], &begun[p]); };
+    try {
+      threads.emplace_back(work);
+    } catch (...) {  // no thread to be had: this one does the work
+      work();
+    }
+  }
+  LinkRange(array, 0, n / parts, neighbors, &ends[0], &begun[0]);
+  for (std::thread& t : threads) t.join();
+  Ends all = ends[0];
+  for (unsigned p = 1; p < parts; ++p) {
+    if (!begun[p]) continue;
+    const Ends& e = ends[p];
+    if (e.low < all.low || (e.low == all.low && e.start->vertex[0]->x < all.start->vertex[0]->x)) {
+      all.start = e.start;
+      all.low = e.low;
+    }
+    if (e.high > all.high ||
+        (e.high == all.high && e.goal->vertex[0]->x > all.goal->vertex[0]->x)) {
+      all.goal = e.goal;
+      all.high = e.high;
+    }
+  }
+  return all;
 }
 
 }  // namespace

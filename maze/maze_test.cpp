@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -13,6 +16,35 @@
 #include "testing/run_binary.h"
 #include "testing/triangles.h"
 #include "triangulation/delaunay.h"
+
+// Allocation with a fault to inject: after g_fail_after more allocations,
+// every allocation fails, as when memory is exhausted.
+namespace {
+constexpr long kNever = -1;
+long g_fail_after = kNever;
+
+void* Allocate(std::size_t n) {
+  if (g_fail_after == 0) return nullptr;
+  if (g_fail_after > 0) --g_fail_after;
+  return std::malloc(n != 0 ? n : 1);
+}
+// Out of line, so that the compiler does not pair the malloc and the free
+// across the standard operators' declarations.
+__attribute__((noinline)) void Release(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = Allocate(n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -418,4 +450,84 @@ TEST(Maze, StackedCellsLinkAsTheirVertexListsSay) {
     for (const Triangle* t : m.cells)
       for (int k = 0; k < 3; ++k) EXPECT_EQ(t->neighbor[k], ListNeighbor(t, k)) << count;
   }
+}
+
+TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
+  // Memory runs out at the first allocation, then the second, and so on:
+  // every time the result is 1 without a message, until enough are allowed
+  // and the maze is the one made without a limit.
+  Maze want;
+  UniformGrid(&want.points, &want.bounds, 12, 9);
+  want.Build(5);
+  ASSERT_EQ(want.result, 0);
+  std::vector<uint32_t> flags;
+  for (const Triangle* t : want.cells) flags.push_back(t->flags);
+
+  Maze m;
+  UniformGrid(&m.points, &m.bounds, 12, 9);
+  m.Build(5);
+  int failures = 0;
+  for (long allowed = 0;; ++allowed) {
+    Random random;
+    SeedRandom(&random, 5);
+    testing::internal::CaptureStderr();
+    g_fail_after = allowed;
+    int result = CreateMaze(m.tree, &random);
+    g_fail_after = kNever;
+    std::string err = testing::internal::GetCapturedStderr();
+    if (result == 0) {
+      EXPECT_EQ(err, "");
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(err, "") << allowed;
+    ASSERT_LT(allowed, 10000) << "never succeeds";
+  }
+  EXPECT_GT(failures, 3);  // the work arrays, the carving's and the route's
+  std::vector<uint32_t> got;
+  for (const Triangle* t : m.cells) got.push_back(t->flags);
+  EXPECT_EQ(got, flags);
+}
+
+TEST(Maze, EndsOfALargeMeshFollowTheRule) {
+  // A mesh large enough to be linked in ranges side by side: the lowest
+  // cells (equal sums of heights along the bottom row) lie all over the
+  // in-order, and the first of them with the leftmost vertex 0 must still
+  // win, as must the rightmost of the top row.
+  Maze m;
+  m.bounds = {0, 0, 1000, 1000};
+  UniformGrid(&m.points, &m.bounds, 182, 182);
+  m.Build(3);
+  ASSERT_EQ(m.result, 0);
+  ASSERT_GT(m.cells.size(), 65536u);
+  auto sum_y = [](const Triangle* t) {
+    return t->vertex[0]->y + t->vertex[1]->y + t->vertex[2]->y;
+  };
+  auto thin = [](const Triangle* t) {
+    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+    for (const Point* v : t->vertex) {
+      minx = std::min(minx, v->x), maxx = std::max(maxx, v->x);
+      miny = std::min(miny, v->y), maxy = std::max(maxy, v->y);
+    }
+    return !(maxx - minx >= kThinCell && maxy - miny >= kThinCell);
+  };
+  const Triangle* start = m.cells[0];
+  const Triangle* goal = m.cells[0];
+  for (size_t i = 1; i < m.cells.size(); ++i) {
+    const Triangle* t = m.cells[i];
+    if (thin(t)) continue;
+    if (sum_y(t) < sum_y(start) ||
+        (sum_y(t) == sum_y(start) && t->vertex[0]->x < start->vertex[0]->x))
+      start = t;
+    if (sum_y(t) > sum_y(goal) || (sum_y(t) == sum_y(goal) && t->vertex[0]->x > goal->vertex[0]->x))
+      goal = t;
+  }
+  std::vector<const Triangle*> ends;
+  for (const Triangle* t : m.cells)
+    if (t->flags & FLAG_END) ends.push_back(t);
+  EXPECT_EQ(
+      ends,
+      (std::vector<const Triangle*>{
+          std::min(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); }),
+          std::max(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); })}));
 }

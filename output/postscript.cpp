@@ -1,10 +1,10 @@
 #include "output/postscript.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "output/caption.h"
+#include "output/number_format.h"
 
 namespace {
 
@@ -19,14 +19,15 @@ const char kChunkedLookup[] =
     "\t2 copy x 3 -1 roll get exch get\n"
     "\t3 1 roll y 3 -1 roll get exch get\n} def\n";
 
-void WriteArray(const char* name, const std::vector<double>& values, Sink* s) {
+void WriteArray(const char* name, const std::vector<double>& values, NumberCache* numbers,
+                Sink* s) {
   size_t n = values.size();
   if (n <= kPostScriptArrayLimit) {
     s->buffer += "/";
     s->buffer += name;
     s->buffer += " [\n";
     for (double v : values) {
-      AppendNumber(&s->buffer, v);
+      AppendNumber(&s->buffer, v, numbers);
       s->buffer += '\n';
       SinkMaybeFlush(s);
     }
@@ -48,7 +49,7 @@ void WriteArray(const char* name, const std::vector<double>& values, Sink* s) {
     s->buffer += " [\n";
     size_t end = std::min(n, (c + 1) * kPostScriptArrayLimit);
     for (size_t k = c * kPostScriptArrayLimit; k < end; ++k) {
-      AppendNumber(&s->buffer, values[k]);
+      AppendNumber(&s->buffer, values[k], numbers);
       s->buffer += '\n';
       SinkMaybeFlush(s);
     }
@@ -99,20 +100,6 @@ void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
 
 }  // namespace
 
-void AppendNumber(std::string* out, double x) {
-  // to_chars in general format with precision 6 is "%g" without the locale.
-  char digits[32];
-#if defined(__cpp_lib_to_chars)
-  auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6).ptr;
-  out->append(digits, end);
-#else
-  // Libraries without floating-point to_chars (emscripten's): the program
-  // never sets a locale, so "%g" prints the same digits.
-  int n = std::snprintf(digits, sizeof digits, "%g", x);
-  out->append(digits, n > 0 ? static_cast<size_t>(n) : 0);
-#endif
-}
-
 void AppendBoundingBox(const PageLayout& layout, std::string* out) {
   AppendDecimal(out, std::ceil(layout.width), 0);
   *out += ' ';
@@ -143,8 +130,9 @@ int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_so
   sink->buffer += kProcedures;
 
   sink->buffer += "\n% Vertices\n";
-  WriteArray("x", d.x, sink);
-  WriteArray("y", d.y, sink);
+  NumberCache numbers;
+  WriteArray("x", d.x, &numbers, sink);
+  WriteArray("y", d.y, &numbers, sink);
 
   if (with_solution) {
     sink->buffer += "\n% Solution\n0.65 0.85 1 setrgbcolor\n";

@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "output/drawing.h"
+#include "output/number_format.h"
 #include "output/page.h"
 #include "output/sink.h"
 #include "triangulation/triangle_tree.h"
@@ -35,6 +36,3 @@ void AppendBoundingBox(const PageLayout& layout, std::string* out);
 // own rectangle to stream, as WritePostScript with no page options. Returns
 // 0, or 1 when memory is exhausted or a write fails.
 int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution);
-
-// Appends x to out as "%g" would print it.
-void AppendNumber(std::string* out, double x);

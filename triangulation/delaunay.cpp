@@ -14,7 +14,15 @@ namespace {
 struct Insertion {
   TriangleTree* tree;
   std::vector<Triangle*> pending;  // triangles still to legalize, top last
+  long quiet;                      // messages still to leave out
 };
+
+// True when the next message is to be written.
+bool Speak(Insertion* ins) {
+  if (ins->quiet == 0) return true;
+  --ins->quiet;
+  return false;
+}
 
 // Legalizes t and, through the flips it makes, the triangles beyond: the
 // recursive definition processes the first new triangle of a flip (with all
@@ -111,18 +119,19 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
     return LegalizeAll(ins, s, 4, p, serial);
   }
   RemoveMade(ins->tree, s, 4);
-  std::fprintf(MessageStream(),
-               "Can not insert point (%g, %g)\n"
-               "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
-               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
-               t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+  if (Speak(ins))
+    std::fprintf(MessageStream(),
+                 "Can not insert point (%g, %g)\n"
+                 "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
+                 p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
+                 t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
   return 0;
 }
 
 int InsertPoint(Insertion* ins, Point* p, int serial) {
   Triangle* t = FindEnclosing(*ins->tree, p);
   if (t == nullptr) {
-    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    if (Speak(ins)) std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
     return 0;
   }
   Point* v0 = t->vertex[0];
@@ -172,12 +181,12 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
 }
 
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress) {
+                                Progress* progress, long written) {
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
   try {
-    Insertion ins{tree, {}};
+    Insertion ins{tree, {}, written};
     Triangle* ignored;
     if (AddPoint(&corners, &c[0], bounds.minx - kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
         AddPoint(&corners, &c[1], bounds.maxx + kOuterMargin, bounds.miny - kOuterMargin) != 0 ||

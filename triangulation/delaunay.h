@@ -39,6 +39,8 @@ int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds, 
 // unbalanced tree, so n points cost O(n^2). Kept as the yardstick.
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds);
 
-// TriangulateReference, counting the points tried in progress (when given).
+// TriangulateReference, counting the points tried in progress (when given)
+// and leaving out its first `written` messages: for a caller that has
+// written them already and hands the insertion over.
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress);
+                                Progress* progress, long written = 0);

@@ -59,7 +59,46 @@ int Grow(double* e, int n, double b) {
 
 int Sign(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
 
+// Coordinates for which no product of coordinate differences underflows or
+// overflows, so that the double expansions below are exact.
+bool Moderate(double v) {
+  double a = std::fabs(v);
+  return v == 0.0 || (a >= 0x1p-300 && a <= 0x1p300);
+}
+
+// The orientation for any finite coordinates, in binary128: the product of
+// two doubles is exact there (106 of 113 bits, and an exponent range no
+// product of doubles leaves), and so is a sum formed by error-free
+// additions. The determinant, multiplied out, is the sum of six products.
+int WideOrient(const Point* a, const Point* b, const Point* c) {
+  using Wide = __float128;
+  const Wide terms[6] = {
+      Wide(a->x) * b->y,    -(Wide(a->x) * c->y), -(Wide(c->x) * b->y),
+      -(Wide(a->y) * b->x), Wide(a->y) * c->x,    Wide(c->y) * b->x,
+  };
+  Wide e[8];
+  int n = 0;
+  for (Wide term : terms) {
+    int m = 0;
+    Wide q = term;
+    for (int i = 0; i < n; ++i) {
+      Wide x = q + e[i];
+      Wide bv = x - q;
+      Wide av = x - bv;
+      Wide lo = (q - av) + (e[i] - bv);
+      q = x;
+      if (lo != 0) e[m++] = lo;
+    }
+    if (q != 0 || m == 0) e[m++] = q;
+    n = m;
+  }
+  return e[n - 1] > 0 ? 1 : (e[n - 1] < 0 ? -1 : 0);
+}
+
 int ExactOrient(const Point* a, const Point* b, const Point* c) {
+  if (!Moderate(a->x) || !Moderate(a->y) || !Moderate(b->x) || !Moderate(b->y) || !Moderate(c->x) ||
+      !Moderate(c->y))
+    return WideOrient(a, b, c);
   double a0, b0, c0, d0;
   double a1 = TwoDiff(a->x, c->x, &a0);
   double b1 = TwoDiff(b->y, c->y, &b0);
@@ -89,7 +128,10 @@ int OrientSign(const Point* a, const Point* b, const Point* c) {
   // Shewchuk's bound for this evaluation: beyond it the sign is certain.
   const double kEpsilon = 1.1102230246251565e-16;  // 2^-53
   const double kBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-  double bound = kBound * (std::fabs(left) + std::fabs(right));
+  // (The absolute term covers products that fell below the normal range,
+  // with an error of their own; it is lost in the sum otherwise. NaN from
+  // overflow fails both tests.)
+  double bound = kBound * (std::fabs(left) + std::fabs(right)) + 0x1p-1060;
   if (det > bound || -det > bound) return Sign(det);
   return ExactOrient(a, b, c);
 }

@@ -3,9 +3,9 @@
 // rounding. A floating-point estimate settles almost every case; the rest
 // are evaluated exactly as sums of non-overlapping doubles.
 //
-// REQUIRES (for exactness): every coordinate is 0 or has a magnitude within
-// [2^-300, 2^300], so that no product of coordinate differences underflows
-// or overflows. The fast triangulation checks this before it starts.
+// Exact for every finite coordinate: where products of coordinate
+// differences could underflow or overflow, the exact stage computes in
+// binary128 instead.
 #pragma once
 
 #include "core/records.h"

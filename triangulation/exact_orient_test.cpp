@@ -65,3 +65,38 @@ TEST(OrientPerturbed, NeverZeroAndBreaksTiesAsTheNudgeDoes) {
     EXPECT_EQ(OrientPerturbed(&b, &a, &q), -c.want);
   }
 }
+
+TEST(OrientSign, ExactBelowAndBeyondTheNormalRange) {
+  // Where products of coordinates underflow or overflow a double, in both
+  // the estimate and its error terms.
+  const double tiny = std::ldexp(1.0, -1074);  // the smallest subnormal
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 2000; ++i) {
+    // Multiples k * unit with |k| < 2^20: the sign of the integer
+    // determinant is the sign.
+    const double unit = i % 2 ? tiny : std::ldexp(1.0, 1000);
+    int64_t k[6];
+    for (int64_t& v : k) v = static_cast<int64_t>(random() % (1 << 20)) - (1 << 19);
+    if (i % 3 == 0) {  // collinear, or one unit off
+      k[4] = k[0] + 2 * (k[2] - k[0]);
+      k[5] = k[1] + 2 * (k[3] - k[1]) + static_cast<int64_t>(random() % 3) - 1;
+    }
+    Point a = P(k[0] * unit, k[1] * unit), b = P(k[2] * unit, k[3] * unit),
+          c = P(k[4] * unit, k[5] * unit);
+    ASSERT_EQ(OrientSign(&a, &b, &c), IntegerSign(k[0], k[1], k[2], k[3], k[4], k[5]))
+        << i << ": " << k[0] << " " << k[1] << " " << k[2] << " " << k[3] << " " << k[4] << " "
+        << k[5];
+  }
+  // Moderate and extreme coordinates mixed: (1, 1), (B, B) and a point a
+  // hair above the line y = x near 0. The determinant is d (B - 1).
+  const double big = std::ldexp(1.0, 600), e = std::ldexp(1.0, -600), d = std::ldexp(1.0, -652);
+  struct {
+    double cx, cy;
+    int want;
+  } cases[] = {{e, e + d, 1}, {e, e, 0}, {e + d, e, -1}, {tiny, 2 * tiny, 1}, {0, tiny, 1}};
+  for (const auto& c : cases) {
+    Point a = P(1, 1), b = P(big, big), q = P(c.cx, c.cy);
+    EXPECT_EQ(OrientSign(&a, &b, &q), c.want) << c.cx << " " << c.cy;
+    EXPECT_EQ(OrientSign(&b, &a, &q), -c.want) << c.cx << " " << c.cy;
+  }
+}

@@ -20,9 +20,14 @@ namespace {
 // and print the same messages. They return 0, or 1 when memory is
 // exhausted.
 
+// InsertPoint's result when the point is one the mesh cannot take as a
+// vertex (see InsertOutlying): the tree search takes over.
+constexpr int kHandOver = 2;
+
 struct Insertion {
   Mesh* m;
   std::vector<Triangle*> pending;  // triangles still to legalize, top last
+  long* messages;                  // counts the messages written
 };
 
 int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
@@ -109,6 +114,7 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
     return LegalizeAll(ins, s, 4, p, serial);
   }
   RemoveMade(m, s, 4);
+  ++*ins->messages;
   std::fprintf(MessageStream(),
                "Can not insert point (%g, %g)\n"
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
@@ -117,10 +123,58 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
   return 0;
 }
 
+// Coordinates the mesh's bookkeeping takes: its error bounds hold down to
+// the smallest numbers, but products of coordinates beyond 2^300 could
+// overflow them.
+bool InRange(double v) { return std::fabs(v) <= 0x1p300; }
+
+bool Outlying(const Point* p) { return !InRange(p->x) || !InRange(p->y); }
+
+// A point with an outlying coordinate lies outside the outer rectangle.
+// It is located by trying every triangle, which is exact for any
+// coordinates, and its fate is read from the shapes the insertion would
+// make, without making them: when it is dropped, as it nearly always is (no
+// triangle of the mesh reaches that far, but for the rounding of a sliver),
+// the mesh stays as it was; triangles made and removed again within one
+// insertion leave no trace in the tree. When it would become a vertex, the
+// insertion hands over to the tree search.
+int InsertOutlying(Insertion* ins, Point* p) {
+  Mesh* m = ins->m;
+  Triangle* t = MeshLocateEvery(m, p);
+  if (t == nullptr) {
+    ++*ins->messages;
+    std::fprintf(stderr, "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    return 0;
+  }
+  Triangle shape;
+  Point* v[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
+  if (TriangleShape(p, v[1], v[2], &shape) && TriangleShape(v[0], p, v[2], &shape) &&
+      TriangleShape(v[0], v[1], p, &shape))
+    return kHandOver;
+  int k = EdgeToSplit(t, p);
+  if (k < 0) return 0;
+  Point* vk = v[k];
+  Point* d;
+  if (MeshNeighbor(m, t, vk, &d) == nullptr) return 0;
+  Point* e0 = v[k == 0 ? 1 : 0];
+  Point* e1 = v[k == 2 ? 1 : 2];
+  if (TriangleShape(vk, e0, p, &shape) && TriangleShape(d, e0, p, &shape) &&
+      TriangleShape(vk, e1, p, &shape) && TriangleShape(d, e1, p, &shape))
+    return kHandOver;
+  ++*ins->messages;
+  std::fprintf(stderr,
+               "Can not insert point (%g, %g)\n"
+               "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
+               p->x, p->y, v[0]->x, v[0]->y, v[1]->x, v[1]->y, v[2]->x, v[2]->y, d->x, d->y);
+  return 0;
+}
+
 int InsertPoint(Insertion* ins, Point* p, int serial) {
+  if (Outlying(p)) return InsertOutlying(ins, p);
   Mesh* m = ins->m;
   Triangle* t = MeshLocate(m, p);
   if (t == nullptr) {
+    ++*ins->messages;
     std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
     return 0;
   }
@@ -143,13 +197,6 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
   MeshReconnect(m, &t, 1, made, 3);
   MeshRemove(m, t);
   return LegalizeAll(ins, made, 3, p, serial);
-}
-
-// Coordinates whose differences and products stay clear of underflow and
-// overflow, as the exact predicates and the error bounds assume.
-bool InRange(double v) {
-  double a = std::fabs(v);
-  return v == 0.0 || (a >= 0x1p-300 && a <= 0x1p300);
 }
 
 void RestoreIndexes(Point* points, const std::vector<int32_t>& indexes) {
@@ -185,11 +232,12 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
   double width = outer.maxx - outer.minx;
   double height = outer.maxy - outer.miny;
   usable = usable && width * width >= kMinEdge2 && height * height >= kMinEdge2;
-  size_t n = 0;
+  // The points to locate by walking; outlying ones are located otherwise.
+  size_t n = 0, walked = 0;
   Bounds domain = outer;
   for (const Point* p = points; p != nullptr && usable; p = p->next, ++n) {
-    usable = InRange(p->x) && InRange(p->y);
-    if (n == 0) domain = {p->x, p->y, p->x, p->y};
+    if (Outlying(p)) continue;
+    if (walked++ == 0) domain = {p->x, p->y, p->x, p->y};
     if (p->x < domain.minx) domain.minx = p->x;
     if (p->x > domain.maxx) domain.maxx = p->x;
     if (p->y < domain.miny) domain.miny = p->y;
@@ -221,8 +269,9 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
+  long messages = 0;
   try {
-    Insertion ins{&m, {}};
+    Insertion ins{&m, {}, &messages};
     Triangle* first[2];
     if (AddPoint(&corners, &c[0], outer.minx, outer.miny) != 0 ||
         AddPoint(&corners, &c[1], outer.maxx, outer.miny) != 0 ||
@@ -247,6 +296,13 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
     result = 1;
   }
   Report(m, stats);
+  if (result == kHandOver) {
+    FreeMesh(&m);
+    FreePoints(&corners);
+    RestoreIndexes(points, indexes);
+    if (stats != nullptr) stats->whole_tree = true;
+    return TriangulateReferenceCounted(tree, points, bounds, progress, messages);
+  }
   if (result == 0) {
     Point* const order[4] = {c[0], c[3], c[2], c[1]};
     try {

@@ -424,10 +424,31 @@ TEST(FastTriangulate, TakesEachPathItHas) {
       {"dense rings: a flip makes an edge twice, the mesh folds",
        [](Input* in) { CircularGrid(&in->points, &in->bounds, 50, 10); },
        [](const FastStats& s) { return s.folded; }},
-      {"out of range: the tree search throughout",
+      {"coordinates below the normal range as vertices: still the walk",
        [](Input* in) {
+         in->bounds = {-200, -200, 400, 400};
          UniformGrid(&in->points, &in->bounds, 4, 4);
-         in->Add(1e-310, 400);
+         const double tiny = std::ldexp(1.0, -1074);
+         in->Add(1e-320, 2);  // within reach of (-tiny, -tiny): dropped
+         for (double y : {-130.0, 30.0, 130.0, 250.0}) in->Add(1e-310, y);
+         in->Add(5 * tiny, 300);
+         in->Add(200, -3 * tiny);
+         in->Add(-tiny, -tiny);
+       },
+       [](const FastStats& s) { return !s.whole_tree && s.exhaustive == 0; }},
+      {"far beyond the rectangle, dropped: still the mesh",
+       [](Input* in) {
+         UniformGrid(&in->points, &in->bounds, 6, 6);
+         in->Add(1e305, 400);
+         in->Add(300, -2e301);
+         UniformGrid(&in->points, &in->bounds, 3, 3);
+       },
+       [](const FastStats& s) { return !s.whole_tree && s.exhaustive == 2; }},
+      {"a rectangle beyond range: the tree search throughout",
+       [](Input* in) {
+         in->bounds = {0, 0, 1e305, 1e305};
+         in->Add(3e304, 5e304);
+         in->Add(7e304, 2e304);
        },
        [](const FastStats& s) { return s.whole_tree; }},
   };
@@ -438,6 +459,25 @@ TEST(FastTriangulate, TakesEachPathItHas) {
     ExpectSame(c.name, &in, &stats);
     EXPECT_TRUE(c.took(stats)) << c.name;
   }
+}
+
+TEST(ReferenceTriangulate, LeavesOutTheMessagesAlreadyWritten) {
+  // The fast insertion hands a run over to the tree search after writing
+  // some of its messages: those must not appear twice.
+  Input in;
+  UniformGrid(&in.points, &in.bounds, 5, 5);
+  in.Add(1000, -2.5);  // no enclosing triangle
+  in.Add(384, 72);     // a duplicate
+  in.Add(2000, 30);
+  Outcome all = ::Run(TriangulateReference, in.points, in.bounds);
+  ASSERT_EQ(all.err,
+            "No enclosing triangle for (2000, 30)\nNo enclosing triangle for (1000, -2.5)\n");
+  Outcome later = ::Run([](TriangleTree* t, Point* p,
+                           const Bounds& b) { return TriangulateReferenceCounted(t, p, b, nullptr, 1); },
+                        in.points, in.bounds);
+  EXPECT_EQ(later.err, "No enclosing triangle for (1000, -2.5)\n");
+  later.err = all.err;
+  EXPECT_TRUE(later == all) << FirstDifference(later, all);
 }
 
 TEST(FastTriangulate, RunsOutOfMemoryCleanly) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "triangulation/big_block.h"
@@ -59,7 +60,7 @@ int Direction(const Point* const v[3], const Point* x, const Point* y) {
 MeshTriangle* NewTriangle(Mesh* m) {
   if (m->free_triangles != nullptr) {
     MeshTriangle* x = m->free_triangles;
-    m->free_triangles = x->next_free;
+    m->free_triangles = M(x->t.right);
     return x;
   }
   if (m->chunks.empty() || m->chunk_used == kChunk) {
@@ -78,8 +79,90 @@ MeshTriangle* NewTriangle(Mesh* m) {
 
 void Discard(Mesh* m, MeshTriangle* x) {
   x->state = kUnused;
-  x->next_free = m->free_triangles;
+  x->t.right = m->free_triangles != nullptr ? &m->free_triangles->t : nullptr;
   m->free_triangles = x;
+}
+
+// The stretch of the key range holding key; ascending with the key.
+size_t KeyBucket(const Mesh* m, double key) {
+  double b = std::floor((key - m->key_min) * m->key_scale);
+  if (!(b > 0.0)) return 0;  // also NaN
+  size_t last = m->key_count.size() - 1;
+  return b >= static_cast<double>(last) ? last : static_cast<size_t>(b);
+}
+
+// True when the index surely holds a triangle whose key lies strictly
+// between the keys lo and hi: a stretch strictly between theirs is not
+// empty. False when that is not known.
+bool IndexedBetween(const Mesh* m, double lo, double hi) {
+  size_t from = KeyBucket(m, lo) + 1, to = KeyBucket(m, hi);
+  for (size_t b = from, tried = 0; b < to && tried < 32; ++b, ++tried)
+    if (m->key_count[b] != 0) return true;
+  return false;
+}
+
+uint64_t KeyBits(double key) {
+  if (key == 0.0) key = 0.0;  // -0 is the same key
+  uint64_t bits;
+  std::memcpy(&bits, &key, sizeof bits);
+  return bits;
+}
+
+// The key's first slot. Keys are often round numbers whose low bits are all
+// zero, so every bit is mixed into the ones taken.
+size_t KeyHome(const Mesh* m, uint64_t bits) {
+  bits ^= bits >> 33;
+  bits *= 0xFF51AFD7ED558CCDu;
+  bits ^= bits >> 33;
+  bits *= 0xC4CEB9FE1A85EC53u;
+  bits ^= bits >> 33;
+  return static_cast<size_t>(bits) & (m->keys.size() - 1);
+}
+
+// The slot of the key's bits, or the free slot where they belong.
+size_t KeySlotOf(const Mesh* m, uint64_t bits) {
+  size_t mask = m->keys.size() - 1;
+  size_t i = KeyHome(m, bits);
+  while (m->keys[i].count != 0 && m->keys[i].bits != bits) i = (i + 1) & mask;
+  return i;
+}
+
+bool KeyFiled(const Mesh* m, double key) { return m->keys[KeySlotOf(m, KeyBits(key))].count != 0; }
+
+// Counts one more triangle of the index with this key. May throw bad_alloc
+// before changing anything.
+void AddKey(Mesh* m, double key) {
+  if (2 * (m->keys_used + 1) > m->keys.size()) {
+    std::vector<Mesh::KeySlot> old(m->keys.size() * 2, Mesh::KeySlot{0, 0});
+    old.swap(m->keys);
+    for (const Mesh::KeySlot& k : old)
+      if (k.count != 0) m->keys[KeySlotOf(m, k.bits)] = k;
+  }
+  uint64_t bits = KeyBits(key);
+  Mesh::KeySlot& k = m->keys[KeySlotOf(m, bits)];
+  if (k.count == 0) {
+    k.bits = bits;
+    ++m->keys_used;
+  }
+  ++k.count;
+}
+
+// Counts one triangle less; the last one frees the slot, moving later
+// slots of the probe run back so that every key stays reachable.
+void DropKey(Mesh* m, double key) {
+  size_t mask = m->keys.size() - 1;
+  size_t i = KeySlotOf(m, KeyBits(key));
+  if (--m->keys[i].count != 0) return;
+  --m->keys_used;
+  for (size_t j = (i + 1) & mask; m->keys[j].count != 0; j = (j + 1) & mask) {
+    size_t home = KeyHome(m, m->keys[j].bits);
+    // j's key may move to i when its home does not lie cyclically in (i, j].
+    bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    m->keys[i] = m->keys[j];
+    m->keys[j].count = 0;
+    i = j;
+  }
 }
 
 // The first triangle of the delta not before (key, seq).
@@ -189,6 +272,7 @@ void FileIrregular(Mesh* m, MeshTriangle* x, double minx, double miny, double ma
   e.dy = t->vertex[2]->y - e.oy;
   e.half_width = w < HUGE_VAL ? w : HUGE_VAL;  // also NaN
   e.filed = 0;
+  e.seeded = 0;
   ++m->counts.irregular_made;
   ++m->irregular_live;
   m->counts.irregular_peak = std::max<uint64_t>(m->counts.irregular_peak, m->irregular_live);
@@ -315,17 +399,24 @@ int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
     m->uses.assign(n + 4, 0);
     m->cells = MakeGrid(domain, std::min<size_t>(n / 4 + 1, 65536));
     m->cell_lists.resize(static_cast<size_t>(m->cells.nx) * m->cells.ny);
+    // Every vertex lies in the domain or the outer rectangle.
+    double lo = 3.0 * std::min(domain.minx, outer.minx);
+    double hi = 3.0 * std::max(domain.maxx, outer.maxx);
+    size_t buckets = std::min<size_t>(std::max<size_t>(n, 1024), size_t(1) << 20);
+    m->key_count.assign(buckets, 0);
+    m->key_min = lo;
+    m->key_scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0.0;
+    m->keys.assign(1024, Mesh::KeySlot{0, 0});
   } catch (const std::bad_alloc&) {
     return 1;
   }
   return 0;
 }
 
-void FreeMesh(Mesh* m) {
-  OrderClear(&m->order);
-  for (MeshTriangle* chunk : m->chunks) FreeBigBlock(chunk);
-  std::vector<MeshTriangle*>().swap(m->chunks);
-  m->free_triangles = nullptr;
+namespace {
+
+// Frees everything but the triangles and the order index.
+void FreeBookkeeping(Mesh* m) {
   std::vector<IrregularEntry>().swap(m->irregular);
   std::vector<std::vector<uint32_t>>().swap(m->cell_lists);
   std::vector<uint32_t>().swap(m->wide);
@@ -334,9 +425,21 @@ void FreeMesh(Mesh* m) {
   std::vector<MeshTriangle*>().swap(m->fresh);
   std::vector<DeltaEntry>().swap(m->delta);
   std::vector<uint32_t>().swap(m->uses);
+  std::vector<uint32_t>().swap(m->key_count);
+  std::vector<Mesh::KeySlot>().swap(m->keys);
   std::vector<std::vector<MeshTriangle*>>().swap(m->stars);
   std::vector<Triangle*>().swap(m->found);
   std::vector<Triangle*>().swap(m->candidates);
+}
+
+}  // namespace
+
+void FreeMesh(Mesh* m) {
+  OrderClear(&m->order);
+  for (MeshTriangle* chunk : m->chunks) FreeBigBlock(chunk);
+  std::vector<MeshTriangle*>().swap(m->chunks);
+  m->free_triangles = nullptr;
+  FreeBookkeeping(m);
 }
 
 int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma) {
@@ -356,17 +459,14 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   Triangle* t = &x->t;
   *t = shape;
   x->seq = m->next_seq++;
-  x->prio = x->seq;
-  x->stored = nullptr;
-  x->leaf = nullptr;
-  x->visit = x->seeded = 0;
+  x->leaf = nullptr;  // (the shape left t.flags, the visit mark, at 0)
   x->irregular = -1;
   x->sigma = static_cast<int8_t>(sigma);
   x->orient = 0;  // settled when the insertion ends, for the survivors only
   x->state = kLiving;
   x->fresh = true;
   m->fresh.push_back(x);
-  m->delta.insert(m->delta.begin() + DeltaPlace(m, t->key, x->seq), {t->key, x->seq, x});
+  m->delta.insert(m->delta.begin() + DeltaPlace(m, t->key, x->seq), {t->key, x->seq, x, x->seq});
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
     for (const Point* v : t->vertex) m->stars[static_cast<size_t>(v->index)].push_back(x);
@@ -382,13 +482,24 @@ void MeshRemove(Mesh* m, Triangle* t) {
   double key = t->key;
   uint64_t seq = x->seq;
   size_t i = DeltaPlace(m, key, seq);  // x's place in the delta, or where it would be
-  if (x->fresh && x->prio >= m->first_seq) {
+  uint64_t own = x->fresh ? m->delta[i].prio : 0;
+  if (x->fresh && own >= m->first_seq) {
     // Everything in the index has a priority below first_seq, so below x's:
     // unless both neighbours in the delta are newer, x has not two children,
     // wherever the index's entries fall.
-    bool newer_before = i > 0 && m->delta[i - 1].triangle->prio > x->prio;
-    bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].triangle->prio > x->prio;
-    if (!newer_before || !newer_after) {
+    bool newer_before = i > 0 && m->delta[i - 1].prio > own;
+    bool newer_after = i + 1 < m->delta.size() && m->delta[i + 1].prio > own;
+    // Nor when an older triangle of the index lies between x and either
+    // neighbour: the index's triangles are all older than the delta's, so
+    // those with x's key come after x, and those with the predecessor's key
+    // after the predecessor.
+    bool older_between = false;
+    if (newer_before && newer_after) {
+      double kp = m->delta[i - 1].key, ks = m->delta[i + 1].key;
+      older_between = (kp < key && (KeyFiled(m, kp) || IndexedBetween(m, kp, key))) ||
+                      (key < ks && (KeyFiled(m, key) || IndexedBetween(m, key, ks)));
+    }
+    if (!newer_before || !newer_after || older_between) {
       m->delta.erase(m->delta.begin() + i);
       for (const Point* v : t->vertex) --Uses(m, v);
       x->state = kRemoved;  // freed when the insertion ends
@@ -400,19 +511,19 @@ void MeshRemove(Mesh* m, Triangle* t) {
   OrderCursor at = x->fresh ? OrderLowerBound(&m->order, key, seq) : OrderFindIn(x->leaf, t, seq);
   OrderCursor gp = OrderBefore(at);
   OrderCursor gs = x->fresh ? at : OrderAfter(at);
-  MeshTriangle* dp = i > 0 ? m->delta[i - 1].triangle : nullptr;
+  DeltaEntry* dp = i > 0 ? &m->delta[i - 1] : nullptr;
   size_t next = x->fresh ? i + 1 : i;
-  MeshTriangle* ds = next < m->delta.size() ? m->delta[next].triangle : nullptr;
+  DeltaEntry* ds = next < m->delta.size() ? &m->delta[next] : nullptr;
   // (The index's own copies of key and creation number: its triangles are
   // scattered in memory.)
-  bool pred_global = OrderValid(gp) && (dp == nullptr || OrderPrecedes(dp->t.key, dp->seq,
-                                                                       OrderKey(gp), OrderSeq(gp)));
+  bool pred_global = OrderValid(gp) &&
+                     (dp == nullptr || OrderPrecedes(dp->key, dp->seq, OrderKey(gp), OrderSeq(gp)));
   bool has_pred = pred_global || dp != nullptr;
-  bool succ_global = OrderValid(gs) && (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs),
-                                                                       ds->t.key, ds->seq));
+  bool succ_global = OrderValid(gs) &&
+                     (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs), ds->key, ds->seq));
   bool has_succ = succ_global || ds != nullptr;
 
-  uint64_t prio = x->fresh ? x->prio : OrderPriority(at);
+  uint64_t prio = x->fresh ? own : OrderPriority(at);
   if (has_pred && has_succ) {
     uint64_t pp = pred_global ? OrderPriority(gp) : dp->prio;
     uint64_t sp = succ_global ? OrderPriority(gs) : ds->prio;
@@ -432,6 +543,8 @@ void MeshRemove(Mesh* m, Triangle* t) {
     return;
   }
   OrderEraseAt(&m->order, at);
+  --m->key_count[KeyBucket(m, key)];
+  DropKey(m, key);
   if (x->irregular >= 0) UnfileIrregular(m, static_cast<uint32_t>(x->irregular));
   Discard(m, x);  // its place can take one of the triangles made next
 }
@@ -451,7 +564,10 @@ int MeshCommit(Mesh* m, const Point* p) {
       result = 1;  // left out of the index, so left out of the tree
       continue;
     }
-    OrderInsertWith(&m->order, &x->t, x->seq, x->prio, &x->leaf);
+    AddKey(m, x->t.key);  // may throw bad_alloc: then the whole run fails
+    uint64_t prio = m->delta[DeltaPlace(m, x->t.key, x->seq)].prio;
+    OrderInsertWith(&m->order, &x->t, x->seq, prio, &x->leaf);
+    ++m->key_count[KeyBucket(m, x->t.key)];
     Classify(m, x);  // may throw bad_alloc: then the whole run fails
     last = x;
   }
@@ -503,34 +619,72 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
       if (x->state == kLiving && Has(&x->t, order[i])) MeshRemove(m, &x->t);
 }
 
+namespace {
+
+// What the store needs of a living triangle, copied out so that the mesh can
+// be freed before the store's records are made.
+struct Survivor {
+  union {
+    Point* first;      // vertex 0, until the record is made
+    Triangle* record;  // then the store's record, or none
+  };
+  Point* vertex[2];  // vertices 1 and 2
+  int32_t serial;
+  uint64_t seq;
+  uint64_t prio;
+};
+
+// While the store's records are made, neighbor[2] leads from a record to
+// its survivor.
+const Survivor* SurvivorOf(const Triangle* r) {
+  return reinterpret_cast<const Survivor*>(r->neighbor[2]);
+}
+
+}  // namespace
+
 int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
   *tree = nullptr;
-  int result = 0;
-  // The records are made in the tree's order, so that the walks over the
-  // finished tree run through memory in order; neighbor[2] leads back to the
-  // mesh triangle meanwhile.
+  FreeBookkeeping(m);  // memory for the copies below
+  std::vector<Survivor> kept;
+  try {
+    kept.reserve(m->order.size);
+  } catch (const std::bad_alloc&) {
+    FreeMesh(m);
+    return 1;
+  }
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    MeshTriangle* x = M(OrderTriangle(c));
-    x->stored = nullptr;
-    x->prio = OrderPriority(c);
-    if (result != 0) continue;
+    const Triangle* t = OrderTriangle(c);
     bool cornered = false;
-    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(&x->t, corners[i]);
+    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(t, corners[i]);
     if (cornered) continue;
+    Survivor s;
+    s.first = t->vertex[0];
+    s.vertex[0] = t->vertex[1];
+    s.vertex[1] = t->vertex[2];
+    s.serial = t->serial;
+    s.seq = M(t)->seq;
+    s.prio = OrderPriority(c);
+    kept.push_back(s);
+  }
+  // The mesh and the store's records are not needed at once.
+  FreeMesh(m);
+
+  // The records are made in the tree's order, so that the walks over the
+  // finished tree run through memory in order.
+  int result = 0;
+  for (Survivor& s : kept) {
     TriangleTree single = nullptr;
-    Triangle* r;
-    if (MakeTriangle(&single, &r, x->t.vertex[0], x->t.vertex[1], x->t.vertex[2]) != 0) {
-      result = 1;
-      continue;
-    }
-    if (r == nullptr) continue;  // cannot happen: the mesh made it alike
-    r->serial = x->t.serial;
-    r->neighbor[2] = &x->t;
-    x->stored = r;
+    Triangle* r = nullptr;
+    if (result == 0 && MakeTriangle(&single, &r, s.first, s.vertex[0], s.vertex[1]) != 0)
+      result = 1;  // the tree holds those made so far
+    s.record = r;  // none when refused, which cannot happen: the mesh made it alike
+    if (r == nullptr) continue;
+    r->serial = s.serial;
+    r->neighbor[2] = reinterpret_cast<Triangle*>(&s);
   }
   // The lists now run in reverse tree order; the store's run newest first.
   auto newer = [](const TriangleRef* a, const TriangleRef* b) {
-    return M(a->triangle->neighbor[2])->seq > M(b->triangle->neighbor[2])->seq;
+    return SurvivorOf(a->triangle)->seq > SurvivorOf(b->triangle)->seq;
   };
   std::vector<TriangleRef*> refs;
   for (Point* p = points; p != nullptr; p = p->next) {
@@ -555,13 +709,12 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   // links in the records' neighbor[1], so nothing is allocated.
   Triangle* root = nullptr;
   Triangle* last = nullptr;
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    MeshTriangle* x = M(OrderTriangle(c));
-    Triangle* r = x->stored;
+  for (const Survivor& s : kept) {
+    Triangle* r = s.record;
     if (r == nullptr) continue;
     Triangle* below = nullptr;
     Triangle* up = last;
-    while (up != nullptr && M(up->neighbor[2])->prio > x->prio) {
+    while (up != nullptr && SurvivorOf(up)->prio > s.prio) {
       below = up;
       up = up->neighbor[1];
     }
@@ -574,10 +727,8 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
       root = r;
     last = r;
   }
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    Triangle* r = M(OrderTriangle(c))->stored;
-    if (r != nullptr) r->neighbor[1] = r->neighbor[2] = nullptr;
-  }
+  for (const Survivor& s : kept)
+    if (s.record != nullptr) s.record->neighbor[1] = s.record->neighbor[2] = nullptr;
   *tree = root;
   return result;
 }

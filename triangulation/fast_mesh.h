@@ -40,8 +40,11 @@
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 
-// Laid out so that a walk step (vertices, neighbours, orientation) and a
-// flip (circle, serial, neighbours, creation number) touch two cache lines.
+// Two cache lines. Two of the store's fields the mesh has no use for carry
+// the mesh's own: t.flags the search round that last reached the triangle
+// (MeshVisit), t.right the next free triangle while it is free. A
+// triangle's priority (see order_index.h) lives in the delta while the
+// insertion that made it runs, in the order index afterwards.
 struct alignas(64) MeshTriangle {
   Triangle t;     // first, so that a Triangle* of the mesh leads here
   int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
@@ -49,17 +52,15 @@ struct alignas(64) MeshTriangle {
   MeshState state;
   bool fresh;         // made during the insertion under way
   int32_t irregular;  // slot in the irregular table, -1 when regular
-  uint32_t visit;     // search round that last reached it
-  uint32_t seeded;    // search round whose irregular lookup found it
   uint64_t seq;       // creation number
-  uint64_t prio;      // priority while in the delta (see order_index.h)
   OrderNode* leaf;    // where the order index holds it, once filed there
-  Triangle* stored;   // the store's record once materialized
-  MeshTriangle* next_free;
 };
+static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
 
 inline MeshTriangle* M(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
 inline const MeshTriangle* M(const Triangle* t) { return reinterpret_cast<const MeshTriangle*>(t); }
+
+inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
 
 // A triangle whose InsideTriangle region is not known to stay within the
 // mesh's slack of it, or which is folded. Every point where InsideTriangle
@@ -72,6 +73,7 @@ struct IrregularEntry {
   double half_width;
   int filed;  // 0: no query point can reach it, 1: in the cells, 2: wide
   uint32_t next_free;
+  uint32_t seeded;  // the search round whose lookup found it
 };
 
 struct Grid {
@@ -84,6 +86,7 @@ struct DeltaEntry {
   double key;
   uint64_t seq;
   MeshTriangle* triangle;
+  uint64_t prio;
 };
 
 struct Mesh {
@@ -111,6 +114,21 @@ struct Mesh {
   Grid hints;
   std::vector<Point*> hint;  // the point inserted last in each cell
   Point* last_point = nullptr;
+
+  // How many of the index's triangles have a key in each stretch of the key
+  // range (stretches ascending, KeyBucket): a removal of a triangle made in
+  // the insertion under way learns from it, mostly without a lookup in the
+  // index, that an older triangle lies between it and its neighbours.
+  std::vector<uint32_t> key_count;
+  double key_min = 0, key_scale = 0;
+  // And how many have each key exactly (open addressing by the key's bits;
+  // a count of 0 marks a free slot). Grids and lattices have few keys.
+  struct KeySlot {
+    uint64_t bits;
+    uint32_t count;
+  };
+  std::vector<KeySlot> keys;
+  size_t keys_used = 0;
 
   // The insertion under way.
   std::vector<MeshTriangle*> fresh;  // made, in creation order
@@ -168,8 +186,9 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 
 // Makes the store's records of the living triangles that use no corner and
 // hands them over in *tree as the unbalanced tree itself, with each vertex
-// list of the point list in creation order, newest first. Returns 0, or 1
-// when memory is exhausted (then the tree holds those made so far).
+// list of the point list in creation order, newest first. Frees the mesh
+// (FreeMesh) on the way, before the records are made. Returns 0, or 1 when
+// memory is exhausted (then the tree holds those made so far).
 int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
 
 // Sets the neighbours of the triangles made by one step (a split or a flip)

@@ -120,14 +120,14 @@ Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
   std::vector<Triangle*>& queue = m->found;
   queue.clear();
   queue.push_back(from);
-  M(from)->visit = m->round;
+  MeshVisit(from) = m->round;
   for (size_t i = 0; i < queue.size() && i < kSearchLimit; ++i) {
     Triangle* t = queue[i];
     const MeshTriangle* x = M(t);
     if (x->sigma * x->orient > 0 && ContainsMoved(t, x->orient, p)) return t;
     for (Triangle* n : t->neighbor) {
-      if (n == nullptr || M(n)->visit == m->round) continue;
-      M(n)->visit = m->round;
+      if (n == nullptr || MeshVisit(n) == m->round) continue;
+      MeshVisit(n) = m->round;
       queue.push_back(n);
     }
   }
@@ -137,7 +137,8 @@ Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
 void NewRound(Mesh* m) {
   if (++m->round == 0) {  // the marks wrapped around: clear them
     for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
-      M(OrderTriangle(c))->visit = M(OrderTriangle(c))->seeded = 0;
+      MeshVisit(OrderTriangle(c)) = 0;
+    for (IrregularEntry& e : m->irregular) e.seeded = 0;
     m->round = 1;
   }
 }
@@ -176,13 +177,22 @@ Triangle* FromIndexAlone(Mesh* m, const Point* p) {
 }
 
 void Reach(Mesh* m, Triangle* t) {
-  MeshTriangle* x = M(t);
-  if (x->visit == m->round) return;
-  x->visit = m->round;
+  if (MeshVisit(t) == m->round) return;
+  MeshVisit(t) = m->round;
   m->found.push_back(t);
 }
 
+// True when the irregular index's lookup found t (irregular) this round.
+bool Seeded(const Mesh* m, const Triangle* t) {
+  return m->irregular[static_cast<size_t>(M(t)->irregular)].seeded == m->round;
+}
+
 }  // namespace
+
+Triangle* MeshLocateEvery(Mesh* m, const Point* p) {
+  ++m->counts.located;
+  return TryEvery(m, p);
+}
 
 Triangle* MeshLocate(Mesh* m, const Point* p) {
   ++m->counts.located;
@@ -213,7 +223,7 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
     const IrregularEntry& e = m->irregular[slot];
     if (!InIrregular(e, p)) return;
     Reach(m, e.triangle);
-    M(e.triangle)->seeded = m->round;
+    m->irregular[slot].seeded = m->round;
   };
   for (uint32_t slot : m->cell_lists[GridCell(m->cells, p->x, p->y)]) seed(slot);
   for (uint32_t slot : m->wide) seed(slot);
@@ -225,7 +235,7 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
   for (size_t i = 0; i < found.size(); ++i) {
     Triangle* t = found[i];
     const MeshTriangle* x = M(t);
-    bool near = x->irregular < 0 ? NearTriangle(m, t, x->orient, p) : x->seeded == m->round;
+    bool near = x->irregular < 0 ? NearTriangle(m, t, x->orient, p) : Seeded(m, t);
     if (!near) continue;
     for (int k = 0; k < 3; ++k) {
       Point* a = t->vertex[k];

@@ -24,3 +24,6 @@
 // The first triangle, in the unbalanced tree's search order, for which
 // InsideTriangle(t, p) holds, or none. REQUIRES: p lies in m's domain.
 Triangle* MeshLocate(Mesh* m, const Point* p);
+
+// The same by trying every triangle: for any p, whatever its coordinates.
+Triangle* MeshLocateEvery(Mesh* m, const Point* p);
