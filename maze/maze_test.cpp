@@ -13,38 +13,10 @@
 #include "core/random.h"
 #include "maze/carve.h"
 #include "points/grids.h"
+#include "testing/failing_allocator.h"
 #include "testing/run_binary.h"
 #include "testing/triangles.h"
 #include "triangulation/delaunay.h"
-
-// Allocation with a fault to inject: after g_fail_after more allocations,
-// every allocation fails, as when memory is exhausted.
-namespace {
-constexpr long kNever = -1;
-long g_fail_after = kNever;
-
-void* Allocate(std::size_t n) {
-  if (g_fail_after == 0) return nullptr;
-  if (g_fail_after > 0) --g_fail_after;
-  return std::malloc(n != 0 ? n : 1);
-}
-// Out of line, so that the compiler does not pair the malloc and the free
-// across the standard operators' declarations.
-__attribute__((noinline)) void Release(void* p) { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = Allocate(n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -471,9 +443,9 @@ TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
     Random random;
     SeedRandom(&random, 5);
     testing::internal::CaptureStderr();
-    g_fail_after = allowed;
+    FailAllocationsAfter(allowed);
     int result = CreateMaze(m.tree, &random);
-    g_fail_after = kNever;
+    StopFailingAllocations();
     std::string err = testing::internal::GetCapturedStderr();
     if (result == 0) {
       EXPECT_EQ(err, "");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "output/caption.h"
 #include "output/number_format.h"
@@ -98,26 +99,9 @@ void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
        " dup stringwidth pop 2 div neg 0 rmoveto show\n";
 }
 
-}  // namespace
-
-void AppendBoundingBox(const PageLayout& layout, std::string* out) {
-  AppendDecimal(out, std::ceil(layout.width), 0);
-  *out += ' ';
-  AppendDecimal(out, std::ceil(layout.height), 0);
-}
-
-int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink) {
-  sink->buffer += kFirstLine;
-  if (layout.sized) {
-    sink->buffer += "%%BoundingBox: 0 0 ";
-    AppendBoundingBox(layout, &sink->buffer);
-    sink->buffer += '\n';
-  }
-  return WritePostScriptPage(d, layout, with_solution, sink);
-}
-
-int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_solution,
-                        Sink* sink) {
+// The page from its procedures to "showpage", in sink's buffer (flushed as
+// it grows). Throws std::bad_alloc when memory runs out.
+void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink) {
   sink->buffer += "% Header / functions\n";
   if (layout.sized) WritePageSetup(layout, sink);
   sink->buffer += "1 setlinecap 1 setlinejoin ";
@@ -152,6 +136,37 @@ int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_so
   WriteCells(d.ends, sink);
   if (!d.caption.empty()) WriteCaption(d, layout, sink);
   sink->buffer += "showpage\n";
+}
+
+}  // namespace
+
+void AppendBoundingBox(const PageLayout& layout, std::string* out) {
+  AppendDecimal(out, std::ceil(layout.width), 0);
+  *out += ' ';
+  AppendDecimal(out, std::ceil(layout.height), 0);
+}
+
+int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink) {
+  try {
+    sink->buffer += kFirstLine;
+    if (layout.sized) {
+      sink->buffer += "%%BoundingBox: 0 0 ";
+      AppendBoundingBox(layout, &sink->buffer);
+      sink->buffer += '\n';
+    }
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return WritePostScriptPage(d, layout, with_solution, sink);
+}
+
+int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_solution,
+                        Sink* sink) {
+  try {
+    WritePageBody(d, layout, with_solution, sink);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   return SinkFinish(sink);
 }
 

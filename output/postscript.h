@@ -20,12 +20,13 @@ constexpr size_t kPostScriptArrayLimit = 65535;
 // with_solution, the walls, the red end cells and "showpage". An unsized
 // layout draws at the drawing's own coordinates on the reader's paper; a
 // sized one adds the bounding box, the page size and the transform. Returns
-// 0, or 1 when a write fails.
+// 0, or 1 when memory is exhausted or a write fails.
 int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink);
 
 // The same page without its first line and bounding box, the part that a
 // document of several pages holds for each: from the procedures to
-// "showpage". A caption, when d has one, is drawn last.
+// "showpage". A caption, when d has one, is drawn last. Returns as
+// WritePostScript.
 int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink);
 
 // Appends the width and height of the page, rounded up, as a bounding box

@@ -1,0 +1,110 @@
+// The drawing and the writers when memory runs out: at the first
+// allocation, then the second, and so on, each must report failure (and
+// leak nothing, which the sanitizer build checks) until it has enough, and
+// then write the same bytes as without a limit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+
+#include "core/point_list.h"
+#include "core/random.h"
+#include "maze/maze.h"
+#include "output/drawing.h"
+#include "output/page.h"
+#include "output/pdf.h"
+#include "output/postscript.h"
+#include "output/svg.h"
+#include "points/grids.h"
+#include "testing/failing_allocator.h"
+#include "triangulation/delaunay.h"
+
+namespace {
+
+struct Maze {
+  Point* points = nullptr;
+  TriangleTree tree = nullptr;
+  Bounds bounds = kDefaultBounds;
+  ~Maze() {
+    FreeTriangles(&tree);
+    FreePoints(&points);
+  }
+};
+
+// Calls step with allocations failing after 0, 1, 2, ... of them until it
+// succeeds; every earlier call must have failed with result 1. Returns the
+// number of failed calls.
+int FailUntilItFits(const std::function<int()>& step) {
+  int failures = 0;
+  for (long allowed = 0;; ++allowed) {
+    FailAllocationsAfter(allowed);
+    int result;
+    try {
+      result = step();
+    } catch (const std::bad_alloc&) {
+      StopFailingAllocations();
+      ADD_FAILURE() << "std::bad_alloc escaped after " << allowed << " allocations";
+      return failures;
+    }
+    StopFailingAllocations();
+    if (result == 0) return failures;
+    EXPECT_EQ(result, 1) << "after " << allowed << " allocations";
+    ++failures;
+    if (allowed > 100000) {
+      ADD_FAILURE() << "never succeeds";
+      return failures;
+    }
+  }
+}
+
+TEST(OutputOutOfMemory, DrawingAndEveryWriterFailCleanlyThenWriteTheSamePage) {
+  Maze m;
+  Random random;
+  SeedRandom(&random, 3);
+  ASSERT_EQ(TriangleGrid(&m.points, &m.bounds, 8, 9), 0);
+  ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
+  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+
+  Drawing want;
+  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &want), 0);
+  Drawing d;
+  EXPECT_GT(FailUntilItFits([&] {
+              d = Drawing();
+              return BuildDrawing(m.tree, m.points, m.bounds, &d);
+            }),
+            0);
+  EXPECT_EQ(d.x, want.x);
+  EXPECT_EQ(d.walls, want.walls);
+
+  PageOptions a4;
+  ASSERT_EQ(ParsePaper("a4", &a4.paper_width, &a4.paper_height), 0);
+  a4.paper = true;
+  const std::string recipe = "trimaze -d 3 -t 8 9 --page a4";
+  using Writer = std::function<int(const PageLayout&, Sink*)>;
+  struct {
+    const char* name;
+    Writer write;
+  } writers[] = {
+      {"PostScript", [&](const PageLayout& l, Sink* s) { return WritePostScript(d, l, true, s); }},
+      {"SVG", [&](const PageLayout& l, Sink* s) { return WriteSvg(d, l, recipe, true, s); }},
+      {"PDF", [&](const PageLayout& l, Sink* s) { return WritePdf(d, l, recipe, true, s); }},
+  };
+  for (const auto& w : writers) {
+    for (const PageOptions& options : {PageOptions{}, a4}) {
+      SCOPED_TRACE(std::string(w.name) + (options.paper ? " on a4" : " on its own page"));
+      PageLayout layout = LayOutPage(options, d.box);
+      Sink reference;
+      ASSERT_EQ(w.write(layout, &reference), 0);
+      Sink sink;
+      EXPECT_GT(FailUntilItFits([&] {
+                  sink = Sink();
+                  return w.write(layout, &sink);
+                }),
+                0);
+      EXPECT_EQ(sink.buffer, reference.buffer);
+    }
+  }
+}
+
+}  // namespace
