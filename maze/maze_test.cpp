@@ -15,7 +15,7 @@
 #include "points/grids.h"
 #include "testing/run_binary.h"
 #include "testing/triangles.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 // Allocation with a fault to inject: after g_fail_after more allocations,
 // every allocation fails, as when memory is exhausted.

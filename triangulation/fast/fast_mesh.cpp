@@ -1,12 +1,12 @@
-#include "triangulation/fast_mesh.h"
+#include "triangulation/fast/fast_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "triangulation/big_block.h"
-#include "triangulation/exact_orient.h"
+#include "triangulation/fast/big_block.h"
+#include "triangulation/fast/exact_orient.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "triangulation/order_index.h"
+#include "triangulation/fast/order_index.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "triangulation/big_block.h"
+#include "triangulation/fast/big_block.h"
 
 namespace {
 

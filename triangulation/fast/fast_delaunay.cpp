@@ -1,4 +1,4 @@
-#include "triangulation/fast_delaunay.h"
+#include "triangulation/fast/fast_delaunay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,22 +7,18 @@
 
 #include "core/messages.h"
 #include "core/point_list.h"
-#include "triangulation/delaunay.h"
-#include "triangulation/exact_orient.h"
-#include "triangulation/fast_mesh.h"
-#include "triangulation/locate.h"
+#include "triangulation/fast/exact_orient.h"
+#include "triangulation/fast/fast_mesh.h"
+#include "triangulation/fast/locate.h"
+#include "triangulation/insertion_rules.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
 
-// The steps below are those of delaunay.cpp, one for one, on the mesh's own
-// make and remove, so that the two make the same triangles in the same order
-// and print the same messages. They return 0, or 1 when memory is
+// The steps below are those of reference_delaunay.cpp, one for one, on the
+// mesh's own make and remove, so that the two make the same triangles in the
+// same order and print the same messages. They return 0, or 1 when memory is
 // exhausted.
-
-// InsertPoint's result when the point is one the mesh cannot take as a
-// vertex (see InsertOutlying): the tree search takes over.
-constexpr int kHandOver = 2;
 
 struct Insertion {
   Mesh* m;
@@ -123,12 +119,7 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
   return 0;
 }
 
-// Coordinates the mesh's bookkeeping takes: its error bounds hold down to
-// the smallest numbers, but products of coordinates beyond 2^300 could
-// overflow them.
-bool InRange(double v) { return std::fabs(v) <= 0x1p300; }
-
-bool Outlying(const Point* p) { return !InRange(p->x) || !InRange(p->y); }
+bool Outlying(const Point* p) { return !InFastRange(p->x) || !InFastRange(p->y); }
 
 // A point with an outlying coordinate lies outside the outer rectangle.
 // It is located by trying every triangle, which is exact for any
@@ -150,7 +141,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   Point* v[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
   if (TriangleShape(p, v[1], v[2], &shape) && TriangleShape(v[0], p, v[2], &shape) &&
       TriangleShape(v[0], v[1], p, &shape))
-    return kHandOver;
+    return kFastHandOver;
   int k = EdgeToSplit(t, p);
   if (k < 0) return 0;
   Point* vk = v[k];
@@ -160,7 +151,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   Point* e1 = v[k == 2 ? 1 : 2];
   if (TriangleShape(vk, e0, p, &shape) && TriangleShape(d, e0, p, &shape) &&
       TriangleShape(vk, e1, p, &shape) && TriangleShape(d, e1, p, &shape))
-    return kHandOver;
+    return kFastHandOver;
   ++*ins->messages;
   std::fprintf(stderr,
                "Can not insert point (%g, %g)\n"
@@ -220,32 +211,32 @@ void Report(const Mesh& m, FastStats* stats) {
 
 }  // namespace
 
-int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, FastStats* stats,
-                    Progress* progress) {
-  if (stats != nullptr) *stats = FastStats{};
-  Bounds outer = {bounds.minx - kOuterMargin, bounds.miny - kOuterMargin,
-                  bounds.maxx + kOuterMargin, bounds.maxy + kOuterMargin};
-  bool usable = *tree == nullptr && InRange(outer.minx) && InRange(outer.miny) &&
-                InRange(outer.maxx) && InRange(outer.maxy);
-  // An outer rectangle too thin for its own two triangles (a range inverted
-  // by twice the margin, say) leaves no mesh to walk: the tree search copes.
+bool InFastRange(double v) { return std::fabs(v) <= 0x1p300; }
+
+bool FastPathTakes(const Bounds& outer) {
+  if (!InFastRange(outer.minx) || !InFastRange(outer.miny) || !InFastRange(outer.maxx) ||
+      !InFastRange(outer.maxy))
+    return false;
   double width = outer.maxx - outer.minx;
   double height = outer.maxy - outer.miny;
-  usable = usable && width * width >= kMinEdge2 && height * height >= kMinEdge2;
+  return width * width >= kMinEdge2 && height * height >= kMinEdge2;
+}
+
+int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
+                    FastStats* stats, long* written) {
+  if (stats != nullptr) *stats = FastStats{};
+  *written = 0;
+  const Bounds outer = OuterRectangle(bounds);
   // The points to locate by walking; outlying ones are located otherwise.
   size_t n = 0, walked = 0;
   Bounds domain = outer;
-  for (const Point* p = points; p != nullptr && usable; p = p->next, ++n) {
+  for (const Point* p = points; p != nullptr; p = p->next, ++n) {
     if (Outlying(p)) continue;
     if (walked++ == 0) domain = {p->x, p->y, p->x, p->y};
     if (p->x < domain.minx) domain.minx = p->x;
     if (p->x > domain.maxx) domain.maxx = p->x;
     if (p->y < domain.miny) domain.miny = p->y;
     if (p->y > domain.maxy) domain.maxy = p->y;
-  }
-  if (!usable) {
-    if (stats != nullptr) stats->whole_tree = true;
-    return TriangulateReferenceCounted(tree, points, bounds, progress);
   }
 
   // The points' index fields number them for the mesh meanwhile.
@@ -296,12 +287,12 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Fas
     result = 1;
   }
   Report(m, stats);
-  if (result == kHandOver) {
+  if (result == kFastHandOver) {
     FreeMesh(&m);
     FreePoints(&corners);
     RestoreIndexes(points, indexes);
-    if (stats != nullptr) stats->whole_tree = true;
-    return TriangulateReferenceCounted(tree, points, bounds, progress, messages);
+    *written = messages;
+    return kFastHandOver;
   }
   if (result == 0) {
     Point* const order[4] = {c[0], c[3], c[2], c[1]};

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "core/records.h"
-#include "triangulation/fast_mesh.h"
+#include "triangulation/fast/fast_mesh.h"
 
 // The first triangle, in the unbalanced tree's search order, for which
 // InsideTriangle(t, p) holds, or none. REQUIRES: p lies in m's domain.

@@ -1,9 +1,9 @@
-#include "triangulation/locate.h"
+#include "triangulation/fast/locate.h"
 
 #include <cmath>
 
-#include "triangulation/exact_orient.h"
-#include "triangulation/order_index.h"
+#include "triangulation/fast/exact_orient.h"
+#include "triangulation/fast/order_index.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "triangulation/order_index.h"
+#include "triangulation/fast/order_index.h"
 
 #include <gtest/gtest.h>
 

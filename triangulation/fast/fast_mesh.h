@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "core/records.h"
-#include "triangulation/order_index.h"
+#include "triangulation/fast/order_index.h"
 #include "triangulation/triangle_tree.h"
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
