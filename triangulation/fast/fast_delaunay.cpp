@@ -172,7 +172,7 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
   Point* v0 = t->vertex[0];
   Point* v1 = t->vertex[1];
   Point* v2 = t->vertex[2];
-  int sigma = M(t)->sigma;  // each part keeps the side t had
+  int sigma = MeshOf(t)->sigma;  // each part keeps the side t had
   Triangle* made[3];
   Point* corners[3][3] = {{p, v1, v2}, {v0, p, v2}, {v0, v1, p}};
   for (int i = 0; i < 3; ++i) {
@@ -202,9 +202,9 @@ void Report(const Mesh& m, FastStats* stats) {
   stats->exhaustive = m.counts.exhaustive;
   stats->walk_steps = m.counts.walk_steps;
   stats->searched = m.counts.searched;
-  stats->irregular_made = m.counts.irregular_made;
-  stats->irregular_peak = m.counts.irregular_peak;
-  stats->wide_peak = m.counts.wide_peak;
+  stats->irregular_made = m.irregular.made;
+  stats->irregular_peak = m.irregular.peak;
+  stats->wide_peak = m.irregular.wide_peak;
   stats->searched_around = m.counts.searched_around;
   stats->folded = m.folded;
 }
@@ -253,7 +253,6 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Pro
   }
   Mesh m;
   if (InitMesh(&m, domain, outer, n) != 0) {
-    FreeMesh(&m);
     RestoreIndexes(points, indexes);
     return 1;
   }
@@ -288,7 +287,6 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Pro
   }
   Report(m, stats);
   if (result == kFastHandOver) {
-    FreeMesh(&m);
     FreePoints(&corners);
     RestoreIndexes(points, indexes);
     *written = messages;
@@ -305,7 +303,6 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Pro
   // Also on failure: no triangle may use a corner, and the tree must be
   // sound.
   if (MeshMaterialize(&m, c, points, tree) != 0) result = 1;
-  FreeMesh(&m);
   FreePoints(&corners);
   RestoreIndexes(points, indexes);
   return result;

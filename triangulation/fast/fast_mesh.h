@@ -1,24 +1,23 @@
-// The mesh of the fast triangulation. While points are being inserted, its
-// triangles live in an arena of its own rather than in the triangle store:
-// the insertion makes and discards dozens of triangles per point, and the
-// store's records (four allocations each, linked into the vertex lists) would
-// cost more than everything else. Nothing observable is lost: a vertex's list
-// only ever holds its living triangles, newest first, so making the final
-// triangles in the store and ordering each list by creation
-// (MeshMaterialize) gives the very lists the store would have.
+// The mesh of the fast triangulation: its triangles (mesh_arena.h) and the
+// bookkeeping around them, made and removed as the triangle store's
+// MakeTriangle and RemoveTriangle would. Nothing observable is lost by
+// keeping the triangles out of the store: a vertex's list only ever holds
+// its living triangles, newest first, so making the final triangles in the
+// store and ordering each list by creation (MeshMaterialize) gives the very
+// lists the store would have.
 //
 // Besides the triangles, the mesh keeps:
 // - the order index (order_index.h), standing in for the unbalanced tree.
 //   The triangles made while a point is inserted wait in a small sorted
-//   list of their own (delta) until the insertion ends, since most of them
-//   are discarded again before;
+//   list of their own (the delta) until the insertion ends, since most of
+//   them are discarded again before; counts of the index's keys
+//   (key_counts.h) settle most of their removals;
 // - per triangle: its creation number, its neighbours across its edges (in
 //   neighbor[k], across the edge opposite vertex k as in EdgeTable), its
 //   exact orientation and the orientation the mesh, a triangulated disc,
 //   gives it;
-// - the irregular index: every triangle whose InsideTriangle region may
-//   reach beyond a hair around it (slivers, where rounding decides), or that
-//   lies folded over its neighbours, filed by a region that holds all that;
+// - the irregular index (irregular_index.h) of slivers and folded
+//   triangles;
 // - for every point a living triangle that uses it, and a grid of the points
 //   inserted lately, where point location starts walking.
 //
@@ -35,51 +34,12 @@
 #include <vector>
 
 #include "core/records.h"
+#include "triangulation/fast/grid.h"
+#include "triangulation/fast/irregular_index.h"
+#include "triangulation/fast/key_counts.h"
+#include "triangulation/fast/mesh_arena.h"
 #include "triangulation/fast/order_index.h"
 #include "triangulation/triangle_tree.h"
-
-enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
-
-// Two cache lines. Two of the store's fields the mesh has no use for carry
-// the mesh's own: t.flags the search round that last reached the triangle
-// (MeshVisit), t.right the next free triangle while it is free. A
-// triangle's priority (see order_index.h) lives in the delta while the
-// insertion that made it runs, in the order index afterwards.
-struct alignas(64) MeshTriangle {
-  Triangle t;     // first, so that a Triangle* of the mesh leads here
-  int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
-  int8_t sigma;   // +1 or -1: the orientation the disc gives (v0, v1, v2)
-  MeshState state;
-  bool fresh;         // made during the insertion under way
-  int32_t irregular;  // slot in the irregular table, -1 when regular
-  uint64_t seq;       // creation number
-  OrderNode* leaf;    // where the order index holds it, once filed there
-};
-static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
-
-inline MeshTriangle* M(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
-inline const MeshTriangle* M(const Triangle* t) { return reinterpret_cast<const MeshTriangle*>(t); }
-
-inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
-
-// A triangle whose InsideTriangle region is not known to stay within the
-// mesh's slack of it, or which is folded. Every point where InsideTriangle
-// can hold, and every point within the slack of the triangle, lies in the
-// box and within half_width of the line through origin along direction.
-struct IrregularEntry {
-  Triangle* triangle;
-  double minx, miny, maxx, maxy;
-  double ox, oy, dx, dy;  // origin and direction of the line
-  double half_width;
-  int filed;  // 0: no query point can reach it, 1: in the cells, 2: wide
-  uint32_t next_free;
-  uint32_t seeded;  // the search round whose lookup found it
-};
-
-struct Grid {
-  double minx = 0, miny = 0, size = 1;  // cell size
-  int nx = 1, ny = 1;
-};
 
 // A triangle of the delta, with its place in the order at hand.
 struct DeltaEntry {
@@ -89,66 +49,50 @@ struct DeltaEntry {
   uint64_t prio;
 };
 
-struct Mesh {
-  OrderIndex order;
-  std::vector<MeshTriangle*> chunks;  // big blocks of kChunk triangles
-  size_t chunk_used = 0;              // triangles handed out from the last chunk
-  MeshTriangle* free_triangles = nullptr;
-  uint64_t next_seq = 0;
-
-  // The query domain: every point to insert lies in it.
-  Bounds domain;
-  Bounds outer;  // the rectangle of the first two triangles
-  double slack;  // radius around a query point within which the mesh is searched
-
-  std::vector<IrregularEntry> irregular;
-  uint32_t free_irregular = UINT32_MAX;
-  size_t irregular_live = 0;
-  Grid cells;
-  std::vector<std::vector<uint32_t>> cell_lists;  // irregular slots by cell
-  std::vector<uint32_t> wide;                     // irregular slots with large regions
-
-  // While the insertion runs, each point's index field holds its number
-  // here (TriangulateFast restores the fields).
-  std::vector<MeshTriangle*> around;  // by point: a living triangle using it
-  Grid hints;
-  std::vector<Point*> hint;  // the point inserted last in each cell
-  Point* last_point = nullptr;
-
-  // How many of the index's triangles have a key in each stretch of the key
-  // range (stretches ascending, KeyBucket): a removal of a triangle made in
-  // the insertion under way learns from it, mostly without a lookup in the
-  // index, that an older triangle lies between it and its neighbours.
-  std::vector<uint32_t> key_count;
-  double key_min = 0, key_scale = 0;
-  // And how many have each key exactly (open addressing by the key's bits;
-  // a count of 0 marks a free slot). Grids and lattices have few keys.
-  struct KeySlot {
-    uint64_t bits;
-    uint32_t count;
-  };
-  std::vector<KeySlot> keys;
-  size_t keys_used = 0;
-
-  // The insertion under way.
+// The insertion under way.
+struct CurrentInsertion {
   std::vector<MeshTriangle*> fresh;  // made, in creation order
   std::vector<DeltaEntry> delta;     // made and living, in the tree's order
   uint64_t first_seq = 0;            // the first creation number it gave
   std::vector<uint32_t> uses;        // by point: living made triangles using it
+};
+
+// Where point location starts walking. While the insertion runs, each
+// point's index field holds its number here (TriangulateFast restores the
+// fields).
+struct WalkHints {
+  std::vector<MeshTriangle*> around;  // by point: a living triangle using it
+  Grid grid;
+  std::vector<Point*> last_in_cell;  // by cell of grid: the point inserted last there
+  Point* last_point = nullptr;
+};
+
+// Point location's working space, kept between searches.
+struct SearchSpace {
+  uint32_t round = 0;  // numbers the searches, for MeshVisit
+  uint32_t walk_state = 1;
+  std::vector<Triangle*> found, candidates;
+};
+
+struct Mesh {
+  MeshArena arena;
+  uint64_t next_seq = 0;
+  OrderIndex order;
+  KeyCounts keys;
+  QueryRegion region;
+  IrregularIndex irregular;
+  CurrentInsertion current;
+  WalkHints hints;
+  SearchSpace search;
 
   // Set once the mesh is no longer a simple triangulated disc; then stars
   // holds, by point, its living triangles oldest first.
   bool folded = false;
   std::vector<std::vector<MeshTriangle*>> stars;
 
-  // Point location's working space, kept between searches.
-  uint32_t round = 0;  // numbers the searches, for MeshTriangle::visit
-  uint32_t walk_state = 1;
-  std::vector<Triangle*> found, candidates;
-
   struct Counts {
     uint64_t located = 0, exhaustive = 0, walk_steps = 0, searched = 0, searched_around = 0;
-    uint64_t made = 0, irregular_made = 0, irregular_peak = 0, wide_peak = 0;
+    uint64_t made = 0;
   } counts;
 };
 
@@ -157,9 +101,6 @@ struct Mesh {
 // REQUIRES: the points are numbered 0 .. n + 3 in their index fields.
 // Returns 0, or 1 when memory is exhausted.
 int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
-
-// Frees the mesh's triangles and bookkeeping (not the store's records).
-void FreeMesh(Mesh* m);
 
 // MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
 // exactly as the store does; sigma is the orientation the disc gives the new
@@ -186,8 +127,8 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 
 // Makes the store's records of the living triangles that use no corner and
 // hands them over in *tree as the unbalanced tree itself, with each vertex
-// list of the point list in creation order, newest first. Frees the mesh
-// (FreeMesh) on the way, before the records are made. Returns 0, or 1 when
+// list of the point list in creation order, newest first. Frees the mesh's
+// memory on the way, before the records are made. Returns 0, or 1 when
 // memory is exhausted (then the tree holds those made so far).
 int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
 
@@ -202,9 +143,6 @@ void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const
 // t0 = (p, d, a) and t1 = (p, d, b).
 void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
                    Triangle* t1);
-
-// True when p lies in the region the entry describes.
-bool InIrregular(const IrregularEntry& e, const Point* p);
 
 // The orientation the disc gives the triangle (v0, v1, v2) that replaces r
 // along their common edge (x, y): orientations agree along an edge that both
@@ -224,6 +162,3 @@ bool FreshEdgeTo(const Mesh* m, const Point* d);
 // simple disc (they name the only triangle across each edge), from the stars
 // once it is folded.
 Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far);
-
-// The cell of g holding (x, y), clamped to the grid: y row, x column.
-size_t GridCell(const Grid& g, double x, double y);

@@ -437,5 +437,12 @@ void OrderClear(OrderIndex* index) {
     index->blocks = block->next;
     FreeBigBlock(block);
   }
-  *index = OrderIndex{};
+  index->root = index->spare = nullptr;
+  index->spare_count = 0;
+  for (OrderNode*& leaf : index->finger) leaf = nullptr;
+  index->next_finger = 0;
+  index->height = 0;
+  index->size = 0;
 }
+
+OrderIndex::~OrderIndex() { OrderClear(this); }

@@ -73,6 +73,11 @@ struct OrderIndex {
   OrderBlock* blocks = nullptr;  // every node comes from one of these
   int height = 0;                // levels above the leaves
   size_t size = 0;
+
+  OrderIndex() = default;
+  OrderIndex(const OrderIndex&) = delete;
+  OrderIndex& operator=(const OrderIndex&) = delete;
+  ~OrderIndex();  // OrderClear
 };
 
 // A position in the index: a leaf and an entry in it.
