@@ -47,11 +47,6 @@ bool NearEdge(const Mesh* m, const Point* a, const Point* b, const Point* p) {
   return std::fabs(v) <= m->region.slack * Span(a, b) + err;
 }
 
-bool NearVertex(const Mesh* m, const Point* v, const Point* p) {
-  double s = m->region.slack * (1 + 1e-9);
-  return std::fabs(v->x - p->x) <= s && std::fabs(v->y - p->y) <= s;
-}
-
 // True when p, moved as OrientPerturbed moves it, lies inside t.
 bool ContainsMoved(const Triangle* t, int orient, const Point* p) {
   if (orient == 0) return false;
@@ -233,8 +228,7 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
 
   Reach(m, start);
 
-  // Everything touching the disc around p, across edges and vertices that
-  // touch it.
+  // Everything touching the disc around p, across edges that touch it.
   for (size_t i = 0; i < found.size(); ++i) {
     Triangle* t = found[i];
     const MeshTriangle* tri = MeshOf(t);
@@ -246,11 +240,6 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
       if (!NearEdge(m, a, b, p)) continue;
       Triangle* n = t->neighbor[(k + 2) % 3];
       if (n != nullptr) Reach(m, n);
-    }
-    for (int k = 0; k < 3; ++k) {
-      Point* v = t->vertex[k];
-      if (!NearVertex(m, v, p)) continue;
-      for (TriangleRef* r = v->triangles; r != nullptr; r = r->next) Reach(m, r->triangle);
     }
   }
   m->counts.searched += found.size();

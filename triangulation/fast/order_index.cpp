@@ -284,18 +284,6 @@ int OrderReserve(OrderIndex* index) {
   return 0;
 }
 
-void OrderInsert(OrderIndex* index, Triangle* t, uint64_t seq) {
-  double key = t->key;
-  OrderNode* n = LeafFor(index, key, seq);
-  int at = LowerBound(n, key, seq);
-  InsertEntry(n, at, key, seq, seq, t);
-  ++index->size;
-  if (seq < n->min_prio) FixMin(n);
-  if (at == 0) FixFirst(n);
-  Touch(index, n);
-  Split(index, n);
-}
-
 void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio,
                      OrderNode** home) {
   double key = t->key;
@@ -307,10 +295,6 @@ void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio
   if (at == 0) FixFirst(n);
   Touch(index, n);
   Split(index, n);
-}
-
-OrderCursor OrderFind(const OrderIndex* index, const Triangle* t, uint64_t seq) {
-  return Find(index, t->key, seq);
 }
 
 OrderCursor OrderFindIn(OrderNode* leaf, const Triangle* t, uint64_t seq) {
@@ -342,24 +326,6 @@ void OrderSetPriority(OrderIndex* index, const OrderCursor& c, uint64_t prio) {
 }
 
 void OrderEraseAt(OrderIndex* index, const OrderCursor& c) {
-  RemoveEntry(c.leaf, c.at);
-  --index->size;
-  Touch(index, c.leaf);
-  Rebalance(index, c.leaf);
-}
-
-void OrderErase(OrderIndex* index, const Triangle* t, uint64_t seq) {
-  OrderCursor c = Find(index, t->key, seq);
-  uint64_t prio = c.leaf->e[c.at].prio;
-  // Two children in the unbalanced tree: both in-order neighbours lie below
-  // t there, so both have larger priorities. The predecessor takes t's place.
-  OrderCursor before = Previous(c);
-  OrderCursor after = Following(c);
-  if (before.leaf != nullptr && after.leaf != nullptr && before.leaf->e[before.at].prio > prio &&
-      after.leaf->e[after.at].prio > prio) {
-    before.leaf->e[before.at].prio = prio;
-    if (prio < before.leaf->min_prio) FixMin(before.leaf);
-  }
   RemoveEntry(c.leaf, c.at);
   --index->size;
   Touch(index, c.leaf);
