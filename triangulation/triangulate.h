@@ -14,8 +14,9 @@
 // kOuterMargin outside the bounds (insertion_rules.h), then removes every
 // triangle that touches the outer rectangle's corners. Points that cannot be
 // inserted are dropped, some with a message on standard error. Returns 0, or
-// 1 when memory is exhausted; the triangles made so far stay in the tree
-// then, none of them touching an outer corner.
+// 1 when memory is exhausted; the tree then holds a sound part of the
+// triangles (the fast path leaves none), none of them touching an outer
+// corner.
 int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
 
 // Triangulate, counting the points tried in progress and the fast path's

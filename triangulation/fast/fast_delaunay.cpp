@@ -17,8 +17,8 @@ namespace {
 
 // The steps below are those of reference_delaunay.cpp, one for one, on the
 // mesh's own make and remove, so that the two make the same triangles in the
-// same order and print the same messages. They return 0, or 1 when memory is
-// exhausted.
+// same order and print the same messages. When memory runs out they throw
+// bad_alloc, which TriangulateFast catches.
 
 struct Insertion {
   Mesh* m;
@@ -26,7 +26,7 @@ struct Insertion {
   long* messages;                  // counts the messages written
 };
 
-int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
+void Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
   Mesh* m = ins->m;
   std::vector<Triangle*>& stack = ins->pending;
   stack.clear();
@@ -53,11 +53,9 @@ int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     // A flip onto an edge the mesh already has would make it more than a
     // simple disc.
     bool twice = FreshEdgeTo(m, d);
-    Triangle* t0;
-    Triangle* t1;
-    if (MeshMake(m, &t0, p, d, a, SigmaAlong(t, p, a, p, d, a)) != 0) return 1;
+    Triangle* t0 = MeshMake(m, p, d, a, SigmaAlong(t, p, a, p, d, a));
     if (t0 == nullptr) continue;
-    if (MeshMake(m, &t1, p, d, b, SigmaAlong(t, p, b, p, d, b)) != 0) return 1;
+    Triangle* t1 = MeshMake(m, p, d, b, SigmaAlong(t, p, b, p, d, b));
     if (t1 == nullptr) {
       MeshRemove(m, t0);
       continue;
@@ -69,13 +67,10 @@ int Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     stack.push_back(t1);
     stack.push_back(t0);
   }
-  return 0;
 }
 
-int LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p, int serial) {
-  for (int i = 0; i < count; ++i)
-    if (Legalize(ins, ts[i], p, serial) != 0) return 1;
-  return 0;
+void LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p, int serial) {
+  for (int i = 0; i < count; ++i) Legalize(ins, ts[i], p, serial);
 }
 
 void RemoveMade(Mesh* m, Triangle* const* ts, int count) {
@@ -83,31 +78,31 @@ void RemoveMade(Mesh* m, Triangle* const* ts, int count) {
     if (ts[i] != nullptr) MeshRemove(m, ts[i]);
 }
 
-int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
+void SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
   Mesh* m = ins->m;
   int k = EdgeToSplit(t, p);
-  if (k < 0) return 0;
+  if (k < 0) return;
 
   Point* vk = t->vertex[k];
   Point* d;
   Triangle* n = MeshNeighbor(m, t, vk, &d);
-  if (n == nullptr) return 0;
+  if (n == nullptr) return;
 
   Point* e0 = t->vertex[k == 0 ? 1 : 0];
   Point* e1 = t->vertex[k == 2 ? 1 : 2];
-  Triangle* s[4];  // S0, S1, S2, S3
-  if (MeshMake(m, &s[0], vk, e0, p, SigmaAlong(t, vk, e0, vk, e0, p)) != 0 ||
-      MeshMake(m, &s[2], d, e0, p, SigmaAlong(n, d, e0, d, e0, p)) != 0 ||
-      MeshMake(m, &s[1], vk, e1, p, SigmaAlong(t, vk, e1, vk, e1, p)) != 0 ||
-      MeshMake(m, &s[3], d, e1, p, SigmaAlong(n, d, e1, d, e1, p)) != 0)
-    return 1;
+  Triangle* s[4];  // S0, S1, S2, S3, made in the order S0, S2, S1, S3
+  s[0] = MeshMake(m, vk, e0, p, SigmaAlong(t, vk, e0, vk, e0, p));
+  s[2] = MeshMake(m, d, e0, p, SigmaAlong(n, d, e0, d, e0, p));
+  s[1] = MeshMake(m, vk, e1, p, SigmaAlong(t, vk, e1, vk, e1, p));
+  s[3] = MeshMake(m, d, e1, p, SigmaAlong(n, d, e1, d, e1, p));
   if (s[0] != nullptr && s[1] != nullptr && s[2] != nullptr && s[3] != nullptr) {
     if (!m->folded && !Coherent(t, n, e0, e1)) MeshFold(m);
     Triangle* old[2] = {t, n};
     MeshReconnect(m, old, 2, s, 4);
     MeshRemove(m, t);
     MeshRemove(m, n);
-    return LegalizeAll(ins, s, 4, p, serial);
+    LegalizeAll(ins, s, 4, p, serial);
+    return;
   }
   RemoveMade(m, s, 4);
   ++*ins->messages;
@@ -116,7 +111,6 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
                p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
                t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
-  return 0;
 }
 
 bool Outlying(const Point* p) { return !InFastRange(p->x) || !InFastRange(p->y); }
@@ -160,6 +154,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   return 0;
 }
 
+// Returns 0, or kFastHandOver for a point the mesh cannot take as a vertex.
 int InsertPoint(Insertion* ins, Point* p, int serial) {
   if (Outlying(p)) return InsertOutlying(ins, p);
   Mesh* m = ins->m;
@@ -176,23 +171,62 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
   Triangle* made[3];
   Point* corners[3][3] = {{p, v1, v2}, {v0, p, v2}, {v0, v1, p}};
   for (int i = 0; i < 3; ++i) {
-    if (MeshMake(m, &made[i], corners[i][0], corners[i][1], corners[i][2], sigma) != 0) {
-      RemoveMade(m, made, i);
-      return 1;
-    }
+    made[i] = MeshMake(m, corners[i][0], corners[i][1], corners[i][2], sigma);
     if (made[i] == nullptr) {
       RemoveMade(m, made, i);
-      return SplitEdge(ins, p, t, serial);
+      SplitEdge(ins, p, t, serial);
+      return 0;
     }
   }
   MeshReconnect(m, &t, 1, made, 3);
   MeshRemove(m, t);
-  return LegalizeAll(ins, made, 3, p, serial);
+  LegalizeAll(ins, made, 3, p, serial);
+  return 0;
 }
 
-void RestoreIndexes(Point* points, const std::vector<int32_t>& indexes) {
-  size_t i = 0;
-  for (Point* p = points; p != nullptr && i < indexes.size(); p = p->next) p->index = indexes[i++];
+// While the insertion runs, the points' index fields number them for the
+// mesh; they are given back their own on the way out.
+class PointNumbers {
+ public:
+  PointNumbers(Point* points, size_t n) : points_(points) {
+    saved_.reserve(n);  // may throw, before any field is changed
+    int32_t number = 0;
+    for (Point* p = points; p != nullptr; p = p->next) {
+      saved_.push_back(p->index);
+      p->index = number++;
+    }
+  }
+  PointNumbers(const PointNumbers&) = delete;
+  PointNumbers& operator=(const PointNumbers&) = delete;
+  ~PointNumbers() {
+    size_t i = 0;
+    for (Point* p = points_; p != nullptr; p = p->next) p->index = saved_[i++];
+  }
+
+ private:
+  Point* points_;
+  std::vector<int32_t> saved_;
+};
+
+// The outer rectangle's corners, freed with the record.
+struct OuterCorners {
+  OuterCorners() = default;
+  OuterCorners(const OuterCorners&) = delete;
+  OuterCorners& operator=(const OuterCorners&) = delete;
+  ~OuterCorners() { FreePoints(&list); }
+
+  Point* list = nullptr;
+  Point* corner[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+// Makes the corners of outer, numbered after the n points.
+void MakeCorners(OuterCorners* corners, const Bounds& outer, size_t n) {
+  const double x[4] = {outer.minx, outer.maxx, outer.maxx, outer.minx};
+  const double y[4] = {outer.miny, outer.miny, outer.maxy, outer.maxy};
+  for (int i = 0; i < 4; ++i) {
+    if (AddPoint(&corners->list, &corners->corner[i], x[i], y[i]) != 0) throw std::bad_alloc();
+    corners->corner[i]->index = static_cast<int32_t>(n) + i;
+  }
 }
 
 void Report(const Mesh& m, FastStats* stats) {
@@ -222,10 +256,12 @@ bool FastPathTakes(const Bounds& outer) {
   return width * width >= kMinEdge2 && height * height >= kMinEdge2;
 }
 
-int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-                    FastStats* stats, long* written) {
-  if (stats != nullptr) *stats = FastStats{};
-  *written = 0;
+namespace {
+
+// TriangulateFast, throwing bad_alloc when memory runs out; the records
+// free themselves on the way out.
+int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
+           FastStats* stats, long* written) {
   const Bounds outer = OuterRectangle(bounds);
   // The points to locate by walking; outlying ones are located otherwise.
   size_t n = 0, walked = 0;
@@ -238,72 +274,47 @@ int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Pro
     if (p->y < domain.miny) domain.miny = p->y;
     if (p->y > domain.maxy) domain.maxy = p->y;
   }
-
-  // The points' index fields number them for the mesh meanwhile.
-  std::vector<int32_t> indexes;
-  try {
-    indexes.reserve(n);
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  int32_t number = 0;
-  for (Point* p = points; p != nullptr; p = p->next) {
-    indexes.push_back(p->index);
-    p->index = number++;
-  }
+  PointNumbers numbers(points, n);
   Mesh m;
-  if (InitMesh(&m, domain, outer, n) != 0) {
-    RestoreIndexes(points, indexes);
-    return 1;
-  }
-  Point* corners = nullptr;
-  Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
-  int result = 0;
+  InitMesh(&m, domain, outer, n);
+  // The outer rectangle's two triangles, as the reference makes them.
+  OuterCorners corners;
+  MakeCorners(&corners, outer, n);
+  Point* const* c = corners.corner;
+  Triangle* first[2];
+  first[0] = MeshMake(&m, c[0], c[1], c[2], OrientSign(c[0], c[1], c[2]));
+  first[1] = MeshMake(&m, c[0], c[3], c[2], OrientSign(c[0], c[3], c[2]));
+  MeshReconnect(&m, nullptr, 0, first, 2);
+  MeshCommit(&m, c[0]);
+
   long messages = 0;
-  try {
-    Insertion ins{&m, {}, &messages};
-    Triangle* first[2];
-    if (AddPoint(&corners, &c[0], outer.minx, outer.miny) != 0 ||
-        AddPoint(&corners, &c[1], outer.maxx, outer.miny) != 0 ||
-        AddPoint(&corners, &c[2], outer.maxx, outer.maxy) != 0 ||
-        (c[0]->index = number, c[1]->index = number + 1, c[2]->index = number + 2, false) ||
-        MeshMake(&m, &first[0], c[0], c[1], c[2], OrientSign(c[0], c[1], c[2])) != 0 ||
-        AddPoint(&corners, &c[3], outer.minx, outer.maxy) != 0 ||
-        (c[3]->index = number + 3, false) ||
-        MeshMake(&m, &first[1], c[0], c[3], c[2], OrientSign(c[0], c[3], c[2])) != 0) {
-      result = 1;
-    } else {
-      MeshReconnect(&m, nullptr, 0, first, 2);
-      result = MeshCommit(&m, c[0]);
-      int serial = 1;
-      for (Point* p = points; p != nullptr && result == 0; p = p->next, ++serial) {
-        SetProgress(progress, serial);
-        result = InsertPoint(&ins, p, serial);
-        if (result == 0) result = MeshCommit(&m, p);
-      }
+  Insertion ins{&m, {}, &messages};
+  int serial = 1;
+  for (Point* p = points; p != nullptr; p = p->next, ++serial) {
+    SetProgress(progress, serial);
+    if (InsertPoint(&ins, p, serial) == kFastHandOver) {
+      Report(m, stats);
+      *written = messages;
+      return kFastHandOver;
     }
-  } catch (const std::bad_alloc&) {
-    result = 1;
+    MeshCommit(&m, p);
   }
   Report(m, stats);
-  if (result == kFastHandOver) {
-    FreePoints(&corners);
-    RestoreIndexes(points, indexes);
-    *written = messages;
-    return kFastHandOver;
+  Point* const order[4] = {c[0], c[3], c[2], c[1]};
+  MeshRemoveCorners(&m, order);
+  MeshMaterialize(&m, c, points, tree);
+  return 0;
+}
+
+}  // namespace
+
+int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
+                    FastStats* stats, long* written) {
+  if (stats != nullptr) *stats = FastStats{};
+  *written = 0;
+  try {
+    return Insert(tree, points, bounds, progress, stats, written);
+  } catch (const std::bad_alloc&) {
+    return 1;
   }
-  if (result == 0) {
-    Point* const order[4] = {c[0], c[3], c[2], c[1]};
-    try {
-      MeshRemoveCorners(&m, order);
-    } catch (const std::bad_alloc&) {
-      result = 1;
-    }
-  }
-  // Also on failure: no triangle may use a corner, and the tree must be
-  // sound.
-  if (MeshMaterialize(&m, c, points, tree) != 0) result = 1;
-  FreePoints(&corners);
-  RestoreIndexes(points, indexes);
-  return result;
 }

@@ -56,9 +56,9 @@ constexpr int kFastHandOver = 2;
 
 // Triangulate (triangulate.h) for an outer rectangle FastPathTakes; stats
 // (when given) receives the counts above, progress (when given) the count
-// of points tried. Returns 0, or 1 when memory is exhausted (as Triangulate
-// does), or kFastHandOver with *tree left empty, the points as they came
-// and *written the number of messages written so far.
+// of points tried. Returns 0, or 1 when memory is exhausted, or
+// kFastHandOver with *written the number of messages written so far; in
+// both of the latter cases *tree is left empty and the points as they came.
 // REQUIRES: *tree is empty; FastPathTakes(OuterRectangle(bounds)).
 int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
                     FastStats* stats, long* written);

@@ -71,25 +71,20 @@ int EdgeOf(const Triangle* t, const Point* a, const Point* b) {
 
 }  // namespace
 
-int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
+void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
   m->region.domain = domain;
   m->region.outer = outer;
   double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
   m->region.slack = std::ldexp(extent, -30);
-  try {
-    m->hints.grid = MakeGrid(domain, n / 2 + 1);
-    m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, nullptr);
-    m->hints.around.assign(n + 4, nullptr);
-    m->current.uses.assign(n + 4, 0);
-    InitIrregularIndex(&m->irregular, domain, std::min<size_t>(n / 4 + 1, 65536));
-    // Every vertex lies in the domain or the outer rectangle.
-    double lo = 3.0 * std::min(domain.minx, outer.minx);
-    double hi = 3.0 * std::max(domain.maxx, outer.maxx);
-    InitKeyCounts(&m->keys, lo, hi, std::min<size_t>(std::max<size_t>(n, 1024), size_t(1) << 20));
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  return 0;
+  m->hints.grid = MakeGrid(domain, n / 2 + 1);
+  m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, nullptr);
+  m->hints.around.assign(n + 4, nullptr);
+  m->current.uses.assign(n + 4, 0);
+  InitIrregularIndex(&m->irregular, domain, std::min<size_t>(n / 4 + 1, 65536));
+  // Every vertex lies in the domain or the outer rectangle.
+  double lo = 3.0 * std::min(domain.minx, outer.minx);
+  double hi = 3.0 * std::max(domain.maxx, outer.maxx);
+  InitKeyCounts(&m->keys, lo, hi, std::min<size_t>(std::max<size_t>(n, 1024), size_t(1) << 20));
 }
 
 namespace {
@@ -113,20 +108,14 @@ void FreeMesh(Mesh* m) {
 
 }  // namespace
 
-int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma) {
-  *out = nullptr;
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
   Triangle shape;
-  if (!TriangleShape(v0, v1, v2, &shape)) return 0;
-  try {
-    Room(&m->current.fresh, 1);
-    Room(&m->current.delta, 1);
-    if (m->folded)
-      for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
+  if (!TriangleShape(v0, v1, v2, &shape)) return nullptr;
+  Room(&m->current.fresh, 1);
+  Room(&m->current.delta, 1);
+  if (m->folded)
+    for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   MeshTriangle* tri = NewTriangle(&m->arena);
-  if (tri == nullptr) return 1;
   Triangle* t = &tri->t;
   *t = shape;
   tri->seq = m->next_seq++;
@@ -143,8 +132,7 @@ int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma
   if (m->folded)
     for (const Point* v : t->vertex) m->stars[static_cast<size_t>(v->index)].push_back(tri);
   ++m->counts.made;
-  *out = t;
-  return 0;
+  return t;
 }
 
 void MeshRemove(Mesh* m, Triangle* t) {
@@ -221,8 +209,7 @@ void MeshRemove(Mesh* m, Triangle* t) {
   Discard(&m->arena, tri);  // its place can take one of the triangles made next
 }
 
-int MeshCommit(Mesh* m, const Point* p) {
-  int result = 0;
+void MeshCommit(Mesh* m, const Point* p) {
   MeshTriangle* last = nullptr;
   for (MeshTriangle* tri : m->current.fresh) {
     if (tri->state != kLiving) {
@@ -233,15 +220,11 @@ int MeshCommit(Mesh* m, const Point* p) {
     tri->fresh = false;
     tri->orient =
         static_cast<int8_t>(OrientSign(tri->t.vertex[0], tri->t.vertex[1], tri->t.vertex[2]));
-    if (result != 0 || OrderReserve(&m->order) != 0) {
-      result = 1;  // left out of the index, so left out of the tree
-      continue;
-    }
-    AddKey(&m->keys, tri->t.key);  // may throw bad_alloc: then the whole run fails
+    OrderReserve(&m->order);
+    AddKey(&m->keys, tri->t.key);
     uint64_t prio = m->current.delta[DeltaPlace(m, tri->t.key, tri->seq)].prio;
     OrderInsertWith(&m->order, &tri->t, tri->seq, prio, &tri->leaf);
-    Classify(&m->irregular, m->region, tri,
-             m->folded);  // may throw bad_alloc: then the whole run fails
+    Classify(&m->irregular, m->region, tri, m->folded);
     last = tri;
   }
   if (last != nullptr) {
@@ -251,7 +234,6 @@ int MeshCommit(Mesh* m, const Point* p) {
   m->current.fresh.clear();
   m->current.delta.clear();
   m->current.first_seq = m->next_seq;
-  return result;
 }
 
 void MeshFold(Mesh* m) {
@@ -313,18 +295,36 @@ const Survivor* SurvivorOf(const Triangle* r) {
   return reinterpret_cast<const Survivor*>(r->neighbor[2]);
 }
 
+// The store's records made so far, freed again unless handed over: when
+// memory runs out before the tree is built, none is left behind.
+class MadeRecords {
+ public:
+  explicit MadeRecords(std::vector<Survivor>* kept) : kept_(kept) {}
+  MadeRecords(const MadeRecords&) = delete;
+  MadeRecords& operator=(const MadeRecords&) = delete;
+  ~MadeRecords() {
+    for (size_t i = 0; i < made_; ++i) {
+      Triangle* r = (*kept_)[i].record;
+      if (r == nullptr) continue;
+      TriangleTree single = r;  // each record is a tree of its own until handed over
+      RemoveTriangle(&single, r);
+    }
+  }
+
+  void Add() { ++made_; }  // the next survivor has its record (or none)
+  void HandOver() { made_ = 0; }
+
+ private:
+  std::vector<Survivor>* kept_;
+  size_t made_ = 0;
+};
+
 }  // namespace
 
-int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
-  *tree = nullptr;
+void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
   FreeBookkeeping(m);  // memory for the copies below
   std::vector<Survivor> kept;
-  try {
-    kept.reserve(m->order.size);
-  } catch (const std::bad_alloc&) {
-    FreeMesh(m);
-    return 1;
-  }
+  kept.reserve(m->order.size);
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
     const Triangle* t = OrderTriangle(c);
     bool cornered = false;
@@ -344,13 +344,13 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
 
   // The records are made in the tree's order, so that the walks over the
   // finished tree run through memory in order.
-  int result = 0;
+  MadeRecords made(&kept);
   for (Survivor& s : kept) {
     TriangleTree single = nullptr;
     Triangle* r = nullptr;
-    if (result == 0 && MakeTriangle(&single, &r, s.first, s.vertex[0], s.vertex[1]) != 0)
-      result = 1;  // the tree holds those made so far
+    if (MakeTriangle(&single, &r, s.first, s.vertex[0], s.vertex[1]) != 0) throw std::bad_alloc();
     s.record = r;  // none when refused, which cannot happen: the mesh made it alike
+    made.Add();
     if (r == nullptr) continue;
     r->serial = s.serial;
     r->neighbor[2] = reinterpret_cast<Triangle*>(&s);
@@ -362,12 +362,7 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   std::vector<TriangleRef*> refs;
   for (Point* p = points; p != nullptr; p = p->next) {
     refs.clear();
-    try {
-      for (TriangleRef* r = p->triangles; r != nullptr; r = r->next) refs.push_back(r);
-    } catch (const std::bad_alloc&) {
-      result = 1;  // the list stays sound, in another order
-      continue;
-    }
+    for (TriangleRef* r = p->triangles; r != nullptr; r = r->next) refs.push_back(r);
     std::sort(refs.begin(), refs.end(), newer);
     TriangleRef* head = nullptr;
     for (size_t i = refs.size(); i-- > 0;) {
@@ -380,6 +375,7 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   // The unbalanced tree is the Cartesian tree of the priorities over the
   // order. Its right spine under construction is the stack, with parent
   // links in the records' neighbor[1], so nothing is allocated.
+  made.HandOver();
   Triangle* root = nullptr;
   Triangle* last = nullptr;
   for (const Survivor& s : kept) {
@@ -403,7 +399,6 @@ int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTre
   for (const Survivor& s : kept)
     if (s.record != nullptr) s.record->neighbor[1] = s.record->neighbor[2] = nullptr;
   *tree = root;
-  return result;
 }
 
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,

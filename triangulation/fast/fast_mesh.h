@@ -96,28 +96,28 @@ struct Mesh {
   } counts;
 };
 
+// Every function below that allocates throws bad_alloc when memory is
+// exhausted. The mesh is then only fit to be destroyed, which frees all it
+// holds.
+
 // Sets up the domain, slack and grids for n points inside domain (and the
 // four corners), with outer the rectangle the first two triangles cover.
 // REQUIRES: the points are numbered 0 .. n + 3 in their index fields.
-// Returns 0, or 1 when memory is exhausted.
-int InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
+void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
 
 // MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
 // exactly as the store does; sigma is the orientation the disc gives the new
-// triangle. *out receives it, or none when refused. Returns 0, or 1 when
-// memory is exhausted (nothing changed then).
-int MeshMake(Mesh* m, Triangle** out, Point* v0, Point* v1, Point* v2, int sigma);
+// triangle. Returns the triangle, or none when refused.
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma);
 
 // RemoveTriangle for the mesh, with the unbalanced tree's hand-over of
 // priorities.
 void MeshRemove(Mesh* m, Triangle* t);
 
-// Ends the insertion under way: files what it made and frees what it
-// discarded. Returns 0, or 1 when memory is exhausted; may also throw
-// bad_alloc. Either way the index stays sound for MeshMaterialize.
-int MeshCommit(Mesh* m, const Point* p);
+// Ends the insertion of p: files what it made and frees what it discarded.
+void MeshCommit(Mesh* m, const Point* p);
 
-// Enters the folded mode described above. May throw bad_alloc.
+// Enters the folded mode described above.
 void MeshFold(Mesh* m);
 
 // Removes the triangles that touch the four corners, corner by corner in
@@ -128,14 +128,14 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 // Makes the store's records of the living triangles that use no corner and
 // hands them over in *tree as the unbalanced tree itself, with each vertex
 // list of the point list in creation order, newest first. Frees the mesh's
-// memory on the way, before the records are made. Returns 0, or 1 when
-// memory is exhausted (then the tree holds those made so far).
-int MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
+// memory on the way, before the records are made. When memory runs out,
+// every record made is freed again and *tree is left as it was.
+void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
 
 // Sets the neighbours of the triangles made by one step (a split or a flip)
 // that replace the old ones: with each other, and with the old ones' outer
 // neighbours (folding the mesh when they do not fit a simple disc).
-// REQUIRES: the old triangles are still living. May throw bad_alloc.
+// REQUIRES: the old triangles are still living.
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
                    int made_count);
 

@@ -18,14 +18,11 @@ MeshTriangle* NewTriangle(MeshArena* arena) {
     return tri;
   }
   if (arena->chunks.empty() || arena->chunk_used == kChunk) {
+    // Room for the block's address first, so that no block is lost.
+    arena->chunks.reserve(arena->chunks.size() + 1);
     void* block = AllocateBigBlock(kChunk * sizeof(MeshTriangle));
-    if (block == nullptr) return nullptr;
-    try {
-      arena->chunks.push_back(static_cast<MeshTriangle*>(block));
-    } catch (const std::bad_alloc&) {
-      FreeBigBlock(block);
-      return nullptr;
-    }
+    if (block == nullptr) throw std::bad_alloc();
+    arena->chunks.push_back(static_cast<MeshTriangle*>(block));
     arena->chunk_used = 0;
   }
   return new (arena->chunks.back() + arena->chunk_used++) MeshTriangle;

@@ -52,7 +52,7 @@ struct MeshArena {
   ~MeshArena();
 };
 
-// A triangle record to fill in, or none when memory is exhausted.
+// A triangle record to fill in. Throws bad_alloc when memory is exhausted.
 MeshTriangle* NewTriangle(MeshArena* arena);
 
 // Hands tri back for a later NewTriangle.

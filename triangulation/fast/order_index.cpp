@@ -266,11 +266,11 @@ OrderCursor Following(OrderCursor c) {
 
 }  // namespace
 
-int OrderReserve(OrderIndex* index) {
+void OrderReserve(OrderIndex* index) {
   // A split on every level and a new root at most.
   while (index->spare_count < index->height + 2 || index->root == nullptr) {
     void* memory = AllocateBigBlock(sizeof(OrderBlock));
-    if (memory == nullptr) return 1;
+    if (memory == nullptr) throw std::bad_alloc();
     OrderBlock* block = new (memory) OrderBlock;
     block->next = index->blocks;
     index->blocks = block;
@@ -281,7 +281,6 @@ int OrderReserve(OrderIndex* index) {
       index->root = root;
     }
   }
-  return 0;
 }
 
 void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio,

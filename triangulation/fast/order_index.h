@@ -86,9 +86,9 @@ struct OrderCursor {
   int at;
 };
 
-// Reserves the nodes the next insertion may need. Returns 0, or 1 when
-// memory is exhausted (the index is unchanged).
-int OrderReserve(OrderIndex* index);
+// Reserves the nodes the next insertion may need. Throws bad_alloc when
+// memory is exhausted (the index stays sound).
+void OrderReserve(OrderIndex* index);
 
 // Of two distinct filed triangles, the one the unbalanced tree's depth-first
 // search (near child first: right when x > key) reaches first.

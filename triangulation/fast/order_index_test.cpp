@@ -39,7 +39,7 @@ class Mirror {
       Triangle* t;
       ASSERT_EQ(MakeTriangle(&tree_, &t, v[0], v[1], v[2]), 0);
       if (t == nullptr) continue;
-      ASSERT_EQ(OrderReserve(&index_), 0);
+      OrderReserve(&index_);
       OrderInsertWith(&index_, t, next_seq_, next_seq_, &leaf_[t]);
       seq_[t] = next_seq_++;
       live_.push_back(t);
