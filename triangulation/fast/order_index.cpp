@@ -12,7 +12,6 @@ constexpr int kFan = kOrderFan;
 constexpr int kMinFill = kFan / 4;  // a node below this is merged or refilled
 constexpr int kMergeBelow = kFan * 3 / 4;
 constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-constexpr int kFingers = 4;
 
 }  // namespace
 
@@ -214,7 +213,7 @@ void Touch(OrderIndex* index, OrderNode* n) {
   for (OrderNode* f : index->finger)
     if (f == n) return;
   index->finger[index->next_finger] = n;
-  index->next_finger = (index->next_finger + 1) % kFingers;
+  index->next_finger = (index->next_finger + 1) % OrderIndex::kFingers;
 }
 
 // The leaf where (key, seq) is or belongs: the last leaf whose first entry

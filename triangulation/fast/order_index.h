@@ -68,7 +68,8 @@ struct OrderIndex {
   OrderNode* spare = nullptr;  // nodes reserved for splits, linked by parent
   int spare_count = 0;
   // The leaves used last: the next change is often in one of them.
-  OrderNode* finger[4] = {nullptr, nullptr, nullptr, nullptr};
+  static constexpr int kFingers = 4;
+  OrderNode* finger[kFingers] = {nullptr, nullptr, nullptr, nullptr};
   int next_finger = 0;
   OrderBlock* blocks = nullptr;  // every node comes from one of these
   int height = 0;                // levels above the leaves
