@@ -11,7 +11,7 @@
 // definition would have built.
 //
 // Not every input is taken; Triangulate (triangulate.h) gives the others to
-// the reference insertion, which is exact for any coordinates:
+// the reference insertion, which is the definition and takes any input:
 // - an outer rectangle with a coordinate beyond 2^300 in magnitude
 //   (FastPathTakes): the mesh's error bounds multiply coordinate
 //   differences, which could overflow there;
@@ -22,8 +22,10 @@
 //   out into a triangle, so the run starts again on the reference.
 // All three need coordinates or ranges no drawing uses. Handling them on the
 // fast path (error bounds scaled for such coordinates) was not built, so its
-// cost was not measured; on the reference such a run is quadratic in the
-// number of points.
+// cost was not measured. The reference is quadratic in the points it
+// inserts: on a rectangle beyond 2^300 its own arithmetic overflows and it
+// inserts none (10,000 random points: 0.03 s), while the third case starts
+// the whole run again.
 #pragma once
 
 #include <cstdint>
