@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/records.h"
@@ -42,6 +43,8 @@ inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
 // Big blocks of triangles, freed with the arena, and the free list of those
 // handed back.
 struct MeshArena {
+  static constexpr size_t kChunk = (size_t(8) << 20) / sizeof(MeshTriangle);  // about 8 MiB
+
   std::vector<MeshTriangle*> chunks;
   size_t chunk_used = 0;  // triangles handed out from the last chunk
   MeshTriangle* free_triangles = nullptr;
@@ -52,11 +55,28 @@ struct MeshArena {
   ~MeshArena();
 };
 
+// NewTriangle when the last chunk is full: a triangle of a new one.
+MeshTriangle* NewTriangleInNewChunk(MeshArena* arena);
+
 // A triangle record to fill in. Throws bad_alloc when memory is exhausted.
-MeshTriangle* NewTriangle(MeshArena* arena);
+// (Here, to be inlined: the insertion makes several per point.)
+inline MeshTriangle* NewTriangle(MeshArena* arena) {
+  if (arena->free_triangles != nullptr) {
+    MeshTriangle* tri = arena->free_triangles;
+    arena->free_triangles = MeshOf(tri->t.right);
+    return tri;
+  }
+  if (arena->chunks.empty() || arena->chunk_used == MeshArena::kChunk)
+    return NewTriangleInNewChunk(arena);
+  return new (arena->chunks.back() + arena->chunk_used++) MeshTriangle;
+}
 
 // Hands tri back for a later NewTriangle.
-void Discard(MeshArena* arena, MeshTriangle* tri);
+inline void Discard(MeshArena* arena, MeshTriangle* tri) {
+  tri->state = kUnused;
+  tri->t.right = arena->free_triangles != nullptr ? &arena->free_triangles->t : nullptr;
+  arena->free_triangles = tri;
+}
 
 // Frees every triangle; the arena becomes empty.
 void FreeArena(MeshArena* arena);
