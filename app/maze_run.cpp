@@ -10,7 +10,7 @@
 #include "output/png.h"
 #include "output/postscript.h"
 #include "output/svg.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 

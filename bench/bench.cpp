@@ -31,8 +31,8 @@
 #include "maze/maze.h"
 #include "output/postscript.h"
 #include "points/grids.h"
-#include "triangulation/delaunay.h"
-#include "triangulation/fast_delaunay.h"
+#include "triangulation/reference_delaunay.h"
+#include "triangulation/triangulate.h"
 
 #ifdef TRIMAZE_BENCH_CGAL
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -153,7 +153,7 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
   if (mode == kReferenceOnly)
     r.failed |= TriangulateReference(&tree, points, bounds);
   else
-    r.failed |= TriangulateFast(&tree, points, bounds, &r.stats);
+    r.failed |= TriangulateCounted(&tree, points, bounds, nullptr, &r.stats);
   r.triangulate = Now() - t0;
   r.triangles = static_cast<long>(CountTriangles(tree));
 

@@ -31,7 +31,7 @@
 #include "output/postscript.h"
 #include "output/svg.h"
 #include "points/grids.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "maze/maze.h"
 #include "points/grids.h"
 #include "testing/x_session.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 #include "viewer/viewer.h"
 
 namespace {

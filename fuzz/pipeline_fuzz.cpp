@@ -30,7 +30,7 @@
 #include "output/postscript.h"
 #include "points/point_file.h"
 #include "testing/triangles.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {

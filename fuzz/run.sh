@@ -20,7 +20,7 @@ cmake --build "$build" -j"$jobs" >/dev/null || {
   echo "fuzz: the build failed" >&2
   exit 1
 }
-# triangulate_fuzz exists only where the fast triangulation is built.
+# The targets the build made.
 targets=""
 for t in point_file pipeline options triangulate; do
   [ -x "$build/fuzz/${t}_fuzz" ] && targets="$targets $t"

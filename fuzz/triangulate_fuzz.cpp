@@ -16,8 +16,9 @@
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
 #include "points/point_file.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/reference_delaunay.h"
 #include "triangulation/triangle_tree.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "testing/failing_allocator.h"
 #include "testing/run_binary.h"
 #include "testing/triangles.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 

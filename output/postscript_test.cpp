@@ -13,7 +13,7 @@
 #include "points/grids.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 

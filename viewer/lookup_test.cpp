@@ -11,7 +11,7 @@
 #include "maze/maze.h"
 #include "points/grids.h"
 #include "testing/triangles.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 #include "viewer/cell_index.h"
 #include "viewer/route_tree.h"
 

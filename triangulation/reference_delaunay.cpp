@@ -1,4 +1,4 @@
-#include "triangulation/delaunay.h"
+#include "triangulation/reference_delaunay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "core/messages.h"
 #include "core/point_list.h"
-#include "triangulation/fast_delaunay.h"
+#include "triangulation/insertion_rules.h"
 
 namespace {
 
@@ -131,7 +131,8 @@ int SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
 int InsertPoint(Insertion* ins, Point* p, int serial) {
   Triangle* t = FindEnclosing(*ins->tree, p);
   if (t == nullptr) {
-    if (Speak(ins)) std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    if (Speak(ins))
+      std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
     return 0;
   }
   Point* v0 = t->vertex[0];
@@ -155,27 +156,6 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
 
 }  // namespace
 
-int EdgeToSplit(const Triangle* t, const Point* p) {
-  double dx[3], dy[3];
-  for (int i = 0; i < 3; ++i) {
-    dx[i] = t->vertex[i]->x - p->x;
-    dy[i] = t->vertex[i]->y - p->y;
-    if (dx[i] * dx[i] + dy[i] * dy[i] < kMinVertexDistance2) return -1;
-  }
-  if (std::fabs(dy[1] * dx[0] - dy[0] * dx[1]) < kEdgeTolerance) return 2;
-  if (std::fabs(dy[2] * dx[0] - dx[2] * dy[0]) < kEdgeTolerance) return 1;
-  return 0;
-}
-
-int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
-  return TriangulateFast(tree, points, bounds, nullptr);
-}
-
-int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                       Progress* progress) {
-  return TriangulateFast(tree, points, bounds, nullptr, progress);
-}
-
 int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds) {
   return TriangulateReferenceCounted(tree, points, bounds, nullptr);
 }
@@ -187,12 +167,13 @@ int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds&
   int result = 0;
   try {
     Insertion ins{tree, {}, written};
+    const Bounds outer = OuterRectangle(bounds);
     Triangle* ignored;
-    if (AddPoint(&corners, &c[0], bounds.minx - kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
-        AddPoint(&corners, &c[1], bounds.maxx + kOuterMargin, bounds.miny - kOuterMargin) != 0 ||
-        AddPoint(&corners, &c[2], bounds.maxx + kOuterMargin, bounds.maxy + kOuterMargin) != 0 ||
+    if (AddPoint(&corners, &c[0], outer.minx, outer.miny) != 0 ||
+        AddPoint(&corners, &c[1], outer.maxx, outer.miny) != 0 ||
+        AddPoint(&corners, &c[2], outer.maxx, outer.maxy) != 0 ||
         MakeTriangle(tree, &ignored, c[0], c[1], c[2]) != 0 ||
-        AddPoint(&corners, &c[3], bounds.minx - kOuterMargin, bounds.maxy + kOuterMargin) != 0 ||
+        AddPoint(&corners, &c[3], outer.minx, outer.maxy) != 0 ||
         MakeTriangle(tree, &ignored, c[0], c[3], c[2]) != 0) {
       result = 1;
     } else {

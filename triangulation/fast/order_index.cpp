@@ -1,10 +1,10 @@
-#include "triangulation/order_index.h"
+#include "triangulation/fast/order_index.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "triangulation/big_block.h"
+#include "triangulation/fast/big_block.h"
 
 namespace {
 
@@ -12,7 +12,6 @@ constexpr int kFan = kOrderFan;
 constexpr int kMinFill = kFan / 4;  // a node below this is merged or refilled
 constexpr int kMergeBelow = kFan * 3 / 4;
 constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-constexpr int kFingers = 4;
 
 }  // namespace
 
@@ -214,7 +213,7 @@ void Touch(OrderIndex* index, OrderNode* n) {
   for (OrderNode* f : index->finger)
     if (f == n) return;
   index->finger[index->next_finger] = n;
-  index->next_finger = (index->next_finger + 1) % kFingers;
+  index->next_finger = (index->next_finger + 1) % OrderIndex::kFingers;
 }
 
 // The leaf where (key, seq) is or belongs: the last leaf whose first entry
@@ -266,11 +265,11 @@ OrderCursor Following(OrderCursor c) {
 
 }  // namespace
 
-int OrderReserve(OrderIndex* index) {
+void OrderReserve(OrderIndex* index) {
   // A split on every level and a new root at most.
   while (index->spare_count < index->height + 2 || index->root == nullptr) {
     void* memory = AllocateBigBlock(sizeof(OrderBlock));
-    if (memory == nullptr) return 1;
+    if (memory == nullptr) throw std::bad_alloc();
     OrderBlock* block = new (memory) OrderBlock;
     block->next = index->blocks;
     index->blocks = block;
@@ -281,19 +280,6 @@ int OrderReserve(OrderIndex* index) {
       index->root = root;
     }
   }
-  return 0;
-}
-
-void OrderInsert(OrderIndex* index, Triangle* t, uint64_t seq) {
-  double key = t->key;
-  OrderNode* n = LeafFor(index, key, seq);
-  int at = LowerBound(n, key, seq);
-  InsertEntry(n, at, key, seq, seq, t);
-  ++index->size;
-  if (seq < n->min_prio) FixMin(n);
-  if (at == 0) FixFirst(n);
-  Touch(index, n);
-  Split(index, n);
 }
 
 void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio,
@@ -307,10 +293,6 @@ void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio
   if (at == 0) FixFirst(n);
   Touch(index, n);
   Split(index, n);
-}
-
-OrderCursor OrderFind(const OrderIndex* index, const Triangle* t, uint64_t seq) {
-  return Find(index, t->key, seq);
 }
 
 OrderCursor OrderFindIn(OrderNode* leaf, const Triangle* t, uint64_t seq) {
@@ -342,24 +324,6 @@ void OrderSetPriority(OrderIndex* index, const OrderCursor& c, uint64_t prio) {
 }
 
 void OrderEraseAt(OrderIndex* index, const OrderCursor& c) {
-  RemoveEntry(c.leaf, c.at);
-  --index->size;
-  Touch(index, c.leaf);
-  Rebalance(index, c.leaf);
-}
-
-void OrderErase(OrderIndex* index, const Triangle* t, uint64_t seq) {
-  OrderCursor c = Find(index, t->key, seq);
-  uint64_t prio = c.leaf->e[c.at].prio;
-  // Two children in the unbalanced tree: both in-order neighbours lie below
-  // t there, so both have larger priorities. The predecessor takes t's place.
-  OrderCursor before = Previous(c);
-  OrderCursor after = Following(c);
-  if (before.leaf != nullptr && after.leaf != nullptr && before.leaf->e[before.at].prio > prio &&
-      after.leaf->e[after.at].prio > prio) {
-    before.leaf->e[before.at].prio = prio;
-    if (prio < before.leaf->min_prio) FixMin(before.leaf);
-  }
   RemoveEntry(c.leaf, c.at);
   --index->size;
   Touch(index, c.leaf);
@@ -437,5 +401,12 @@ void OrderClear(OrderIndex* index) {
     index->blocks = block->next;
     FreeBigBlock(block);
   }
-  *index = OrderIndex{};
+  index->root = index->spare = nullptr;
+  index->spare_count = 0;
+  for (OrderNode*& leaf : index->finger) leaf = nullptr;
+  index->next_finger = 0;
+  index->height = 0;
+  index->size = 0;
 }
+
+OrderIndex::~OrderIndex() { OrderClear(this); }

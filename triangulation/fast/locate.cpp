@@ -1,15 +1,14 @@
-#include "triangulation/locate.h"
+#include "triangulation/fast/locate.h"
 
 #include <cmath>
 
-#include "triangulation/exact_orient.h"
-#include "triangulation/order_index.h"
+#include "triangulation/fast/error_bounds.h"
+#include "triangulation/fast/exact_orient.h"
+#include "triangulation/fast/order_index.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
 
-constexpr double kErr = 1e-15;  // relative error of OrientEstimate, with room
-constexpr double kTiny = 1e-290;
 constexpr int kWalkLimit = 1 << 12;
 constexpr size_t kSearchLimit = 1 << 14;
 
@@ -33,24 +32,19 @@ bool NearTriangle(const Mesh* m, const Triangle* t, int orient, const Point* p) 
     const Point* b = t->vertex[(i + 1) % 3];
     double err;
     double v = orient * OrientEstimate(a, b, p, &err);
-    if (v < -(m->slack * Span(a, b) + err)) return false;
+    if (v < -(m->region.slack * Span(a, b) + err)) return false;
   }
   return true;
 }
 
 // True unless the segment ab certainly lies farther than the slack from p.
 bool NearEdge(const Mesh* m, const Point* a, const Point* b, const Point* p) {
-  double s = m->slack * (1 + 1e-9);
+  double s = m->region.slack * (1 + 1e-9);
   if (p->x < std::fmin(a->x, b->x) - s || p->x > std::fmax(a->x, b->x) + s) return false;
   if (p->y < std::fmin(a->y, b->y) - s || p->y > std::fmax(a->y, b->y) + s) return false;
   double err;
   double v = OrientEstimate(a, b, p, &err);
-  return std::fabs(v) <= m->slack * Span(a, b) + err;
-}
-
-bool NearVertex(const Mesh* m, const Point* v, const Point* p) {
-  double s = m->slack * (1 + 1e-9);
-  return std::fabs(v->x - p->x) <= s && std::fabs(v->y - p->y) <= s;
+  return std::fabs(v) <= m->region.slack * Span(a, b) + err;
 }
 
 // True when p, moved as OrientPerturbed moves it, lies inside t.
@@ -63,7 +57,7 @@ bool ContainsMoved(const Triangle* t, int orient, const Point* p) {
 
 // A triangle near p to start walking from.
 Triangle* StartNear(Mesh* m, const Point* p) {
-  const Grid& g = m->hints;
+  const Grid& g = m->hints.grid;
   size_t cell = GridCell(g, p->x, p->y);
   int cx = static_cast<int>(cell % g.nx), cy = static_cast<int>(cell / g.nx);
   for (int r = 0; r <= 2; ++r)
@@ -71,10 +65,11 @@ Triangle* StartNear(Mesh* m, const Point* p) {
       for (int x = cx - r; x <= cx + r; ++x) {
         if (x < 0 || y < 0 || x >= g.nx || y >= g.ny) continue;
         if (r > 0 && x != cx - r && x != cx + r && y != cy - r && y != cy + r) continue;
-        const Point* q = m->hint[static_cast<size_t>(y) * g.nx + x];
-        if (q != nullptr) return &m->around[static_cast<size_t>(q->index)]->t;
+        const Point* q = m->hints.last_in_cell[static_cast<size_t>(y) * g.nx + x];
+        if (q != nullptr) return &m->hints.around[static_cast<size_t>(q->index)]->t;
       }
-  if (m->last_point != nullptr) return &m->around[static_cast<size_t>(m->last_point->index)]->t;
+  if (m->hints.last_point != nullptr)
+    return &m->hints.around[static_cast<size_t>(m->hints.last_point->index)]->t;
   OrderCursor c = OrderBegin(&m->order);
   return OrderValid(c) ? OrderTriangle(c) : nullptr;
 }
@@ -88,11 +83,11 @@ Triangle* Walk(Mesh* m, const Point* p, Triangle** last) {
   *last = t;
   for (int step = 0; t != nullptr && step < kWalkLimit; ++step) {
     *last = t;
-    int orient = M(t)->orient;
+    int orient = MeshOf(t)->orient;
     if (orient == 0) return nullptr;
     // Starting the edge tests at a random edge keeps the walk from circling.
-    m->walk_state = m->walk_state * 1103515245u + 12345u;
-    int first = static_cast<int>((m->walk_state >> 16) % 3);
+    m->search.walk_state = m->search.walk_state * 1103515245u + 12345u;
+    int first = static_cast<int>((m->search.walk_state >> 16) % 3);
     Triangle* next = nullptr;
     for (int j = 0; j < 3; ++j) {
       int i = (first + j) % 3;
@@ -117,17 +112,17 @@ Triangle* Walk(Mesh* m, const Point* p, Triangle** last) {
 // where it stopped are searched in breadth-first order for a right-way-up
 // one containing the moved p. REQUIRES: a fresh round.
 Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
-  std::vector<Triangle*>& queue = m->found;
+  std::vector<Triangle*>& queue = m->search.found;
   queue.clear();
   queue.push_back(from);
-  MeshVisit(from) = m->round;
+  MeshVisit(from) = m->search.round;
   for (size_t i = 0; i < queue.size() && i < kSearchLimit; ++i) {
     Triangle* t = queue[i];
-    const MeshTriangle* x = M(t);
-    if (x->sigma * x->orient > 0 && ContainsMoved(t, x->orient, p)) return t;
+    const MeshTriangle* tri = MeshOf(t);
+    if (tri->sigma * tri->orient > 0 && ContainsMoved(t, tri->orient, p)) return t;
     for (Triangle* n : t->neighbor) {
-      if (n == nullptr || MeshVisit(n) == m->round) continue;
-      MeshVisit(n) = m->round;
+      if (n == nullptr || MeshVisit(n) == m->search.round) continue;
+      MeshVisit(n) = m->search.round;
       queue.push_back(n);
     }
   }
@@ -135,15 +130,15 @@ Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
 }
 
 void NewRound(Mesh* m) {
-  if (++m->round == 0) {  // the marks wrapped around: clear them
+  if (++m->search.round == 0) {  // the marks wrapped around: clear them
     for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
       MeshVisit(OrderTriangle(c)) = 0;
-    for (IrregularEntry& e : m->irregular) e.seeded = 0;
-    m->round = 1;
+    for (IrregularEntry& e : m->irregular.entries) e.seeded = 0;
+    m->search.round = 1;
   }
 }
 
-uint64_t SeqOf(const Triangle* t) { return M(t)->seq; }
+uint64_t SeqOf(const Triangle* t) { return MeshOf(t)->seq; }
 
 Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const Point* p) {
   if (candidates.empty()) return nullptr;
@@ -156,35 +151,37 @@ Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const 
 
 Triangle* TryEvery(Mesh* m, const Point* p) {
   ++m->counts.exhaustive;
-  m->candidates.clear();
+  m->search.candidates.clear();
   for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
     Triangle* t = OrderTriangle(c);
-    if (InsideTriangle(t, p)) m->candidates.push_back(t);
+    if (InsideTriangle(t, p)) m->search.candidates.push_back(t);
   }
-  return FirstReached(m, m->candidates, p);
+  return FirstReached(m, m->search.candidates, p);
 }
 
 // Once the mesh is folded, every triangle is in the irregular index.
 Triangle* FromIndexAlone(Mesh* m, const Point* p) {
-  m->candidates.clear();
+  m->search.candidates.clear();
   auto consider = [&](uint32_t slot) {
-    const IrregularEntry& e = m->irregular[slot];
-    if (InIrregular(e, p) && InsideTriangle(e.triangle, p)) m->candidates.push_back(e.triangle);
+    const IrregularEntry& e = m->irregular.entries[slot];
+    if (InIrregular(e, p) && InsideTriangle(e.triangle, p))
+      m->search.candidates.push_back(e.triangle);
   };
-  for (uint32_t slot : m->cell_lists[GridCell(m->cells, p->x, p->y)]) consider(slot);
-  for (uint32_t slot : m->wide) consider(slot);
-  return FirstReached(m, m->candidates, p);
+  for (uint32_t slot : m->irregular.cell_lists[GridCell(m->irregular.cells, p->x, p->y)])
+    consider(slot);
+  for (uint32_t slot : m->irregular.wide) consider(slot);
+  return FirstReached(m, m->search.candidates, p);
 }
 
 void Reach(Mesh* m, Triangle* t) {
-  if (MeshVisit(t) == m->round) return;
-  MeshVisit(t) = m->round;
-  m->found.push_back(t);
+  if (MeshVisit(t) == m->search.round) return;
+  MeshVisit(t) = m->search.round;
+  m->search.found.push_back(t);
 }
 
 // True when the irregular index's lookup found t (irregular) this round.
 bool Seeded(const Mesh* m, const Triangle* t) {
-  return m->irregular[static_cast<size_t>(M(t)->irregular)].seeded == m->round;
+  return m->irregular.entries[static_cast<size_t>(MeshOf(t)->irregular)].seeded == m->search.round;
 }
 
 }  // namespace
@@ -197,8 +194,8 @@ Triangle* MeshLocateEvery(Mesh* m, const Point* p) {
 Triangle* MeshLocate(Mesh* m, const Point* p) {
   ++m->counts.located;
   // Near the outer rectangle the disc could leave the mesh.
-  const Bounds& o = m->outer;
-  double margin = 2 * m->slack;
+  const Bounds& o = m->region.outer;
+  double margin = 2 * m->region.slack;
   if (!(p->x > o.minx + margin && p->x < o.maxx - margin && p->y > o.miny + margin &&
         p->y < o.maxy - margin))
     return TryEvery(m, p);
@@ -214,28 +211,28 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
   if (start == nullptr) return TryEvery(m, p);
 
   NewRound(m);
-  std::vector<Triangle*>& found = m->found;
+  std::vector<Triangle*>& found = m->search.found;
   found.clear();
 
   // Every irregular triangle that can pass InsideTriangle at p, or touches
   // the disc around it.
   auto seed = [&](uint32_t slot) {
-    const IrregularEntry& e = m->irregular[slot];
+    const IrregularEntry& e = m->irregular.entries[slot];
     if (!InIrregular(e, p)) return;
     Reach(m, e.triangle);
-    m->irregular[slot].seeded = m->round;
+    m->irregular.entries[slot].seeded = m->search.round;
   };
-  for (uint32_t slot : m->cell_lists[GridCell(m->cells, p->x, p->y)]) seed(slot);
-  for (uint32_t slot : m->wide) seed(slot);
+  for (uint32_t slot : m->irregular.cell_lists[GridCell(m->irregular.cells, p->x, p->y)])
+    seed(slot);
+  for (uint32_t slot : m->irregular.wide) seed(slot);
 
   Reach(m, start);
 
-  // Everything touching the disc around p, across edges and vertices that
-  // touch it.
+  // Everything touching the disc around p, across edges that touch it.
   for (size_t i = 0; i < found.size(); ++i) {
     Triangle* t = found[i];
-    const MeshTriangle* x = M(t);
-    bool near = x->irregular < 0 ? NearTriangle(m, t, x->orient, p) : Seeded(m, t);
+    const MeshTriangle* tri = MeshOf(t);
+    bool near = tri->irregular < 0 ? NearTriangle(m, t, tri->orient, p) : Seeded(m, t);
     if (!near) continue;
     for (int k = 0; k < 3; ++k) {
       Point* a = t->vertex[k];
@@ -244,11 +241,6 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
       Triangle* n = t->neighbor[(k + 2) % 3];
       if (n != nullptr) Reach(m, n);
     }
-    for (int k = 0; k < 3; ++k) {
-      Point* v = t->vertex[k];
-      if (!NearVertex(m, v, p)) continue;
-      for (TriangleRef* r = v->triangles; r != nullptr; r = r->next) Reach(m, r->triangle);
-    }
   }
   m->counts.searched += found.size();
 
@@ -256,17 +248,17 @@ Triangle* MeshLocate(Mesh* m, const Point* p) {
   // more than upside-down ones, all of which are irregular and so found.
   int up = 0, down = 0;
   for (const Triangle* t : found) {
-    const MeshTriangle* x = M(t);
-    if (!ContainsMoved(t, x->orient, p)) continue;
-    if (x->sigma * x->orient > 0)
+    const MeshTriangle* tri = MeshOf(t);
+    if (!ContainsMoved(t, tri->orient, p)) continue;
+    if (tri->sigma * tri->orient > 0)
       ++up;
     else
       ++down;
   }
   if (up != down + 1) return TryEvery(m, p);
 
-  m->candidates.clear();
+  m->search.candidates.clear();
   for (Triangle* t : found)
-    if (InsideTriangle(t, p)) m->candidates.push_back(t);
-  return FirstReached(m, m->candidates, p);
+    if (InsideTriangle(t, p)) m->search.candidates.push_back(t);
+  return FirstReached(m, m->search.candidates, p);
 }

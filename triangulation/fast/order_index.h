@@ -68,11 +68,17 @@ struct OrderIndex {
   OrderNode* spare = nullptr;  // nodes reserved for splits, linked by parent
   int spare_count = 0;
   // The leaves used last: the next change is often in one of them.
-  OrderNode* finger[4] = {nullptr, nullptr, nullptr, nullptr};
+  static constexpr int kFingers = 4;
+  OrderNode* finger[kFingers] = {nullptr, nullptr, nullptr, nullptr};
   int next_finger = 0;
   OrderBlock* blocks = nullptr;  // every node comes from one of these
   int height = 0;                // levels above the leaves
   size_t size = 0;
+
+  OrderIndex() = default;
+  OrderIndex(const OrderIndex&) = delete;
+  OrderIndex& operator=(const OrderIndex&) = delete;
+  ~OrderIndex();  // OrderClear
 };
 
 // A position in the index: a leaf and an entry in it.
@@ -81,33 +87,25 @@ struct OrderCursor {
   int at;
 };
 
-// Reserves the nodes the next insertion may need. Returns 0, or 1 when
-// memory is exhausted (the index is unchanged).
-int OrderReserve(OrderIndex* index);
-
-// Files t, created after every triangle filed so far, with sequence number
-// seq and priority seq. REQUIRES: a successful OrderReserve since the last
-// insertion; seq larger than every seq filed before.
-void OrderInsert(OrderIndex* index, Triangle* t, uint64_t seq);
-
-// Unfiles t (filed with seq), handing its priority to its in-order
-// predecessor when the unbalanced tree would give t two children.
-void OrderErase(OrderIndex* index, const Triangle* t, uint64_t seq);
+// Reserves the nodes the next insertion may need. Throws bad_alloc when
+// memory is exhausted (the index stays sound).
+void OrderReserve(OrderIndex* index);
 
 // Of two distinct filed triangles, the one the unbalanced tree's depth-first
 // search (near child first: right when x > key) reaches first.
 const Triangle* OrderFirstReached(const OrderIndex* index, const Triangle* a, uint64_t seqa,
                                   const Triangle* b, uint64_t seqb, double x);
 
-// The same pieces one by one, for a caller that keeps some entries elsewhere
-// for a while and applies the hand-over rule itself.
+// The caller keeps the priorities: a triangle is filed with its seq as
+// priority, and when the unbalanced tree would give a removed triangle two
+// children (both in-order neighbours have larger priorities), the caller
+// hands its priority to the predecessor (OrderSetPriority) before erasing it.
 //
 // Files t with the given priority; *home (when given) receives t's leaf and
 // is kept up to date while t stays filed. REQUIRES: OrderReserve since the
 // last insertion.
 void OrderInsertWith(OrderIndex* index, Triangle* t, uint64_t seq, uint64_t prio, OrderNode** home);
-// The entry of t (filed with seq); from its leaf, when the caller has it.
-OrderCursor OrderFind(const OrderIndex* index, const Triangle* t, uint64_t seq);
+// The entry of t (filed with seq) in its leaf.
 OrderCursor OrderFindIn(OrderNode* leaf, const Triangle* t, uint64_t seq);
 // The first entry not before (key, seq) in the order, or the place past the
 // last entry (not OrderValid, but OrderBefore works from it).

@@ -1,4 +1,4 @@
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 #include <gtest/gtest.h>
 

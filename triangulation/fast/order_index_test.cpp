@@ -1,4 +1,4 @@
-#include "triangulation/order_index.h"
+#include "triangulation/fast/order_index.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ class Mirror {
       Triangle* t;
       ASSERT_EQ(MakeTriangle(&tree_, &t, v[0], v[1], v[2]), 0);
       if (t == nullptr) continue;
-      ASSERT_EQ(OrderReserve(&index_), 0);
-      OrderInsert(&index_, t, next_seq_);
+      OrderReserve(&index_);
+      OrderInsertWith(&index_, t, next_seq_, next_seq_, &leaf_[t]);
       seq_[t] = next_seq_++;
       live_.push_back(t);
       return;
@@ -52,7 +52,19 @@ class Mirror {
     Triangle* t = live_[i];
     live_[i] = live_.back();
     live_.pop_back();
-    OrderErase(&index_, t, seq_[t]);
+    // As the mesh removes a triangle: two children in the unbalanced tree
+    // (both in-order neighbours below it, so with larger priorities) make
+    // the predecessor take its place and priority.
+    OrderCursor at = OrderFindIn(leaf_[t], t, seq_[t]);
+    ASSERT_EQ(OrderTriangle(at), t);
+    ASSERT_EQ(OrderTriangle(OrderLowerBound(&index_, t->key, seq_[t])), t);
+    OrderCursor before = OrderBefore(at), after = OrderAfter(at);
+    uint64_t prio = OrderPriority(at);
+    if (OrderValid(before) && OrderValid(after) && OrderPriority(before) > prio &&
+        OrderPriority(after) > prio)
+      OrderSetPriority(&index_, before, prio);
+    OrderEraseAt(&index_, at);
+    leaf_.erase(t);
     seq_.erase(t);
     RemoveTriangle(&tree_, t);
   }
@@ -138,6 +150,7 @@ class Mirror {
   OrderIndex index_;
   std::vector<Triangle*> live_;
   std::map<const Triangle*, uint64_t> seq_;
+  std::map<const Triangle*, OrderNode*> leaf_;  // kept up to date by the index
   uint64_t next_seq_ = 0;
 };
 

@@ -1,8 +1,6 @@
 // The fast insertion against the straightforward one: on every input the
 // same triangles, in the same tree, with the same lists, serials and
 // messages.
-#include "triangulation/fast_delaunay.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +18,8 @@
 #include "core/random.h"
 #include "points/grids.h"
 #include "testing/triangles.h"
-#include "triangulation/delaunay.h"
-#include "triangulation/fast_mesh.h"
+#include "triangulation/reference_delaunay.h"
+#include "triangulation/triangulate.h"
 
 // Allocation with a fault to inject: after g_fail_after more allocations,
 // every allocation fails, as when memory is exhausted.
@@ -146,9 +144,10 @@ struct Input {
 // difference reported under the case's name.
 void ExpectSame(const std::string& name, Input* in, FastStats* stats = nullptr) {
   Outcome want = Run(TriangulateReference, in->points, in->bounds);
-  Outcome got = Run([stats](TriangleTree* t, Point* p,
-                            const Bounds& b) { return TriangulateFast(t, p, b, stats); },
-                    in->points, in->bounds);
+  Outcome got =
+      Run([stats](TriangleTree* t, Point* p,
+                  const Bounds& b) { return TriangulateCounted(t, p, b, nullptr, stats); },
+          in->points, in->bounds);
   EXPECT_TRUE(got == want) << name << ": " << FirstDifference(got, want);
 }
 
@@ -472,9 +471,10 @@ TEST(ReferenceTriangulate, LeavesOutTheMessagesAlreadyWritten) {
   Outcome all = ::Run(TriangulateReference, in.points, in.bounds);
   ASSERT_EQ(all.err,
             "No enclosing triangle for (2000, 30)\nNo enclosing triangle for (1000, -2.5)\n");
-  Outcome later = ::Run([](TriangleTree* t, Point* p,
-                           const Bounds& b) { return TriangulateReferenceCounted(t, p, b, nullptr, 1); },
-                        in.points, in.bounds);
+  Outcome later =
+      ::Run([](TriangleTree* t, Point* p,
+               const Bounds& b) { return TriangulateReferenceCounted(t, p, b, nullptr, 1); },
+            in.points, in.bounds);
   EXPECT_EQ(later.err, "No enclosing triangle for (1000, -2.5)\n");
   later.err = all.err;
   EXPECT_TRUE(later == all) << FirstDifference(later, all);
@@ -501,12 +501,12 @@ TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
     g_allocations = 0;
     g_fail_after = kNever;
     TriangleTree tree = nullptr;
-    ASSERT_EQ(TriangulateFast(&tree, in.points, in.bounds, nullptr), 0);
+    ASSERT_EQ(Triangulate(&tree, in.points, in.bounds), 0);
     long needed = g_allocations;
     FreeTriangles(&tree);
     for (long k = 0; k < needed; k += 1 + needed / 60) {
       g_fail_after = k;
-      int result = TriangulateFast(&tree, in.points, in.bounds, nullptr);
+      int result = Triangulate(&tree, in.points, in.bounds);
       g_fail_after = kNever;
       EXPECT_EQ(result, 1) << c.name << ", failing after " << k << " allocations";
       std::vector<Triangle*> order = TrianglesInOrder(tree);

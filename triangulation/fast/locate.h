@@ -8,8 +8,10 @@
 // regular candidate touches the disc of that radius around the point; every
 // irregular one is in the irregular index. The search walks to a triangle
 // that contains the point, then collects everything touching the disc that
-// is reachable from it and from the irregular candidates across edges and
-// vertices in the disc. That finds every triangle touching the disc when the
+// is reachable from it and from the irregular candidates across edges that
+// touch the disc (the triangles around a vertex in the disc are reached
+// across its edges, which touch it too). That finds every triangle touching
+// the disc when the
 // covering count proves it: the mesh is a triangulated disc mapped onto the
 // outer rectangle, so around any point the triangles that lie the right way
 // up outnumber those lying upside down (all irregular) by exactly one; each
@@ -19,7 +21,7 @@
 #pragma once
 
 #include "core/records.h"
-#include "triangulation/fast_mesh.h"
+#include "triangulation/fast/fast_mesh.h"
 
 // The first triangle, in the unbalanced tree's search order, for which
 // InsideTriangle(t, p) holds, or none. REQUIRES: p lies in m's domain.

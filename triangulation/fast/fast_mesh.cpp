@@ -1,0 +1,514 @@
+#include "triangulation/fast/fast_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "triangulation/fast/exact_orient.h"
+
+namespace {
+
+bool Has(const Triangle* t, const Point* v) {
+  return t->vertex[0] == v || t->vertex[1] == v || t->vertex[2] == v;
+}
+
+int IndexOf(const Triangle* t, const Point* v) {
+  return t->vertex[0] == v ? 0 : (t->vertex[1] == v ? 1 : 2);
+}
+
+// +1 when y follows x in the cyclic order of v, -1 when it precedes it.
+int Direction(const Point* const v[3], const Point* x, const Point* y) {
+  int i = v[0] == x ? 0 : (v[1] == x ? 1 : 2);
+  return v[(i + 1) % 3] == y ? 1 : -1;
+}
+
+// The first triangle of the delta not before (key, seq).
+size_t DeltaPlace(const Mesh* m, double key, uint64_t seq) {
+  return OrderPlace(m->current.delta.data(), m->current.delta.size(), key, seq);
+}
+
+// Makes room for k more elements, growing geometrically. May throw
+// bad_alloc, before changing anything.
+template <typename V>
+void Room(V* v, size_t k) {
+  if (v->capacity() - v->size() < k) v->reserve(std::max(2 * v->capacity(), v->size() + k + 16));
+}
+
+uint32_t& Uses(Mesh* m, const Point* v) { return m->current.uses[static_cast<size_t>(v->index)]; }
+
+// The triangles a step made are, from now on, where their vertices are
+// found: they replace every triangle the step removes.
+void Around(Mesh* m, Triangle* t) {
+  for (const Point* v : t->vertex) m->hints.around[static_cast<size_t>(v->index)] = MeshOf(t);
+}
+
+// The link of across (when given) to old now leads to made.
+void Relink(Triangle* across, const Triangle* old, Triangle* made) {
+  if (across == nullptr) return;
+  for (Triangle*& n : across->neighbor)
+    if (n == old) n = made;
+}
+
+// Removes tri from v's star, keeping the order of the rest.
+void LeaveStar(Mesh* m, const Point* v, const MeshTriangle* tri) {
+  std::vector<MeshTriangle*>& star = m->stars[static_cast<size_t>(v->index)];
+  for (size_t i = star.size(); i-- > 0;)
+    if (star[i] == tri) {
+      star.erase(star.begin() + i);
+      return;
+    }
+}
+
+// The edge of t joining a and b (the index of its third vertex), or -1.
+int EdgeOf(const Triangle* t, const Point* a, const Point* b) {
+  for (int k = 0; k < 3; ++k) {
+    const Point* u = t->vertex[(k + 1) % 3];
+    const Point* v = t->vertex[(k + 2) % 3];
+    if ((u == a && v == b) || (u == b && v == a)) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
+  m->region.domain = domain;
+  m->region.outer = outer;
+  double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
+  m->region.slack = std::ldexp(extent, -30);
+  m->hints.grid = MakeGrid(domain, n / 2 + 1);
+  m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, nullptr);
+  m->hints.around.assign(n + 4, nullptr);
+  m->current.uses.assign(n + 4, 0);
+  InitIrregularIndex(&m->irregular, domain, std::min<size_t>(n / 4 + 1, 65536));
+  // Every vertex lies in the domain or the outer rectangle.
+  double lo = 3.0 * std::min(domain.minx, outer.minx);
+  double hi = 3.0 * std::max(domain.maxx, outer.maxx);
+  InitKeyCounts(&m->keys, lo, hi, std::min<size_t>(std::max<size_t>(n, 1024), size_t(1) << 20));
+}
+
+namespace {
+
+// Frees everything but the triangles and the order index.
+void FreeBookkeeping(Mesh* m) {
+  m->keys = KeyCounts();
+  m->irregular = IrregularIndex();
+  m->current = CurrentInsertion();
+  m->hints = WalkHints();
+  m->search = SearchSpace();
+  std::vector<std::vector<MeshTriangle*>>().swap(m->stars);
+}
+
+// Frees everything.
+void FreeMesh(Mesh* m) {
+  OrderClear(&m->order);
+  FreeArena(&m->arena);
+  FreeBookkeeping(m);
+}
+
+}  // namespace
+
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
+  Triangle shape;
+  if (!TriangleShape(v0, v1, v2, &shape)) return nullptr;
+  Room(&m->current.fresh, 1);
+  Room(&m->current.delta, 1);
+  if (m->folded)
+    for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
+  MeshTriangle* tri = NewTriangle(&m->arena);
+  Triangle* t = &tri->t;
+  *t = shape;
+  tri->seq = m->next_seq++;
+  tri->leaf = nullptr;  // (the shape left t.flags, the visit mark, at 0)
+  tri->irregular = -1;
+  tri->sigma = static_cast<int8_t>(sigma);
+  tri->orient = 0;  // settled when the insertion ends, for the survivors only
+  tri->state = kLiving;
+  tri->fresh = true;
+  m->current.fresh.push_back(tri);
+  m->current.delta.insert(m->current.delta.begin() + DeltaPlace(m, t->key, tri->seq),
+                          {t->key, tri->seq, tri, tri->seq});
+  for (const Point* v : t->vertex) ++Uses(m, v);
+  if (m->folded)
+    for (const Point* v : t->vertex) m->stars[static_cast<size_t>(v->index)].push_back(tri);
+  ++m->counts.made;
+  return t;
+}
+
+void MeshRemove(Mesh* m, Triangle* t) {
+  MeshTriangle* tri = MeshOf(t);
+  if (m->folded)
+    for (const Point* v : t->vertex) LeaveStar(m, v, tri);
+  double key = t->key;
+  uint64_t seq = tri->seq;
+  size_t i = DeltaPlace(m, key, seq);  // tri's place in the delta, or where it would be
+  uint64_t own = tri->fresh ? m->current.delta[i].prio : 0;
+  if (tri->fresh && own >= m->current.first_seq) {
+    // Everything in the index has a priority below first_seq, so below tri's:
+    // unless both neighbours in the delta are newer, tri has not two children,
+    // wherever the index's entries fall.
+    bool newer_before = i > 0 && m->current.delta[i - 1].prio > own;
+    bool newer_after = i + 1 < m->current.delta.size() && m->current.delta[i + 1].prio > own;
+    // Nor when an older triangle of the index lies between tri and either
+    // neighbour: the index's triangles are all older than the delta's, so
+    // those with tri's key come after tri, and those with the predecessor's key
+    // after the predecessor.
+    bool older_between = false;
+    if (newer_before && newer_after) {
+      double kp = m->current.delta[i - 1].key, ks = m->current.delta[i + 1].key;
+      older_between = (kp < key && (KeyFiled(&m->keys, kp) || IndexedBetween(&m->keys, kp, key))) ||
+                      (key < ks && (KeyFiled(&m->keys, key) || IndexedBetween(&m->keys, key, ks)));
+    }
+    if (!newer_before || !newer_after || older_between) {
+      m->current.delta.erase(m->current.delta.begin() + i);
+      for (const Point* v : t->vertex) --Uses(m, v);
+      tri->state = kRemoved;  // freed when the insertion ends
+      return;
+    }
+  }
+  // Its neighbours in the whole order: the closer of the index's and the
+  // delta's on either side.
+  OrderCursor at =
+      tri->fresh ? OrderLowerBound(&m->order, key, seq) : OrderFindIn(tri->leaf, t, seq);
+  OrderCursor gp = OrderBefore(at);
+  OrderCursor gs = tri->fresh ? at : OrderAfter(at);
+  DeltaEntry* dp = i > 0 ? &m->current.delta[i - 1] : nullptr;
+  size_t next = tri->fresh ? i + 1 : i;
+  DeltaEntry* ds = next < m->current.delta.size() ? &m->current.delta[next] : nullptr;
+  // (The index's own copies of key and creation number: its triangles are
+  // scattered in memory.)
+  bool pred_global = OrderValid(gp) &&
+                     (dp == nullptr || OrderPrecedes(dp->key, dp->seq, OrderKey(gp), OrderSeq(gp)));
+  bool has_pred = pred_global || dp != nullptr;
+  bool succ_global = OrderValid(gs) &&
+                     (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs), ds->key, ds->seq));
+  bool has_succ = succ_global || ds != nullptr;
+
+  uint64_t prio = tri->fresh ? own : OrderPriority(at);
+  if (has_pred && has_succ) {
+    uint64_t pp = pred_global ? OrderPriority(gp) : dp->prio;
+    uint64_t sp = succ_global ? OrderPriority(gs) : ds->prio;
+    // Two children in the unbalanced tree: the predecessor takes t's place.
+    if (pp > prio && sp > prio) {
+      if (pred_global) {
+        OrderSetPriority(&m->order, gp, prio);
+      } else {
+        dp->prio = prio;
+      }
+    }
+  }
+  if (tri->fresh) {
+    m->current.delta.erase(m->current.delta.begin() + i);
+    for (const Point* v : t->vertex) --Uses(m, v);
+    tri->state = kRemoved;  // freed when the insertion ends
+    return;
+  }
+  OrderEraseAt(&m->order, at);
+  DropKey(&m->keys, key);
+  if (tri->irregular >= 0) UnfileIrregular(&m->irregular, static_cast<uint32_t>(tri->irregular));
+  Discard(&m->arena, tri);  // its place can take one of the triangles made next
+}
+
+void MeshCommit(Mesh* m, const Point* p) {
+  MeshTriangle* last = nullptr;
+  for (MeshTriangle* tri : m->current.fresh) {
+    if (tri->state != kLiving) {
+      Discard(&m->arena, tri);
+      continue;
+    }
+    for (const Point* v : tri->t.vertex) --Uses(m, v);
+    tri->fresh = false;
+    tri->orient =
+        static_cast<int8_t>(OrientSign(tri->t.vertex[0], tri->t.vertex[1], tri->t.vertex[2]));
+    OrderReserve(&m->order);
+    AddKey(&m->keys, tri->t.key);
+    uint64_t prio = m->current.delta[DeltaPlace(m, tri->t.key, tri->seq)].prio;
+    OrderInsertWith(&m->order, &tri->t, tri->seq, prio, &tri->leaf);
+    Classify(&m->irregular, m->region, tri, m->folded);
+    last = tri;
+  }
+  if (last != nullptr) {
+    m->hints.last_in_cell[GridCell(m->hints.grid, p->x, p->y)] = const_cast<Point*>(p);
+    m->hints.last_point = const_cast<Point*>(p);
+  }
+  m->current.fresh.clear();
+  m->current.delta.clear();
+  m->current.first_seq = m->next_seq;
+}
+
+void MeshFold(Mesh* m) {
+  if (m->folded) return;
+  // Every living triangle, oldest first, into its vertices' stars.
+  std::vector<MeshTriangle*> living;
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
+    living.push_back(MeshOf(OrderTriangle(c)));
+  for (MeshTriangle* tri : m->current.fresh)
+    if (tri->state == kLiving) living.push_back(tri);
+  std::sort(living.begin(), living.end(),
+            [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
+  m->stars.assign(m->hints.around.size(), {});
+  for (MeshTriangle* tri : living)
+    for (const Point* v : tri->t.vertex) m->stars[static_cast<size_t>(v->index)].push_back(tri);
+  m->folded = true;
+  // From now on location finds everything in the irregular index.
+  for (MeshTriangle* tri : living)
+    if (!tri->fresh && tri->irregular < 0) Classify(&m->irregular, m->region, tri, m->folded);
+}
+
+void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
+  // The store removes the head of a corner's list, its newest triangle,
+  // until none is left.
+  std::vector<MeshTriangle*> touching;
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    Triangle* t = OrderTriangle(c);
+    for (int i = 0; i < 4; ++i)
+      if (Has(t, order[i])) {
+        touching.push_back(MeshOf(t));
+        break;
+      }
+  }
+  std::sort(touching.begin(), touching.end(),
+            [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq > b->seq; });
+  for (int i = 0; i < 4; ++i)
+    for (MeshTriangle* tri : touching)
+      if (tri->state == kLiving && Has(&tri->t, order[i])) MeshRemove(m, &tri->t);
+}
+
+namespace {
+
+// What the store needs of a living triangle, copied out so that the mesh can
+// be freed before the store's records are made.
+struct Survivor {
+  union {
+    Point* first;      // vertex 0, until the record is made
+    Triangle* record;  // then the store's record, or none
+  };
+  Point* vertex[2];  // vertices 1 and 2
+  int32_t serial;
+  uint64_t seq;
+  uint64_t prio;
+};
+
+// While the store's records are made, neighbor[2] leads from a record to
+// its survivor.
+const Survivor* SurvivorOf(const Triangle* r) {
+  return reinterpret_cast<const Survivor*>(r->neighbor[2]);
+}
+
+// The store's records made so far, freed again unless handed over: when
+// memory runs out before the tree is built, none is left behind.
+class MadeRecords {
+ public:
+  explicit MadeRecords(std::vector<Survivor>* kept) : kept_(kept) {}
+  MadeRecords(const MadeRecords&) = delete;
+  MadeRecords& operator=(const MadeRecords&) = delete;
+  ~MadeRecords() {
+    for (size_t i = 0; i < made_; ++i) {
+      Triangle* r = (*kept_)[i].record;
+      if (r == nullptr) continue;
+      TriangleTree single = r;  // each record is a tree of its own until handed over
+      RemoveTriangle(&single, r);
+    }
+  }
+
+  void Add() { ++made_; }  // the next survivor has its record (or none)
+  void HandOver() { made_ = 0; }
+
+ private:
+  std::vector<Survivor>* kept_;
+  size_t made_ = 0;
+};
+
+}  // namespace
+
+void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
+  FreeBookkeeping(m);  // memory for the copies below
+  std::vector<Survivor> kept;
+  kept.reserve(m->order.size);
+  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
+    const Triangle* t = OrderTriangle(c);
+    bool cornered = false;
+    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(t, corners[i]);
+    if (cornered) continue;
+    Survivor s;
+    s.first = t->vertex[0];
+    s.vertex[0] = t->vertex[1];
+    s.vertex[1] = t->vertex[2];
+    s.serial = t->serial;
+    s.seq = MeshOf(t)->seq;
+    s.prio = OrderPriority(c);
+    kept.push_back(s);
+  }
+  // The mesh and the store's records are not needed at once.
+  FreeMesh(m);
+
+  // The records are made in the tree's order, so that the walks over the
+  // finished tree run through memory in order.
+  MadeRecords made(&kept);
+  for (Survivor& s : kept) {
+    TriangleTree single = nullptr;
+    Triangle* r = nullptr;
+    if (MakeTriangle(&single, &r, s.first, s.vertex[0], s.vertex[1]) != 0) throw std::bad_alloc();
+    s.record = r;  // none when refused, which cannot happen: the mesh made it alike
+    made.Add();
+    if (r == nullptr) continue;
+    r->serial = s.serial;
+    r->neighbor[2] = reinterpret_cast<Triangle*>(&s);
+  }
+  // The lists now run in reverse tree order; the store's run newest first.
+  auto newer = [](const TriangleRef* a, const TriangleRef* b) {
+    return SurvivorOf(a->triangle)->seq > SurvivorOf(b->triangle)->seq;
+  };
+  std::vector<TriangleRef*> refs;
+  for (Point* p = points; p != nullptr; p = p->next) {
+    refs.clear();
+    for (TriangleRef* r = p->triangles; r != nullptr; r = r->next) refs.push_back(r);
+    std::sort(refs.begin(), refs.end(), newer);
+    TriangleRef* head = nullptr;
+    for (size_t i = refs.size(); i-- > 0;) {
+      refs[i]->next = head;
+      head = refs[i];
+    }
+    p->triangles = head;
+  }
+
+  // The unbalanced tree is the Cartesian tree of the priorities over the
+  // order. Its right spine under construction is the stack, with parent
+  // links in the records' neighbor[1], so nothing is allocated.
+  made.HandOver();
+  Triangle* root = nullptr;
+  Triangle* last = nullptr;
+  for (const Survivor& s : kept) {
+    Triangle* r = s.record;
+    if (r == nullptr) continue;
+    Triangle* below = nullptr;
+    Triangle* up = last;
+    while (up != nullptr && SurvivorOf(up)->prio > s.prio) {
+      below = up;
+      up = up->neighbor[1];
+    }
+    r->left = below;
+    if (below != nullptr) below->neighbor[1] = r;
+    r->neighbor[1] = up;
+    if (up != nullptr)
+      up->right = r;
+    else
+      root = r;
+    last = r;
+  }
+  for (const Survivor& s : kept)
+    if (s.record != nullptr) s.record->neighbor[1] = s.record->neighbor[2] = nullptr;
+  *tree = root;
+}
+
+void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
+                   int made_count) {
+  if (m->folded) return;  // the links are no longer used
+  for (int i = 0; i < made_count; ++i) Around(m, made[i]);
+  for (int i = 0; i < made_count; ++i)
+    for (int j = i + 1; j < made_count; ++j) {
+      Triangle* s = made[i];
+      Triangle* u = made[j];
+      for (int k = 0; k < 3; ++k) {
+        int l = EdgeOf(u, s->vertex[(k + 1) % 3], s->vertex[(k + 2) % 3]);
+        if (l < 0) continue;
+        s->neighbor[k] = u;
+        u->neighbor[l] = s;
+      }
+    }
+  for (int i = 0; i < old_count; ++i) {
+    const Triangle* r = old[i];
+    for (int k = 0; k < 3; ++k) {
+      Triangle* outside = r->neighbor[k];
+      bool inner = false;
+      for (int j = 0; j < old_count; ++j) inner |= outside == old[j] && outside != nullptr;
+      if (inner) continue;
+      const Point* a = r->vertex[(k + 1) % 3];
+      const Point* b = r->vertex[(k + 2) % 3];
+      int found = 0;
+      for (int j = 0; j < made_count; ++j) {
+        int l = EdgeOf(made[j], a, b);
+        if (l < 0) continue;
+        ++found;
+        made[j]->neighbor[l] = outside;
+        if (outside != nullptr) {
+          int back = EdgeOf(outside, a, b);
+          if (back >= 0) outside->neighbor[back] = made[j];
+        }
+      }
+      if (found != 1) {  // not the simple disc assumed
+        MeshFold(m);
+        return;
+      }
+    }
+  }
+}
+
+void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
+                   Triangle* t1) {
+  if (m->folded) return;  // the links are no longer used
+  // t0 = (p, d, a), t1 = (p, d, b): edge 0 faces p (n's side), edge 1 faces
+  // d (t's side), edge 2 is the new edge p d.
+  Triangle* n_da = n->neighbor[IndexOf(n, b)];
+  Triangle* n_db = n->neighbor[IndexOf(n, a)];
+  Triangle* t_pa = t->neighbor[IndexOf(t, b)];
+  Triangle* t_pb = t->neighbor[IndexOf(t, a)];
+  t0->neighbor[0] = n_da;
+  t0->neighbor[1] = t_pa;
+  t0->neighbor[2] = t1;
+  t1->neighbor[0] = n_db;
+  t1->neighbor[1] = t_pb;
+  t1->neighbor[2] = t0;
+  Around(m, t0);
+  Around(m, t1);
+  Relink(n_da, n, t0);
+  Relink(n_db, n, t1);
+  Relink(t_pa, t, t0);
+  Relink(t_pb, t, t1);
+}
+
+int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0, const Point* v1,
+               const Point* v2) {
+  const Point* v[3] = {v0, v1, v2};
+  const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
+  return MeshOf(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
+}
+
+bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y) {
+  const Point* tv[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
+  const Point* nv[3] = {n->vertex[0], n->vertex[1], n->vertex[2]};
+  return MeshOf(t)->sigma * Direction(tv, x, y) == -MeshOf(n)->sigma * Direction(nv, x, y);
+}
+
+bool FreshEdgeTo(const Mesh* m, const Point* d) {
+  return m->current.uses[static_cast<size_t>(d->index)] > 0;
+}
+
+Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far) {
+  // The edge FindNeighbor takes: opposite v0, v1, or else v2.
+  int k = apex == t->vertex[0] ? 0 : (apex == t->vertex[1] ? 1 : 2);
+  if (m->folded) {
+    // The store scans a's list, newest first, for a triangle that is not t
+    // and uses b.
+    const Point* a = t->vertex[(k + 1) % 3];
+    const Point* b = t->vertex[(k + 2) % 3];
+    const std::vector<MeshTriangle*>& star = m->stars[static_cast<size_t>(a->index)];
+    *far = nullptr;
+    for (size_t i = star.size(); i-- > 0;) {
+      Triangle* n = &star[i]->t;
+      if (n == t || !Has(n, b)) continue;
+      for (Point* v : n->vertex)
+        if (v != a && v != b) *far = v;
+      return n;
+    }
+    return nullptr;
+  }
+  Triangle* n = t->neighbor[k];
+  *far = nullptr;
+  if (n != nullptr) {
+    // n's vertex off the shared edge faces t across it.
+    int back = n->neighbor[0] == t ? 0 : (n->neighbor[1] == t ? 1 : 2);
+    *far = n->vertex[back];
+  }
+  return n;
+}

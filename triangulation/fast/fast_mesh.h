@@ -1,0 +1,164 @@
+// The mesh of the fast triangulation: its triangles (mesh_arena.h) and the
+// bookkeeping around them, made and removed as the triangle store's
+// MakeTriangle and RemoveTriangle would. Nothing observable is lost by
+// keeping the triangles out of the store: a vertex's list only ever holds
+// its living triangles, newest first, so making the final triangles in the
+// store and ordering each list by creation (MeshMaterialize) gives the very
+// lists the store would have.
+//
+// Besides the triangles, the mesh keeps:
+// - the order index (order_index.h), standing in for the unbalanced tree.
+//   The triangles made while a point is inserted wait in a small sorted
+//   list of their own (the delta) until the insertion ends, since most of
+//   them are discarded again before; counts of the index's keys
+//   (key_counts.h) settle most of their removals;
+// - per triangle: its creation number, its neighbours across its edges (in
+//   neighbor[k], across the edge opposite vertex k as in EdgeTable), its
+//   exact orientation and the orientation the mesh, a triangulated disc,
+//   gives it;
+// - the irregular index (irregular_index.h) of slivers and folded
+//   triangles;
+// - for every point a living triangle that uses it, and a grid of the points
+//   inserted lately, where point location starts walking.
+//
+// Degenerate input can fold the mesh so that it stops being a simple
+// triangulated disc (a flip makes an edge twice). From then on (MeshFold)
+// the neighbour links and the walk are no longer trusted: every vertex keeps
+// its triangles in creation order, which answers FindNeighbor exactly as the
+// store's lists would, and every triangle is filed in the irregular index,
+// which point location then searches alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+#include "triangulation/fast/grid.h"
+#include "triangulation/fast/irregular_index.h"
+#include "triangulation/fast/key_counts.h"
+#include "triangulation/fast/mesh_arena.h"
+#include "triangulation/fast/order_index.h"
+#include "triangulation/triangle_tree.h"
+
+// A triangle of the delta, with its place in the order at hand.
+struct DeltaEntry {
+  double key;
+  uint64_t seq;
+  MeshTriangle* triangle;
+  uint64_t prio;
+};
+
+// The insertion under way.
+struct CurrentInsertion {
+  std::vector<MeshTriangle*> fresh;  // made, in creation order
+  std::vector<DeltaEntry> delta;     // made and living, in the tree's order
+  uint64_t first_seq = 0;            // the first creation number it gave
+  std::vector<uint32_t> uses;        // by point: living made triangles using it
+};
+
+// Where point location starts walking. While the insertion runs, each
+// point's index field holds its number here (TriangulateFast restores the
+// fields).
+struct WalkHints {
+  std::vector<MeshTriangle*> around;  // by point: a living triangle using it
+  Grid grid;
+  std::vector<Point*> last_in_cell;  // by cell of grid: the point inserted last there
+  Point* last_point = nullptr;
+};
+
+// Point location's working space, kept between searches.
+struct SearchSpace {
+  uint32_t round = 0;  // numbers the searches, for MeshVisit
+  uint32_t walk_state = 1;
+  std::vector<Triangle*> found, candidates;
+};
+
+struct Mesh {
+  MeshArena arena;
+  uint64_t next_seq = 0;
+  OrderIndex order;
+  KeyCounts keys;
+  QueryRegion region;
+  IrregularIndex irregular;
+  CurrentInsertion current;
+  WalkHints hints;
+  SearchSpace search;
+
+  // Set once the mesh is no longer a simple triangulated disc; then stars
+  // holds, by point, its living triangles oldest first.
+  bool folded = false;
+  std::vector<std::vector<MeshTriangle*>> stars;
+
+  struct Counts {
+    uint64_t located = 0, exhaustive = 0, walk_steps = 0, searched = 0, searched_around = 0;
+    uint64_t made = 0;
+  } counts;
+};
+
+// Every function below that allocates throws bad_alloc when memory is
+// exhausted. The mesh is then only fit to be destroyed, which frees all it
+// holds.
+
+// Sets up the domain, slack and grids for n points inside domain (and the
+// four corners), with outer the rectangle the first two triangles cover.
+// REQUIRES: the points are numbered 0 .. n + 3 in their index fields.
+void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
+
+// MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
+// exactly as the store does; sigma is the orientation the disc gives the new
+// triangle. Returns the triangle, or none when refused.
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma);
+
+// RemoveTriangle for the mesh, with the unbalanced tree's hand-over of
+// priorities.
+void MeshRemove(Mesh* m, Triangle* t);
+
+// Ends the insertion of p: files what it made and frees what it discarded.
+void MeshCommit(Mesh* m, const Point* p);
+
+// Enters the folded mode described above.
+void MeshFold(Mesh* m);
+
+// Removes the triangles that touch the four corners, corner by corner in
+// the order given, each time the corner's newest triangle, as the store
+// would remove the head of its list.
+void MeshRemoveCorners(Mesh* m, Point* const order[4]);
+
+// Makes the store's records of the living triangles that use no corner and
+// hands them over in *tree as the unbalanced tree itself, with each vertex
+// list of the point list in creation order, newest first. Frees the mesh's
+// memory on the way, before the records are made. When memory runs out,
+// every record made is freed again and *tree is left as it was.
+void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
+
+// Sets the neighbours of the triangles made by one step (a split or a flip)
+// that replace the old ones: with each other, and with the old ones' outer
+// neighbours (folding the mesh when they do not fit a simple disc).
+// REQUIRES: the old triangles are still living.
+void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
+                   int made_count);
+
+// MeshReconnect for a flip of t = (p, a, b) and n = (a, b, d) into
+// t0 = (p, d, a) and t1 = (p, d, b).
+void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
+                   Triangle* t1);
+
+// The orientation the disc gives the triangle (v0, v1, v2) that replaces r
+// along their common edge (x, y): orientations agree along an edge that both
+// lie on the same side of.
+int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0, const Point* v1,
+               const Point* v2);
+
+// True when the disc's orientations of t and n, which share the edge (x, y),
+// are those of two triangles on opposite sides of it.
+bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y);
+
+// True when a triangle made during the insertion under way uses d (every
+// such triangle uses the point being inserted).
+bool FreshEdgeTo(const Mesh* m, const Point* d);
+
+// FindNeighbor for the mesh: from the neighbour links while the mesh is a
+// simple disc (they name the only triangle across each edge), from the stars
+// once it is folded.
+Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far);

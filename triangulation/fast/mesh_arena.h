@@ -1,0 +1,82 @@
+// The fast insertion's triangle records and the arena they come from. While
+// points are being inserted the triangles live here rather than in the
+// triangle store: the insertion makes and discards dozens of triangles per
+// point, and the store's records (four allocations each, linked into the
+// vertex lists) would cost more than everything else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "core/records.h"
+#include "triangulation/fast/order_index.h"
+
+enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
+
+// Two cache lines. Two of the store's fields the mesh has no use for carry
+// the mesh's own: t.flags the search round that last reached the triangle
+// (MeshVisit), t.right the next free triangle while it is free. A
+// triangle's priority (see order_index.h) lives in the delta while the
+// insertion that made it runs, in the order index afterwards.
+struct alignas(64) MeshTriangle {
+  Triangle t;     // first, so that a Triangle* of the mesh leads here
+  int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
+  int8_t sigma;   // +1 or -1: the orientation the disc gives (v0, v1, v2)
+  MeshState state;
+  bool fresh;         // made during the insertion under way
+  int32_t irregular;  // slot in the irregular index, -1 when regular
+  uint64_t seq;       // creation number
+  OrderNode* leaf;    // where the order index holds it, once filed there
+};
+static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
+
+// The mesh record of a triangle of the mesh.
+inline MeshTriangle* MeshOf(Triangle* t) { return reinterpret_cast<MeshTriangle*>(t); }
+inline const MeshTriangle* MeshOf(const Triangle* t) {
+  return reinterpret_cast<const MeshTriangle*>(t);
+}
+
+inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
+
+// Big blocks of triangles, freed with the arena, and the free list of those
+// handed back.
+struct MeshArena {
+  static constexpr size_t kChunk = (size_t(8) << 20) / sizeof(MeshTriangle);  // about 8 MiB
+
+  std::vector<MeshTriangle*> chunks;
+  size_t chunk_used = 0;  // triangles handed out from the last chunk
+  MeshTriangle* free_triangles = nullptr;
+
+  MeshArena() = default;
+  MeshArena(const MeshArena&) = delete;
+  MeshArena& operator=(const MeshArena&) = delete;
+  ~MeshArena();
+};
+
+// NewTriangle when the last chunk is full: a triangle of a new one.
+MeshTriangle* NewTriangleInNewChunk(MeshArena* arena);
+
+// A triangle record to fill in. Throws bad_alloc when memory is exhausted.
+// (Here, to be inlined: the insertion makes several per point.)
+inline MeshTriangle* NewTriangle(MeshArena* arena) {
+  if (arena->free_triangles != nullptr) {
+    MeshTriangle* tri = arena->free_triangles;
+    arena->free_triangles = MeshOf(tri->t.right);
+    return tri;
+  }
+  if (arena->chunks.empty() || arena->chunk_used == MeshArena::kChunk)
+    return NewTriangleInNewChunk(arena);
+  return new (arena->chunks.back() + arena->chunk_used++) MeshTriangle;
+}
+
+// Hands tri back for a later NewTriangle.
+inline void Discard(MeshArena* arena, MeshTriangle* tri) {
+  tri->state = kUnused;
+  tri->t.right = arena->free_triangles != nullptr ? &arena->free_triangles->t : nullptr;
+  arena->free_triangles = tri;
+}
+
+// Frees every triangle; the arena becomes empty.
+void FreeArena(MeshArena* arena);
