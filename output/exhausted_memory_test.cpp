@@ -18,7 +18,7 @@
 #include "output/svg.h"
 #include "points/grids.h"
 #include "testing/failing_allocator.h"
-#include "triangulation/delaunay.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 

@@ -10,3 +10,8 @@ void FailAllocationsAfter(long allowed);
 
 // Every allocation succeeds again.
 void StopFailingAllocations();
+
+// The number of allocations asked for since the count was last reset (by
+// ResetAllocationCount), failed ones included.
+long AllocationCount();
+void ResetAllocationCount();

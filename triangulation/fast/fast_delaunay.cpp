@@ -128,7 +128,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   Triangle* t = MeshLocateEvery(m, p);
   if (t == nullptr) {
     ++*ins->messages;
-    std::fprintf(stderr, "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
     return 0;
   }
   Triangle shape;
@@ -147,7 +147,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
       TriangleShape(vk, e1, p, &shape) && TriangleShape(d, e1, p, &shape))
     return kFastHandOver;
   ++*ins->messages;
-  std::fprintf(stderr,
+  std::fprintf(MessageStream(),
                "Can not insert point (%g, %g)\n"
                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
                p->x, p->y, v[0]->x, v[0]->y, v[1]->x, v[1]->y, v[2]->x, v[2]->y, d->x, d->y);

@@ -17,51 +17,10 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "points/grids.h"
+#include "testing/failing_allocator.h"
 #include "testing/triangles.h"
 #include "triangulation/reference_delaunay.h"
 #include "triangulation/triangulate.h"
-
-// Allocation with a fault to inject: after g_fail_after more allocations,
-// every allocation fails, as when memory is exhausted.
-namespace {
-constexpr long kNever = -1;
-long g_fail_after = kNever;
-long g_allocations = 0;
-
-void* Allocate(std::size_t n) {
-  ++g_allocations;
-  if (g_fail_after == 0) return nullptr;
-  if (g_fail_after > 0) --g_fail_after;
-  return std::malloc(n != 0 ? n : 1);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = Allocate(n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  if (g_fail_after == 0) return nullptr;
-  if (g_fail_after > 0) --g_fail_after;
-  std::size_t align = static_cast<std::size_t>(a);
-  return std::aligned_alloc(align, (n + align - 1) / align * align);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  void* p = operator new(n, a, std::nothrow);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -498,16 +457,15 @@ TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
     std::set<const Point*> inputs;
     for (const Point* p = in.points; p != nullptr; p = p->next) inputs.insert(p);
     testing::internal::CaptureStderr();
-    g_allocations = 0;
-    g_fail_after = kNever;
+    ResetAllocationCount();
     TriangleTree tree = nullptr;
     ASSERT_EQ(Triangulate(&tree, in.points, in.bounds), 0);
-    long needed = g_allocations;
+    long needed = AllocationCount();
     FreeTriangles(&tree);
     for (long k = 0; k < needed; k += 1 + needed / 60) {
-      g_fail_after = k;
+      FailAllocationsAfter(k);
       int result = Triangulate(&tree, in.points, in.bounds);
-      g_fail_after = kNever;
+      StopFailingAllocations();
       EXPECT_EQ(result, 1) << c.name << ", failing after " << k << " allocations";
       std::vector<Triangle*> order = TrianglesInOrder(tree);
       for (size_t i = 0; i < order.size(); ++i) {
