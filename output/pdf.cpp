@@ -31,13 +31,26 @@ const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
 // The objects a book writes before its pages.
 constexpr int kBookPages = 2, kBookOutline = 3, kBookFont = 4, kBookFirstPage = 5;
 
-// Content text deflated into the sink as it grows.
+// Content text deflated into the sink as it grows. The stream is ended by
+// the destructor, so that running out of memory part way leaks nothing.
 struct Content {
   Sink* sink = nullptr;
   std::string text;
   z_stream z{};
+  bool started = false;
   uint64_t length = 0;  // compressed bytes so far
   bool failed = false;
+
+  Content() = default;
+  Content(const Content&) = delete;
+  Content& operator=(const Content&) = delete;
+  ~Content() {
+    if (started) deflateEnd(&z);
+  }
+  bool Start() {
+    started = deflateInit(&z, kCompression) == Z_OK;
+    return started;
+  }
 
   void Deflate(int flush) {
     z.next_in = reinterpret_cast<Bytef*>(text.data());
@@ -203,10 +216,8 @@ int WritePdf(const Drawing& d, const PageLayout& layout, const std::string& reci
 
     Content c;
     c.sink = sink;
-    if (deflateInit(&c.z, kCompression) != Z_OK) return 1;
-    int status = WriteContent(d, layout, with_solution, &c);
-    deflateEnd(&c.z);
-    if (status != 0) return 1;
+    if (!c.Start()) return 1;
+    if (WriteContent(d, layout, with_solution, &c) != 0) return 1;
 
     b += "\nendstream\nendobj\n";
     BeginObject(&f, 5);
@@ -231,10 +242,8 @@ int MakePdfPage(const Drawing& d, const PageLayout& layout, bool with_solution, 
     Sink memory;
     Content c;
     c.sink = &memory;
-    if (deflateInit(&c.z, kCompression) != Z_OK) return 1;
-    int status = WriteContent(d, layout, with_solution, &c);
-    deflateEnd(&c.z);
-    if (status != 0) return 1;
+    if (!c.Start()) return 1;
+    if (WriteContent(d, layout, with_solution, &c) != 0) return 1;
     page->width = layout.width;
     page->height = layout.height;
     page->content = std::move(memory.buffer);
