@@ -29,7 +29,7 @@ struct Values {
 
 using Handler = ParseResult (*)(RunConfig* config, const Values& values);
 
-struct OptionSpec {
+struct OptionRow {
   char letter;           // single-letter form, 0 for none
   const char* name;      // long form without its "--", none for none
   int need;              // values that must follow
@@ -79,7 +79,7 @@ ParseResult Jobs(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {'x', nullptr, 1, true, "-x <minx> <maxx>    set x range (default is 72 540)\n", false, nullptr,
      nullptr, RangeX},
     {'y', nullptr, 1, true, "-y <miny> <maxy>    set y range (default is 72 720)\n", false, nullptr,
@@ -141,7 +141,7 @@ const char kStatusText[] =
 // each block.
 void PrintHelp() {
   std::printf("%s\n\nOptions:\n", kBanner);
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRow& o : kOptions) {
     if (o.usage == nullptr) continue;
     std::fputs(o.usage, stdout);
     if (o.block_end) std::fputs("\n", stdout);
@@ -151,7 +151,7 @@ void PrintHelp() {
 ParseResult Help(RunConfig*, const Values&) {
   PrintHelp();
   std::printf("Long options:\n");
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRow& o : kOptions) {
     if (o.name == nullptr) continue;
     char form[64];
     std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
@@ -333,27 +333,27 @@ ParseResult Jobs(RunConfig* config, const Values& values) {
 // Options that only set values: they are all handled, in command-line
 // order, before the others, so that a refused one touches nothing and the
 // output files know the count and format when they are created.
-bool SetsValueOnly(const OptionSpec* spec) {
-  Handler h = spec->handler;
+bool SetsValueOnly(const OptionRow* option) {
+  Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
          h == Count || h == Label || h == Jobs;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
-bool ShapesDrawing(const OptionSpec* spec) {
-  Handler h = spec->handler;
+bool ShapesDrawing(const OptionRow* option) {
+  Handler h = option->handler;
   return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
 }
 
-const OptionSpec* FindLetter(char letter) {
+const OptionRow* FindLetter(char letter) {
   if (letter == 0) return nullptr;
-  for (const OptionSpec& o : kOptions)
+  for (const OptionRow& o : kOptions)
     if (o.letter == letter) return &o;
   return nullptr;
 }
 
-const OptionSpec* FindName(const char* name, size_t length) {
-  for (const OptionSpec& o : kOptions)
+const OptionRow* FindName(const char* name, size_t length) {
+  for (const OptionRow& o : kOptions)
     if (o.name != nullptr && std::strlen(o.name) == length &&
         std::strncmp(o.name, name, length) == 0)
       return &o;
@@ -363,7 +363,7 @@ const OptionSpec* FindName(const char* name, size_t length) {
 bool IsLongOption(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] != '\0'; }
 
 struct Reading {
-  const OptionSpec* spec;
+  const OptionRow* option;
   Values values;
 };
 
@@ -377,36 +377,37 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
   static char message[160];
   for (int i = 1; i < argc;) {
     const char* arg = argv[i];
-    const OptionSpec* spec;
+    const OptionRow* option;
     const char* inline_value = nullptr;  // the value of --name=value
     if (IsLongOption(arg)) {
       const char* name = arg + 2;
       const char* equals = std::strchr(name, '=');
-      spec = FindName(name,
-                      equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name));
+      option = FindName(name,
+                        equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name));
       if (equals != nullptr) inline_value = equals + 1;
     } else {
       // The first character is not examined.
       char letter =
           arg[0] == '\0' ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-      spec = FindLetter(letter);
+      option = FindLetter(letter);
     }
-    if (spec == nullptr) return kUnknown;
-    if (inline_value != nullptr && spec->need == 0) {
-      std::snprintf(message, sizeof message, "Option --%s takes no value\n", spec->name);
+    if (option == nullptr) return kUnknown;
+    if (inline_value != nullptr && option->need == 0) {
+      std::snprintf(message, sizeof message, "Option --%s takes no value\n", option->name);
       return message;
     }
     // The inline value first, then as many arguments as still needed, taken
     // whatever they look like; only an optional value is tested for a '-'.
-    Reading r{spec, {spec->letter, {nullptr, nullptr, nullptr}, 0}};
+    Reading r{option, {option->letter, {nullptr, nullptr, nullptr}, 0}};
     Values& v = r.values;
     if (inline_value != nullptr) v.v[v.count++] = inline_value;
     int next = i + 1;
-    while (v.count < spec->need && next < argc) v.v[v.count++] = argv[next++];
-    if (v.count < spec->need) return "Not enough arguments\n";
-    if (spec->optional_second && next < argc && argv[next][0] != '-') v.v[v.count++] = argv[next++];
+    while (v.count < option->need && next < argc) v.v[v.count++] = argv[next++];
+    if (v.count < option->need) return "Not enough arguments\n";
+    if (option->optional_second && next < argc && argv[next][0] != '-')
+      v.v[v.count++] = argv[next++];
     readings->push_back(r);
-    if (spec->handler == Help || spec->handler == Version) return nullptr;
+    if (option->handler == Help || option->handler == Version) return nullptr;
     i = next;
   }
   return nullptr;
@@ -418,11 +419,11 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
 // /dev/null are both read and written harmlessly.
 int SameFileAsPointFile(const RunConfig& config, const std::vector<Reading>& readings) {
   for (const Reading& in : readings) {
-    if (in.spec->handler != Source || in.values.letter != 'i') continue;
+    if (in.option->handler != Source || in.values.letter != 'i') continue;
     struct stat si;
     if (stat(in.values.v[0], &si) != 0 || S_ISCHR(si.st_mode) || S_ISBLK(si.st_mode)) continue;
     for (const Reading& out : readings) {
-      if (out.spec->handler != Output) continue;
+      if (out.option->handler != Output) continue;
       for (int k = 0; k < out.values.count; ++k) {
         std::vector<std::string> names{out.values.v[k]};
         if (config.count > 1 && NumberedFormat(FormatOfOutput(config, out.values.v[k]))) {
@@ -450,12 +451,12 @@ int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
   if (config.count < 2) return 0;
   bool named = false;
   for (const Reading& r : readings) {
-    if (r.spec->handler == Viewer) {
+    if (r.option->handler == Viewer) {
       std::printf("Option --count above 1 makes pages, which -g does not\n");
       return 1;
     }
     struct stat st;
-    if (r.spec->handler == Source && r.values.letter == 'i' && stat(r.values.v[0], &st) == 0 &&
+    if (r.option->handler == Source && r.values.letter == 'i' && stat(r.values.v[0], &st) == 0 &&
         (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
       std::printf(
           "Option --count above 1 reads the point file %s once per maze; a pipe gives "
@@ -463,7 +464,7 @@ int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
           r.values.v[0]);
       return 1;
     }
-    named |= r.spec->handler == Output;
+    named |= r.option->handler == Output;
   }
   if (!named && NumberedFormat(FormatOfOutput(config, nullptr))) {
     std::printf("Option --count above 1 needs -o with file names for SVG and PNG pages\n");
@@ -516,7 +517,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   std::vector<Reading> readings;
   const char* problem = ReadOptions(argc, argv, &readings);
   for (const Reading& r : readings)
-    if (SetsValueOnly(r.spec) && r.spec->handler(config, r.values) != kParseRun)
+    if (SetsValueOnly(r.option) && r.option->handler(config, r.values) != kParseRun)
       return kParseFailed;
   if (!MarginLeavesRoom(config->page)) {
     std::printf("Option --margin takes a length that leaves room on the page\n");
@@ -525,13 +526,13 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
   for (const Reading& r : readings) {
-    if (ShapesDrawing(r.spec)) {
-      config->shape.push_back(r.spec->letter != 0 ? std::string("-") + r.spec->letter
-                                                  : std::string("--") + r.spec->name);
+    if (ShapesDrawing(r.option)) {
+      config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter
+                                                    : std::string("--") + r.option->name);
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
     }
-    if (SetsValueOnly(r.spec)) continue;
-    ParseResult result = r.spec->handler(config, r.values);
+    if (SetsValueOnly(r.option)) continue;
+    ParseResult result = r.option->handler(config, r.values);
     if (result != kParseRun) return result;
   }
   if (problem == nullptr) return kParseRun;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/build_warning.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
@@ -274,15 +275,7 @@ int main(int argc, char** argv) {
   const char* kinds = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
   bool reference = !(argc > 3 && std::strcmp(argv[3], "noref") == 0);
 
-#ifndef NDEBUG
-  std::printf(
-      "WARNING: assertions are enabled (NDEBUG not defined); timings are not representative\n");
-#endif
-#ifdef TRIMAZE_BUILD_TYPE
-  if (std::strcmp(TRIMAZE_BUILD_TYPE, "Release") != 0)
-    std::printf("WARNING: built as '%s', not Release; timings are not representative\n",
-                TRIMAZE_BUILD_TYPE);
-#endif
+  WarnUnlessReleaseBuild();
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   std::printf(
       "trimaze benchmark: the triangulation on one thread, the maze on up to eight; %ld processors "

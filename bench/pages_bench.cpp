@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/build_warning.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
@@ -106,15 +107,7 @@ uint64_t WriteOnce(Kind kind, const Drawing& d, const PageLayout& plain, const P
 int main(int argc, char** argv) {
   long max_cells = argc > 1 ? std::atol(argv[1]) : 1000000;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-#ifndef NDEBUG
-  std::printf(
-      "WARNING: assertions are enabled (NDEBUG not defined); timings are not representative\n");
-#endif
-#ifdef TRIMAZE_BUILD_TYPE
-  if (std::strcmp(TRIMAZE_BUILD_TYPE, "Release") != 0)
-    std::printf("WARNING: built as '%s', not Release; timings are not representative\n",
-                TRIMAZE_BUILD_TYPE);
-#endif
+  WarnUnlessReleaseBuild();
   std::printf("trimaze page writers: median and min of %d runs, times in ms, sizes in MB\n", runs);
 
   {  // warm-up
