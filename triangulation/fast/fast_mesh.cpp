@@ -22,11 +22,6 @@ int Direction(const Point* const v[3], const Point* x, const Point* y) {
   return v[(i + 1) % 3] == y ? 1 : -1;
 }
 
-// The first triangle of the delta not before (key, seq).
-size_t DeltaPlace(const Mesh* m, double key, uint64_t seq) {
-  return OrderPlace(m->current.delta.data(), m->current.delta.size(), key, seq);
-}
-
 // Makes room for k more elements, growing geometrically. May throw
 // bad_alloc, before changing anything.
 template <typename V>
@@ -84,14 +79,13 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
   // Every vertex lies in the domain or the outer rectangle.
   double lo = 3.0 * std::min(domain.minx, outer.minx);
   double hi = 3.0 * std::max(domain.maxx, outer.maxx);
-  InitKeyCounts(&m->keys, lo, hi, std::min<size_t>(std::max<size_t>(n, 1024), size_t(1) << 20));
+  InitKeyRuns(&m->runs, lo, hi, 2 * n + 2);
 }
 
 namespace {
 
-// Frees everything but the triangles and the order index.
+// Frees everything but the triangles and their runs.
 void FreeBookkeeping(Mesh* m) {
-  m->keys = KeyCounts();
   m->irregular = IrregularIndex();
   m->current = CurrentInsertion();
   m->hints = WalkHints();
@@ -101,7 +95,7 @@ void FreeBookkeeping(Mesh* m) {
 
 // Frees everything.
 void FreeMesh(Mesh* m) {
-  OrderClear(&m->order);
+  m->runs = KeyRuns();
   FreeArena(&m->arena);
   FreeBookkeeping(m);
 }
@@ -112,22 +106,19 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
   Triangle shape;
   if (!TriangleShape(v0, v1, v2, &shape)) return nullptr;
   Room(&m->current.fresh, 1);
-  Room(&m->current.delta, 1);
   if (m->folded)
     for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
   *t = shape;
-  tri->seq = m->next_seq++;
-  tri->leaf = nullptr;  // (the shape left t.flags, the visit mark, at 0)
+  tri->seq = m->next_seq++;  // (the shape left t.flags, the visit mark, at 0)
   tri->irregular = -1;
   tri->sigma = static_cast<int8_t>(sigma);
   tri->orient = 0;  // settled when the insertion ends, for the survivors only
   tri->state = kLiving;
   tri->fresh = true;
+  RunsAdd(&m->runs, t, tri->seq);
   m->current.fresh.push_back(tri);
-  m->current.delta.insert(m->current.delta.begin() + DeltaPlace(m, t->key, tri->seq),
-                          {t->key, tri->seq, tri, tri->seq});
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
     for (const Point* v : t->vertex) m->stars[static_cast<size_t>(v->index)].push_back(tri);
@@ -139,72 +130,12 @@ void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* tri = MeshOf(t);
   if (m->folded)
     for (const Point* v : t->vertex) LeaveStar(m, v, tri);
-  double key = t->key;
-  uint64_t seq = tri->seq;
-  size_t i = DeltaPlace(m, key, seq);  // tri's place in the delta, or where it would be
-  uint64_t own = tri->fresh ? m->current.delta[i].prio : 0;
-  if (tri->fresh && own >= m->current.first_seq) {
-    // Everything in the index has a priority below first_seq, so below tri's:
-    // unless both neighbours in the delta are newer, tri has not two children,
-    // wherever the index's entries fall.
-    bool newer_before = i > 0 && m->current.delta[i - 1].prio > own;
-    bool newer_after = i + 1 < m->current.delta.size() && m->current.delta[i + 1].prio > own;
-    // Nor when an older triangle of the index lies between tri and either
-    // neighbour: the index's triangles are all older than the delta's, so
-    // those with tri's key come after tri, and those with the predecessor's key
-    // after the predecessor.
-    bool older_between = false;
-    if (newer_before && newer_after) {
-      double kp = m->current.delta[i - 1].key, ks = m->current.delta[i + 1].key;
-      older_between = (kp < key && (KeyFiled(&m->keys, kp) || IndexedBetween(&m->keys, kp, key))) ||
-                      (key < ks && (KeyFiled(&m->keys, key) || IndexedBetween(&m->keys, key, ks)));
-    }
-    if (!newer_before || !newer_after || older_between) {
-      m->current.delta.erase(m->current.delta.begin() + i);
-      for (const Point* v : t->vertex) --Uses(m, v);
-      tri->state = kRemoved;  // freed when the insertion ends
-      return;
-    }
-  }
-  // Its neighbours in the whole order: the closer of the index's and the
-  // delta's on either side.
-  OrderCursor at =
-      tri->fresh ? OrderLowerBound(&m->order, key, seq) : OrderFindIn(tri->leaf, t, seq);
-  OrderCursor gp = OrderBefore(at);
-  OrderCursor gs = tri->fresh ? at : OrderAfter(at);
-  DeltaEntry* dp = i > 0 ? &m->current.delta[i - 1] : nullptr;
-  size_t next = tri->fresh ? i + 1 : i;
-  DeltaEntry* ds = next < m->current.delta.size() ? &m->current.delta[next] : nullptr;
-  // (The index's own copies of key and creation number: its triangles are
-  // scattered in memory.)
-  bool pred_global = OrderValid(gp) &&
-                     (dp == nullptr || OrderPrecedes(dp->key, dp->seq, OrderKey(gp), OrderSeq(gp)));
-  bool has_pred = pred_global || dp != nullptr;
-  bool succ_global = OrderValid(gs) &&
-                     (ds == nullptr || OrderPrecedes(OrderKey(gs), OrderSeq(gs), ds->key, ds->seq));
-  bool has_succ = succ_global || ds != nullptr;
-
-  uint64_t prio = tri->fresh ? own : OrderPriority(at);
-  if (has_pred && has_succ) {
-    uint64_t pp = pred_global ? OrderPriority(gp) : dp->prio;
-    uint64_t sp = succ_global ? OrderPriority(gs) : ds->prio;
-    // Two children in the unbalanced tree: the predecessor takes t's place.
-    if (pp > prio && sp > prio) {
-      if (pred_global) {
-        OrderSetPriority(&m->order, gp, prio);
-      } else {
-        dp->prio = prio;
-      }
-    }
-  }
+  RunsRemove(&m->runs, t, tri->seq);
   if (tri->fresh) {
-    m->current.delta.erase(m->current.delta.begin() + i);
     for (const Point* v : t->vertex) --Uses(m, v);
     tri->state = kRemoved;  // freed when the insertion ends
     return;
   }
-  OrderEraseAt(&m->order, at);
-  DropKey(&m->keys, key);
   if (tri->irregular >= 0) UnfileIrregular(&m->irregular, static_cast<uint32_t>(tri->irregular));
   Discard(&m->arena, tri);  // its place can take one of the triangles made next
 }
@@ -220,10 +151,6 @@ void MeshCommit(Mesh* m, const Point* p) {
     tri->fresh = false;
     tri->orient =
         static_cast<int8_t>(OrientSign(tri->t.vertex[0], tri->t.vertex[1], tri->t.vertex[2]));
-    OrderReserve(&m->order);
-    AddKey(&m->keys, tri->t.key);
-    uint64_t prio = m->current.delta[DeltaPlace(m, tri->t.key, tri->seq)].prio;
-    OrderInsertWith(&m->order, &tri->t, tri->seq, prio, &tri->leaf);
     Classify(&m->irregular, m->region, tri, m->folded);
     last = tri;
   }
@@ -232,18 +159,14 @@ void MeshCommit(Mesh* m, const Point* p) {
     m->hints.last_point = const_cast<Point*>(p);
   }
   m->current.fresh.clear();
-  m->current.delta.clear();
-  m->current.first_seq = m->next_seq;
 }
 
 void MeshFold(Mesh* m) {
   if (m->folded) return;
   // Every living triangle, oldest first, into its vertices' stars.
   std::vector<MeshTriangle*> living;
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
-    living.push_back(MeshOf(OrderTriangle(c)));
-  for (MeshTriangle* tri : m->current.fresh)
-    if (tri->state == kLiving) living.push_back(tri);
+  RunsForEach(&m->runs,
+              [&](Triangle* t, uint64_t, uint64_t) { living.push_back(MeshOf(t)); });
   std::sort(living.begin(), living.end(),
             [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
   m->stars.assign(m->hints.around.size(), {});
@@ -259,14 +182,13 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
   // The store removes the head of a corner's list, its newest triangle,
   // until none is left.
   std::vector<MeshTriangle*> touching;
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    Triangle* t = OrderTriangle(c);
+  RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) {
     for (int i = 0; i < 4; ++i)
       if (Has(t, order[i])) {
         touching.push_back(MeshOf(t));
         break;
       }
-  }
+  });
   std::sort(touching.begin(), touching.end(),
             [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq > b->seq; });
   for (int i = 0; i < 4; ++i)
@@ -324,21 +246,20 @@ class MadeRecords {
 void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
   FreeBookkeeping(m);  // memory for the copies below
   std::vector<Survivor> kept;
-  kept.reserve(m->order.size);
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    const Triangle* t = OrderTriangle(c);
+  kept.reserve(m->runs.size);
+  RunsForEach(&m->runs, [&](const Triangle* t, uint64_t seq, uint64_t prio) {
     bool cornered = false;
     for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(t, corners[i]);
-    if (cornered) continue;
+    if (cornered) return;
     Survivor s;
     s.first = t->vertex[0];
     s.vertex[0] = t->vertex[1];
     s.vertex[1] = t->vertex[2];
     s.serial = t->serial;
-    s.seq = MeshOf(t)->seq;
-    s.prio = OrderPriority(c);
+    s.seq = seq;
+    s.prio = prio;
     kept.push_back(s);
-  }
+  });
   // The mesh and the store's records are not needed at once.
   FreeMesh(m);
 

@@ -7,11 +7,8 @@
 // lists the store would have.
 //
 // Besides the triangles, the mesh keeps:
-// - the order index (order_index.h), standing in for the unbalanced tree.
-//   The triangles made while a point is inserted wait in a small sorted
-//   list of their own (the delta) until the insertion ends, since most of
-//   them are discarded again before; counts of the index's keys
-//   (key_counts.h) settle most of their removals;
+// - the runs of equal keys (key_runs.h), standing in for the unbalanced
+//   tree's order and shape;
 // - per triangle: its creation number, its neighbours across its edges (in
 //   neighbor[k], across the edge opposite vertex k as in EdgeTable), its
 //   exact orientation and the orientation the mesh, a triangulated disc,
@@ -36,24 +33,13 @@
 #include "core/records.h"
 #include "triangulation/fast/grid.h"
 #include "triangulation/fast/irregular_index.h"
-#include "triangulation/fast/key_counts.h"
+#include "triangulation/fast/key_runs.h"
 #include "triangulation/fast/mesh_arena.h"
-#include "triangulation/fast/order_index.h"
 #include "triangulation/triangle_tree.h"
-
-// A triangle of the delta, with its place in the order at hand.
-struct DeltaEntry {
-  double key;
-  uint64_t seq;
-  MeshTriangle* triangle;
-  uint64_t prio;
-};
 
 // The insertion under way.
 struct CurrentInsertion {
   std::vector<MeshTriangle*> fresh;  // made, in creation order
-  std::vector<DeltaEntry> delta;     // made and living, in the tree's order
-  uint64_t first_seq = 0;            // the first creation number it gave
   std::vector<uint32_t> uses;        // by point: living made triangles using it
 };
 
@@ -77,8 +63,7 @@ struct SearchSpace {
 struct Mesh {
   MeshArena arena;
   uint64_t next_seq = 0;
-  OrderIndex order;
-  KeyCounts keys;
+  KeyRuns runs;
   QueryRegion region;
   IrregularIndex irregular;
   CurrentInsertion current;
@@ -110,8 +95,7 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
 // triangle. Returns the triangle, or none when refused.
 Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma);
 
-// RemoveTriangle for the mesh, with the unbalanced tree's hand-over of
-// priorities.
+// RemoveTriangle for the mesh.
 void MeshRemove(Mesh* m, Triangle* t);
 
 // Ends the insertion of p: files what it made and frees what it discarded.

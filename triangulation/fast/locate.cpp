@@ -4,7 +4,6 @@
 
 #include "triangulation/fast/error_bounds.h"
 #include "triangulation/fast/exact_orient.h"
-#include "triangulation/fast/order_index.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
@@ -70,8 +69,7 @@ Triangle* StartNear(Mesh* m, const Point* p) {
       }
   if (m->hints.last_point != nullptr)
     return &m->hints.around[static_cast<size_t>(m->hints.last_point->index)]->t;
-  OrderCursor c = OrderBegin(&m->order);
-  return OrderValid(c) ? OrderTriangle(c) : nullptr;
+  return RunsAny(&m->runs);
 }
 
 // Walks from a nearby triangle towards p, crossing an edge that has p on its
@@ -131,8 +129,7 @@ Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
 
 void NewRound(Mesh* m) {
   if (++m->search.round == 0) {  // the marks wrapped around: clear them
-    for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c))
-      MeshVisit(OrderTriangle(c)) = 0;
+    RunsForEach(&m->runs, [](Triangle* t, uint64_t, uint64_t) { MeshVisit(t) = 0; });
     for (IrregularEntry& e : m->irregular.entries) e.seeded = 0;
     m->search.round = 1;
   }
@@ -145,17 +142,16 @@ Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const 
   const Triangle* best = candidates[0];
   for (size_t i = 1; i < candidates.size(); ++i)
     best =
-        OrderFirstReached(&m->order, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
+        RunsFirstReached(&m->runs, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
   return const_cast<Triangle*>(best);
 }
 
 Triangle* TryEvery(Mesh* m, const Point* p) {
   ++m->counts.exhaustive;
   m->search.candidates.clear();
-  for (OrderCursor c = OrderBegin(&m->order); OrderValid(c); OrderNext(&c)) {
-    Triangle* t = OrderTriangle(c);
+  RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) {
     if (InsideTriangle(t, p)) m->search.candidates.push_back(t);
-  }
+  });
   return FirstReached(m, m->search.candidates, p);
 }
 

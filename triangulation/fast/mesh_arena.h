@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/records.h"
-#include "triangulation/fast/order_index.h"
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 
@@ -28,7 +27,6 @@ struct alignas(64) MeshTriangle {
   bool fresh;         // made during the insertion under way
   int32_t irregular;  // slot in the irregular index, -1 when regular
   uint64_t seq;       // creation number
-  OrderNode* leaf;    // where the order index holds it, once filed there
 };
 static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
 

@@ -1,4 +1,4 @@
-#include "triangulation/fast/order_index.h"
+#include "triangulation/fast/key_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,26 @@
 namespace {
 
 // Triangles made and removed at random in a real unbalanced tree and, in
-// step, in an index. Vertices come from a small lattice, so that many
-// triangles share a key and the tie rules carry the order.
+// step, in the runs. Vertices come from a small lattice, so that many
+// triangles share a key and the tie rules carry the order, or from the
+// lattice shaken, so that nearly every key is a run of its own. The runs'
+// key range is narrower than the keys', so the end stretches crowd.
 class Mirror {
  public:
-  explicit Mirror(unsigned seed) : random_(seed) {
+  Mirror(unsigned seed, bool shaken) : random_(seed) {
+    InitKeyRuns(&runs_, 20.0, 100.0, 64);
+    std::uniform_real_distribution<double> shake(-2.0, 2.0);
     for (int i = 0; i < 6; ++i)
       for (int j = 0; j < 6; ++j) {
         Point* p;
-        AddPoint(&points_, &p, 10.0 * i, 10.0 * j);
+        double dx = shaken ? shake(random_) : 0.0, dy = shaken ? shake(random_) : 0.0;
+        AddPoint(&points_, &p, 10.0 * i + dx, 10.0 * j + dy);
         lattice_.push_back(p);
       }
   }
   ~Mirror() {
     FreeTriangles(&tree_);
     FreePoints(&points_);
-    OrderClear(&index_);
   }
 
   void Make() {
@@ -39,8 +43,7 @@ class Mirror {
       Triangle* t;
       ASSERT_EQ(MakeTriangle(&tree_, &t, v[0], v[1], v[2]), 0);
       if (t == nullptr) continue;
-      OrderReserve(&index_);
-      OrderInsertWith(&index_, t, next_seq_, next_seq_, &leaf_[t]);
+      RunsAdd(&runs_, t, next_seq_);
       seq_[t] = next_seq_++;
       live_.push_back(t);
       return;
@@ -52,19 +55,7 @@ class Mirror {
     Triangle* t = live_[i];
     live_[i] = live_.back();
     live_.pop_back();
-    // As the mesh removes a triangle: two children in the unbalanced tree
-    // (both in-order neighbours below it, so with larger priorities) make
-    // the predecessor take its place and priority.
-    OrderCursor at = OrderFindIn(leaf_[t], t, seq_[t]);
-    ASSERT_EQ(OrderTriangle(at), t);
-    ASSERT_EQ(OrderTriangle(OrderLowerBound(&index_, t->key, seq_[t])), t);
-    OrderCursor before = OrderBefore(at), after = OrderAfter(at);
-    uint64_t prio = OrderPriority(at);
-    if (OrderValid(before) && OrderValid(after) && OrderPriority(before) > prio &&
-        OrderPriority(after) > prio)
-      OrderSetPriority(&index_, before, prio);
-    OrderEraseAt(&index_, at);
-    leaf_.erase(t);
+    RunsRemove(&runs_, t, seq_[t]);
     seq_.erase(t);
     RemoveTriangle(&tree_, t);
   }
@@ -77,18 +68,19 @@ class Mirror {
       Remove();
   }
 
-  // The in-order of the index is the tree's, and the Cartesian tree of its
+  // The in-order of the runs is the tree's, and the Cartesian tree of their
   // priorities is the tree's shape.
   void ExpectSameOrderAndShape() {
     std::vector<Triangle*> tree_order = TrianglesInOrder(tree_);
     std::vector<Triangle*> index_order;
     std::vector<uint64_t> prio;
-    for (OrderCursor c = OrderBegin(&index_); OrderValid(c); OrderNext(&c)) {
-      index_order.push_back(OrderTriangle(c));
-      prio.push_back(OrderPriority(c));
-    }
+    RunsForEach(&runs_, [&](Triangle* t, uint64_t seq, uint64_t p) {
+      EXPECT_EQ(seq, seq_[t]);
+      index_order.push_back(t);
+      prio.push_back(p);
+    });
     ASSERT_EQ(index_order, tree_order);
-    ASSERT_EQ(index_.size, tree_order.size());
+    ASSERT_EQ(runs_.size, tree_order.size());
 
     std::map<const Triangle*, const Triangle*> parent;  // from the priorities
     std::vector<size_t> spine;
@@ -113,7 +105,7 @@ class Mirror {
     EXPECT_EQ(parent.count(tree_), 0u);
   }
 
-  // For random pairs and abscissae, the index names the triangle that the
+  // For random pairs and abscissae, the runs name the triangle that the
   // tree's own depth-first search meets first.
   void ExpectSameSearchOrder(int pairs) {
     for (int k = 0; k < pairs && live_.size() >= 2; ++k) {
@@ -122,7 +114,7 @@ class Mirror {
       if (a == b) continue;
       double x = static_cast<double>(random_() % 160) - 5.0;
       const Triangle* want = FirstInSearch(a, b, x);
-      EXPECT_EQ(OrderFirstReached(&index_, a, seq_[a], b, seq_[b], x), want);
+      EXPECT_EQ(RunsFirstReached(&runs_, a, seq_[a], b, seq_[b], x), want);
     }
   }
 
@@ -147,20 +139,18 @@ class Mirror {
   Point* points_ = nullptr;
   std::vector<Point*> lattice_;
   TriangleTree tree_ = nullptr;
-  OrderIndex index_;
+  KeyRuns runs_;
   std::vector<Triangle*> live_;
   std::map<const Triangle*, uint64_t> seq_;
-  std::map<const Triangle*, OrderNode*> leaf_;  // kept up to date by the index
   uint64_t next_seq_ = 0;
 };
 
 }  // namespace
 
-TEST(OrderIndex, FollowsTheTreeThroughGrowthAndShrinkage) {
-  // Up to some 9000 triangles, three levels of nodes, then back down
-  // through the merges.
-  for (unsigned seed : {1u, 2u}) {
-    Mirror m(seed);
+TEST(KeyRuns, FollowTheTreeThroughGrowthAndShrinkage) {
+  // Up to some 9000 triangles, then back down, runs emptied and made anew.
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    Mirror m(seed, seed > 2);
     for (int i = 0; i < 30000; ++i) {
       m.Step(i < 20000 ? 70 : 30);
       if (i % 3000 == 2999) {
@@ -168,16 +158,18 @@ TEST(OrderIndex, FollowsTheTreeThroughGrowthAndShrinkage) {
         m.ExpectSameSearchOrder(200);
       }
     }
-    while (m.live() > 1) m.Remove();  // shrink back through the merges
+    while (m.live() > 1) m.Remove();
     m.ExpectSameOrderAndShape();
   }
 }
 
-TEST(OrderIndex, SmallTreesAtEveryStep) {
-  Mirror m(7);
-  for (int i = 0; i < 300; ++i) {
-    m.Step(55);
-    m.ExpectSameOrderAndShape();
-    m.ExpectSameSearchOrder(5);
+TEST(KeyRuns, SmallTreesAtEveryStep) {
+  for (bool shaken : {false, true}) {
+    Mirror m(7, shaken);
+    for (int i = 0; i < 300; ++i) {
+      m.Step(55);
+      m.ExpectSameOrderAndShape();
+      m.ExpectSameSearchOrder(5);
+    }
   }
 }

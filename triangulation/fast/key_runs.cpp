@@ -1,0 +1,279 @@
+#include "triangulation/fast/key_runs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+uint64_t KeyBits(double key) {
+  if (key == 0.0) key = 0.0;  // -0 is the same key
+  uint64_t bits;
+  std::memcpy(&bits, &key, sizeof bits);
+  return bits;
+}
+
+// The key's first slot. Keys are often round numbers whose low bits are all
+// zero, so every bit is mixed into the ones taken.
+size_t Home(const KeyRuns* runs, uint64_t bits) {
+  bits ^= bits >> 33;
+  bits *= 0xFF51AFD7ED558CCDu;
+  bits ^= bits >> 33;
+  bits *= 0xC4CEB9FE1A85EC53u;
+  bits ^= bits >> 33;
+  return static_cast<size_t>(bits) & (runs->slots.size() - 1);
+}
+
+// The slot holding the key's bits, or the free slot where they belong.
+size_t SlotOf(const KeyRuns* runs, uint64_t bits) {
+  size_t mask = runs->slots.size() - 1;
+  size_t i = Home(runs, bits);
+  while (runs->slots[i].run != kNoRun && runs->slots[i].bits != bits) i = (i + 1) & mask;
+  return i;
+}
+
+uint32_t RunOf(const KeyRuns* runs, double key) {
+  return runs->slots[SlotOf(runs, KeyBits(key))].run;
+}
+
+// Frees slot i, moving back the entries of its probe sequence that follow.
+void FreeSlot(KeyRuns* runs, size_t i) {
+  size_t mask = runs->slots.size() - 1;
+  for (size_t j = (i + 1) & mask; runs->slots[j].run != kNoRun; j = (j + 1) & mask) {
+    size_t home = Home(runs, runs->slots[j].bits);
+    // The entry at j may move to i unless its home lies cyclically in (i, j].
+    bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    runs->slots[i] = runs->slots[j];
+    i = j;
+  }
+  runs->slots[i].run = kNoRun;
+  --runs->used;
+}
+
+void GrowSlots(KeyRuns* runs) {
+  std::vector<KeyRuns::Slot> old(runs->slots.size() * 2, KeyRuns::Slot{0, kNoRun});
+  old.swap(runs->slots);
+  for (const KeyRuns::Slot& s : old)
+    if (s.run != kNoRun) runs->slots[SlotOf(runs, s.bits)] = s;
+}
+
+// The stretch of the key range holding key; ascending with the key.
+size_t StretchOf(const KeyRuns* runs, double key) {
+  double f = (key - runs->lo) * runs->scale;
+  if (!(f > 0.0)) return 0;  // also NaN
+  size_t last = runs->stretch_first.size() - 1;
+  return f >= static_cast<double>(last) ? last : static_cast<size_t>(f);
+}
+
+void MarkStretch(KeyRuns* runs, size_t s, bool used) {
+  uint64_t bit = uint64_t(1) << (s & 63);
+  if (used)
+    runs->stretch_used[s >> 6] |= bit;
+  else
+    runs->stretch_used[s >> 6] &= ~bit;
+}
+
+// The first run of the first used stretch after s, or kNoRun.
+uint32_t FirstRunAfter(const KeyRuns* runs, size_t s) {
+  size_t w = (s + 1) >> 6;
+  if (w >= runs->stretch_used.size()) return kNoRun;
+  uint64_t bits = runs->stretch_used[w] & (~uint64_t(0) << ((s + 1) & 63));
+  while (bits == 0) {
+    if (++w == runs->stretch_used.size()) return kNoRun;
+    bits = runs->stretch_used[w];
+  }
+  return runs->stretch_first[(w << 6) + static_cast<size_t>(__builtin_ctzll(bits))];
+}
+
+// A new, empty run for key, linked into the key order.
+uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
+  if (2 * (runs->used + 1) > runs->slots.size()) {
+    GrowSlots(runs);
+    slot = SlotOf(runs, KeyBits(key));
+  }
+  uint32_t id;
+  if (!runs->free_runs.empty()) {
+    id = runs->free_runs.back();
+    runs->free_runs.pop_back();
+  } else {
+    runs->runs.emplace_back();
+    id = static_cast<uint32_t>(runs->runs.size() - 1);
+  }
+  runs->slots[slot] = {KeyBits(key), id};
+  ++runs->used;
+
+  // The first run of a larger key: in key's stretch, or the next used one.
+  size_t s = StretchOf(runs, key);
+  uint32_t before = runs->stretch_first[s];
+  if (before == kNoRun) {
+    before = FirstRunAfter(runs, s);
+  } else {
+    while (before != kNoRun && runs->runs[before].key < key) before = runs->runs[before].next;
+  }
+  KeyRun& run = runs->runs[id];
+  run.key = key;
+  run.live = 0;
+  run.head = 0;
+  run.entries.clear();
+  run.next = before;
+  run.prev = before != kNoRun ? runs->runs[before].prev : runs->last;
+  if (run.prev != kNoRun)
+    runs->runs[run.prev].next = id;
+  else
+    runs->first = id;
+  if (before != kNoRun)
+    runs->runs[before].prev = id;
+  else
+    runs->last = id;
+  if (runs->stretch_first[s] == kNoRun || runs->stretch_first[s] == before) {
+    runs->stretch_first[s] = id;
+    MarkStretch(runs, s, true);
+  }
+  return id;
+}
+
+void DeleteRun(KeyRuns* runs, uint32_t id) {
+  KeyRun& run = runs->runs[id];
+  size_t s = StretchOf(runs, run.key);
+  if (runs->stretch_first[s] == id) {
+    uint32_t next = run.next;
+    bool same = next != kNoRun && StretchOf(runs, runs->runs[next].key) == s;
+    runs->stretch_first[s] = same ? next : kNoRun;
+    if (!same) MarkStretch(runs, s, false);
+  }
+  if (run.prev != kNoRun)
+    runs->runs[run.prev].next = run.next;
+  else
+    runs->first = run.next;
+  if (run.next != kNoRun)
+    runs->runs[run.next].prev = run.prev;
+  else
+    runs->last = run.prev;
+  FreeSlot(runs, SlotOf(runs, KeyBits(run.key)));
+  run.entries.clear();  // its room serves the run that takes the number next
+  runs->free_runs.push_back(id);
+}
+
+void SetAlive(KeyRuns* runs, uint64_t seq, bool alive) {
+  uint64_t bit = uint64_t(1) << (seq & 63);
+  if (alive)
+    runs->alive[seq >> 6] |= bit;
+  else
+    runs->alive[seq >> 6] &= ~bit;
+}
+
+// The priority of the triangle with seq in run.
+uint64_t PrioIn(const KeyRun& run, uint64_t seq) {
+  return seq == run.entries[run.head].seq ? run.last_prio : seq;
+}
+
+// The priority of run's first (newest) triangle.
+uint64_t FirstPrio(const KeyRun& run) {
+  return run.live == 1 ? run.last_prio : run.entries.back().seq;
+}
+
+// Drops the gone entries of run, once they outnumber the living ones.
+void Compact(const KeyRuns* runs, KeyRun* run) {
+  size_t gone = run->entries.size() - run->live;
+  if (gone <= run->live + 8) return;
+  size_t j = 0;
+  for (size_t i = run->head; i < run->entries.size(); ++i)
+    if (RunsAlive(runs, run->entries[i].seq)) run->entries[j++] = run->entries[i];
+  run->entries.resize(j);
+  run->head = 0;
+}
+
+}  // namespace
+
+void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected) {
+  size_t stretches = 1024;
+  while (stretches < expected && stretches < (size_t(1) << 26)) stretches *= 2;
+  runs->stretch_first.assign(stretches, kNoRun);
+  runs->stretch_used.assign(stretches / 64, 0);
+  runs->lo = lo;
+  runs->scale = hi > lo ? static_cast<double>(stretches) / (hi - lo) : 0.0;
+  runs->slots.assign(1024, KeyRuns::Slot{0, kNoRun});
+  runs->alive.assign(1024, 0);
+}
+
+void RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
+  size_t word = static_cast<size_t>(seq >> 6);
+  if (word >= runs->alive.size()) runs->alive.resize(std::max(2 * runs->alive.size(), word + 1));
+  size_t slot = SlotOf(runs, KeyBits(t->key));
+  uint32_t id = runs->slots[slot].run;
+  if (id == kNoRun) id = NewRun(runs, t->key, slot);
+  KeyRun& run = runs->runs[id];
+  run.entries.push_back({seq, t});
+  if (run.live++ == 0) run.last_prio = seq;
+  SetAlive(runs, seq, true);
+  ++runs->size;
+}
+
+void RunsRemove(KeyRuns* runs, const Triangle* t, uint64_t seq) {
+  uint32_t id = RunOf(runs, t->key);
+  KeyRun& run = runs->runs[id];
+  uint64_t oldest = run.entries[run.head].seq;
+  uint64_t own = PrioIn(run, seq);
+  SetAlive(runs, seq, false);
+  --runs->size;
+  if (--run.live == 0) {
+    // Alone: its neighbours are the last of the previous run and the first
+    // of the next.
+    if (run.prev != kNoRun && run.next != kNoRun) {
+      KeyRun& before = runs->runs[run.prev];
+      if (before.last_prio > own && FirstPrio(runs->runs[run.next]) > own) before.last_prio = own;
+    }
+    DeleteRun(runs, id);
+    return;
+  }
+  if (seq == oldest) {
+    // Last of the run: the newer one before it has a larger priority, so
+    // two children when the next run's first does too; it then takes over.
+    bool handed = run.next != kNoRun && FirstPrio(runs->runs[run.next]) > own;
+    while (!RunsAlive(runs, run.entries[run.head].seq)) ++run.head;
+    run.last_prio = handed ? own : run.entries[run.head].seq;
+  } else {
+    while (!RunsAlive(runs, run.entries.back().seq)) run.entries.pop_back();
+  }
+  Compact(runs, &run);
+}
+
+const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_t seqa,
+                                 const Triangle* b, uint64_t seqb, double x) {
+  // a before b in the in-order.
+  if (b->key < a->key || (b->key == a->key && seqb > seqa)) {
+    std::swap(a, b);
+    std::swap(seqa, seqb);
+  }
+  uint32_t ra = RunOf(runs, a->key), rb = RunOf(runs, b->key);
+  // Within a run the priorities fall: b lies above a.
+  if (ra == rb) return b;
+  // Their lowest common ancestor holds the smallest priority from a to b:
+  // a, the last of a's run, the last of every run between, or b (the
+  // triangles of b's run before b have larger priorities than b).
+  const KeyRun& run_a = runs->runs[ra];
+  uint64_t pa = PrioIn(run_a, seqa), pb = PrioIn(runs->runs[rb], seqb);
+  uint64_t best = std::min(pa, pb);
+  double above = 0;  // the key of the ancestor, when it is neither
+  bool between = false;
+  if (seqa != run_a.entries[run_a.head].seq && run_a.last_prio < best) {
+    best = run_a.last_prio;
+    above = run_a.key;
+    between = true;
+  }
+  for (uint32_t r = run_a.next; r != rb; r = runs->runs[r].next)
+    if (runs->runs[r].last_prio < best) {
+      best = runs->runs[r].last_prio;
+      above = runs->runs[r].key;
+      between = true;
+    }
+  if (!between) return pa < pb ? a : b;
+  return x > above ? b : a;
+}
+
+Triangle* RunsAny(const KeyRuns* runs) {
+  if (runs->first == kNoRun) return nullptr;
+  const KeyRun& run = runs->runs[runs->first];
+  return run.entries.back().triangle;
+}

@@ -1,0 +1,104 @@
+// The order and shape of the triangle store's unbalanced tree, kept by key.
+//
+// The unbalanced tree (triangle_tree.h) files a triangle before every node of
+// equal key and never reorders on removal, so its in-order is ascending key
+// and, among equal keys, newest first. Its shape is the Cartesian tree of a
+// priority: a triangle's priority is its creation number (seq), except that
+// when a node with two children goes (both in-order neighbours have larger
+// priorities), its in-order predecessor takes its place and its priority.
+//
+// The triangles of one key form a run, newest first. Along a run the
+// priorities fall, and only the run's last (oldest) triangle can hold a
+// priority other than its own seq: a triangle inside a run has an older one
+// after it, so it never has two children, and the predecessor that takes
+// over a priority is the new last triangle of its run. A run is therefore
+// its creation numbers plus the priority of its last triangle, and the
+// runs, in key order, are all of the tree that changes. Grids and lattices
+// have a few thousand keys for millions of triangles, so nearly every
+// change touches a small run table and the newest end of a run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/records.h"
+
+constexpr uint32_t kNoRun = UINT32_MAX;
+
+struct RunEntry {
+  uint64_t seq;
+  Triangle* triangle;
+};
+
+struct KeyRun {
+  double key;
+  uint32_t prev = kNoRun, next = kNoRun;  // the runs of the next smaller and larger keys
+  uint32_t live = 0;                      // living triangles
+  uint32_t head = 0;                      // entries before it are gone
+  uint64_t last_prio = 0;                 // the priority of the oldest living triangle
+  // Oldest first, each one living or gone (KeyRuns::alive); the entries at
+  // head and at the back are living.
+  std::vector<RunEntry> entries;
+};
+
+struct KeyRuns {
+  std::vector<KeyRun> runs;  // by run number
+  std::vector<uint32_t> free_runs;
+  uint32_t first = kNoRun, last = kNoRun;  // the smallest and largest key
+  size_t size = 0;                         // living triangles
+
+  // Runs by key: open addressing on the key's bits.
+  struct Slot {
+    uint64_t bits;
+    uint32_t run;  // kNoRun: free
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+
+  // Stretches of the key range, ascending, each with its smallest run, so
+  // that a new key finds its place; a bit per stretch marks those with one.
+  std::vector<uint32_t> stretch_first;
+  std::vector<uint64_t> stretch_used;
+  double lo = 0, scale = 0;
+
+  std::vector<uint64_t> alive;  // a bit per seq
+};
+
+// Empty runs for keys in [lo, hi], with about `expected` triangles at once.
+// Every function here that allocates may throw bad_alloc; the runs are then
+// only fit to be destroyed.
+void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected);
+
+// Files t, made with seq larger than every seq filed before.
+void RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq);
+
+// Unfiles t (filed with seq), handing its priority to its in-order
+// predecessor when the unbalanced tree would give it two children.
+void RunsRemove(KeyRuns* runs, const Triangle* t, uint64_t seq);
+
+// Of two distinct filed triangles, the one the unbalanced tree's depth-first
+// search (near child first: right when x > key) reaches first.
+const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_t seqa,
+                                 const Triangle* b, uint64_t seqb, double x);
+
+// A filed triangle, or none when nothing is filed.
+Triangle* RunsAny(const KeyRuns* runs);
+
+inline bool RunsAlive(const KeyRuns* runs, uint64_t seq) {
+  return (runs->alive[seq >> 6] >> (seq & 63)) & 1;
+}
+
+// Calls visit(triangle, seq, priority) for every filed triangle, in the
+// tree's in-order. visit must not change the runs.
+template <typename Visit>
+void RunsForEach(const KeyRuns* runs, Visit visit) {
+  for (uint32_t r = runs->first; r != kNoRun; r = runs->runs[r].next) {
+    const KeyRun& run = runs->runs[r];
+    for (size_t i = run.entries.size(); i-- > run.head;) {
+      const RunEntry& e = run.entries[i];
+      if (!RunsAlive(runs, e.seq)) continue;
+      visit(e.triangle, e.seq, i == run.head ? run.last_prio : e.seq);
+    }
+  }
+}
