@@ -121,7 +121,10 @@ bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out) {
   double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
   double ry = v0->y - cy;
   double rx = v0->x - cx;
-  *out = Triangle{};
+  // Field by field: clearing the whole record first costs more than the
+  // circle (a string store, started afresh for each triangle).
+  out->serial = 0;
+  out->flags = 0;
   out->key = v2->x + v1->x + v0->x;
   out->vertex[0] = v0;
   out->vertex[1] = v1;
@@ -129,6 +132,9 @@ bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out) {
   out->cx = cx;
   out->cy = cy;
   out->r2 = ry * ry + rx * rx;
+  out->left = nullptr;
+  out->right = nullptr;
+  out->neighbor[0] = out->neighbor[1] = out->neighbor[2] = nullptr;
   return true;
 }
 

@@ -103,21 +103,24 @@ void FreeMesh(Mesh* m) {
 }  // namespace
 
 Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
-  Triangle shape;
-  if (!TriangleShape(v0, v1, v2, &shape)) return nullptr;
   Room(&m->current.fresh, 1);
   if (m->folded)
     for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
+  // Shaped in place: a copy of a whole record would read back, in wide
+  // pieces, what was just written field by field, which stalls.
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
-  *t = shape;
+  if (!TriangleShape(v0, v1, v2, t)) {
+    Discard(&m->arena, tri);
+    return nullptr;
+  }
   tri->seq = m->next_seq++;  // (the shape left t.flags, the visit mark, at 0)
   tri->irregular = -1;
   tri->sigma = static_cast<int8_t>(sigma);
   tri->orient = 0;  // settled when the insertion ends, for the survivors only
   tri->state = kLiving;
   tri->fresh = true;
-  RunsAdd(&m->runs, t, tri->seq);
+  tri->run = RunsAdd(&m->runs, t, tri->seq);
   m->current.fresh.push_back(tri);
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
@@ -130,7 +133,7 @@ void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* tri = MeshOf(t);
   if (m->folded)
     for (const Point* v : t->vertex) LeaveStar(m, v, tri);
-  RunsRemove(&m->runs, t, tri->seq);
+  RunsRemove(&m->runs, tri->run, tri->seq);
   if (tri->fresh) {
     for (const Point* v : t->vertex) --Uses(m, v);
     tri->state = kRemoved;  // freed when the insertion ends

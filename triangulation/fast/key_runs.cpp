@@ -197,21 +197,21 @@ void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected) {
   runs->alive.assign(1024, 0);
 }
 
-void RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
+uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
   size_t word = static_cast<size_t>(seq >> 6);
   if (word >= runs->alive.size()) runs->alive.resize(std::max(2 * runs->alive.size(), word + 1));
   size_t slot = SlotOf(runs, KeyBits(t->key));
   uint32_t id = runs->slots[slot].run;
   if (id == kNoRun) id = NewRun(runs, t->key, slot);
   KeyRun& run = runs->runs[id];
-  run.entries.push_back({seq, t});
+  run.entries.emplace_back(seq, t);
   if (run.live++ == 0) run.last_prio = seq;
   SetAlive(runs, seq, true);
   ++runs->size;
+  return id;
 }
 
-void RunsRemove(KeyRuns* runs, const Triangle* t, uint64_t seq) {
-  uint32_t id = RunOf(runs, t->key);
+void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
   KeyRun& run = runs->runs[id];
   uint64_t oldest = run.entries[run.head].seq;
   uint64_t own = PrioIn(run, seq);

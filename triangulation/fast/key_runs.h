@@ -27,6 +27,10 @@
 constexpr uint32_t kNoRun = UINT32_MAX;
 
 struct RunEntry {
+  // Built in place: a copy of a whole entry would be written in two halves
+  // and read back at once, which stalls.
+  RunEntry() = default;
+  RunEntry(uint64_t s, Triangle* t) : seq(s), triangle(t) {}
   uint64_t seq;
   Triangle* triangle;
 };
@@ -70,12 +74,13 @@ struct KeyRuns {
 // only fit to be destroyed.
 void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected);
 
-// Files t, made with seq larger than every seq filed before.
-void RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq);
+// Files t, made with seq larger than every seq filed before. Returns the
+// number of its run, which stays the same while t is filed.
+uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq);
 
-// Unfiles t (filed with seq), handing its priority to its in-order
-// predecessor when the unbalanced tree would give it two children.
-void RunsRemove(KeyRuns* runs, const Triangle* t, uint64_t seq);
+// Unfiles the triangle filed with seq in run, handing its priority to its
+// in-order predecessor when the unbalanced tree would give it two children.
+void RunsRemove(KeyRuns* runs, uint32_t run, uint64_t seq);
 
 // Of two distinct filed triangles, the one the unbalanced tree's depth-first
 // search (near child first: right when x > key) reaches first.

@@ -43,7 +43,7 @@ class Mirror {
       Triangle* t;
       ASSERT_EQ(MakeTriangle(&tree_, &t, v[0], v[1], v[2]), 0);
       if (t == nullptr) continue;
-      RunsAdd(&runs_, t, next_seq_);
+      run_[t] = RunsAdd(&runs_, t, next_seq_);
       seq_[t] = next_seq_++;
       live_.push_back(t);
       return;
@@ -55,7 +55,8 @@ class Mirror {
     Triangle* t = live_[i];
     live_[i] = live_.back();
     live_.pop_back();
-    RunsRemove(&runs_, t, seq_[t]);
+    RunsRemove(&runs_, run_[t], seq_[t]);
+    run_.erase(t);
     seq_.erase(t);
     RemoveTriangle(&tree_, t);
   }
@@ -142,6 +143,7 @@ class Mirror {
   KeyRuns runs_;
   std::vector<Triangle*> live_;
   std::map<const Triangle*, uint64_t> seq_;
+  std::map<const Triangle*, uint32_t> run_;
   uint64_t next_seq_ = 0;
 };
 

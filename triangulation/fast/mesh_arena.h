@@ -27,6 +27,7 @@ struct alignas(64) MeshTriangle {
   bool fresh;         // made during the insertion under way
   int32_t irregular;  // slot in the irregular index, -1 when regular
   uint64_t seq;       // creation number
+  uint32_t run;       // its run of equal keys (key_runs.h)
 };
 static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
 
