@@ -162,6 +162,8 @@ int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point
   return 0;
 }
 
+TriangleRef* ReferenceOf(Triangle* t, int k) { return &reinterpret_cast<Record*>(t)->refs[k]; }
+
 void RemoveTriangle(TriangleTree* tree, Triangle* t) {
   Triangle** link = tree;
   while (*link != t) link = t->key > (*link)->key ? &(*link)->right : &(*link)->left;

@@ -33,6 +33,9 @@ int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point
 // operation), linked to nothing.
 bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out);
 
+// The reference that files t in the list of its vertex k.
+TriangleRef* ReferenceOf(Triangle* t, int k);
+
 // Unfiles t from the tree and from its vertices' lists and frees it.
 void RemoveTriangle(TriangleTree* tree, Triangle* t);
 

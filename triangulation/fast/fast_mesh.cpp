@@ -168,8 +168,7 @@ void MeshFold(Mesh* m) {
   if (m->folded) return;
   // Every living triangle, oldest first, into its vertices' stars.
   std::vector<MeshTriangle*> living;
-  RunsForEach(&m->runs,
-              [&](Triangle* t, uint64_t, uint64_t) { living.push_back(MeshOf(t)); });
+  RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) { living.push_back(MeshOf(t)); });
   std::sort(living.begin(), living.end(),
             [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
   m->stars.assign(m->hints.around.size(), {});
@@ -254,44 +253,63 @@ void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTr
     bool cornered = false;
     for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(t, corners[i]);
     if (cornered) return;
-    Survivor s;
+    kept.emplace_back();  // filled in place (a copy would stall, see MeshMake)
+    Survivor& s = kept.back();
     s.first = t->vertex[0];
     s.vertex[0] = t->vertex[1];
     s.vertex[1] = t->vertex[2];
     s.serial = t->serial;
     s.seq = seq;
     s.prio = prio;
-    kept.push_back(s);
   });
   // The mesh and the store's records are not needed at once.
   FreeMesh(m);
 
+  // The vertex lists are made anew from the references grouped by vertex
+  // (survivor number * 3 + vertex slot): the lists MakeTriangle leaves run
+  // in reverse tree order, and walking them to reorder would wait on every
+  // link. Allocated before any record, so that running out of memory leaves
+  // no list half made.
+  if (kept.size() > UINT32_MAX / 3) throw std::bad_alloc();
+  size_t n = 0;
+  for (const Point* p = points; p != nullptr; p = p->next) ++n;
+  std::vector<uint32_t> first(n + 1, 0);
+  for (const Survivor& s : kept)
+    for (const Point* v : {s.first, s.vertex[0], s.vertex[1]})
+      ++first[static_cast<size_t>(v->index) + 1];
+  for (size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+  std::vector<uint32_t> by_vertex(first[n]);
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+
   // The records are made in the tree's order, so that the walks over the
   // finished tree run through memory in order.
   MadeRecords made(&kept);
-  for (Survivor& s : kept) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    Survivor& s = kept[i];
+    Point* v[3] = {s.first, s.vertex[0], s.vertex[1]};
     TriangleTree single = nullptr;
     Triangle* r = nullptr;
-    if (MakeTriangle(&single, &r, s.first, s.vertex[0], s.vertex[1]) != 0) throw std::bad_alloc();
+    if (MakeTriangle(&single, &r, v[0], v[1], v[2]) != 0) throw std::bad_alloc();
     s.record = r;  // none when refused, which cannot happen: the mesh made it alike
     made.Add();
     if (r == nullptr) continue;
     r->serial = s.serial;
     r->neighbor[2] = reinterpret_cast<Triangle*>(&s);
+    for (uint32_t k = 0; k < 3; ++k)
+      by_vertex[fill[static_cast<size_t>(v[k]->index)]++] = static_cast<uint32_t>(3 * i) + k;
   }
-  // The lists now run in reverse tree order; the store's run newest first.
-  auto newer = [](const TriangleRef* a, const TriangleRef* b) {
-    return SurvivorOf(a->triangle)->seq > SurvivorOf(b->triangle)->seq;
-  };
-  std::vector<TriangleRef*> refs;
+  // Each list newest first, as the store keeps them.
   for (Point* p = points; p != nullptr; p = p->next) {
-    refs.clear();
-    for (TriangleRef* r = p->triangles; r != nullptr; r = r->next) refs.push_back(r);
-    std::sort(refs.begin(), refs.end(), newer);
+    uint32_t* begin = by_vertex.data() + first[static_cast<size_t>(p->index)];
+    uint32_t* end = by_vertex.data() + fill[static_cast<size_t>(p->index)];
+    for (uint32_t* a = begin + 1; a < end; ++a)  // a handful each: insertion sort
+      for (uint32_t* b = a; b > begin && kept[*b / 3].seq > kept[b[-1] / 3].seq; --b)
+        std::swap(*b, b[-1]);
     TriangleRef* head = nullptr;
-    for (size_t i = refs.size(); i-- > 0;) {
-      refs[i]->next = head;
-      head = refs[i];
+    for (uint32_t* e = end; e-- > begin;) {
+      TriangleRef* ref = ReferenceOf(kept[*e / 3].record, static_cast<int>(*e % 3));
+      ref->next = head;
+      head = ref;
     }
     p->triangles = head;
   }
