@@ -292,6 +292,7 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
   int serial = 1;
   for (Point* p = points; p != nullptr; p = p->next, ++serial) {
     SetProgress(progress, serial);
+    MeshPrefetch(&m, p);
     if (InsertPoint(&ins, p, serial) == kFastHandOver) {
       Report(m, stats);
       *written = messages;

@@ -72,7 +72,7 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
   double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
   m->region.slack = std::ldexp(extent, -30);
   m->hints.grid = MakeGrid(domain, n / 2 + 1);
-  m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, nullptr);
+  m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, -1);
   m->hints.around.assign(n + 4, nullptr);
   m->current.uses.assign(n + 4, 0);
   InitIrregularIndex(&m->irregular, domain, std::min<size_t>(n / 4 + 1, 65536));
@@ -158,10 +158,29 @@ void MeshCommit(Mesh* m, const Point* p) {
     last = tri;
   }
   if (last != nullptr) {
-    m->hints.last_in_cell[GridCell(m->hints.grid, p->x, p->y)] = const_cast<Point*>(p);
+    m->hints.last_in_cell[GridCell(m->hints.grid, p->x, p->y)] = p->index;
     m->hints.last_point = const_cast<Point*>(p);
   }
   m->current.fresh.clear();
+}
+
+void MeshPrefetch(const Mesh* m, const Point* p) {
+  const Point* next[3] = {nullptr, nullptr, nullptr};
+  for (int i = 0; i < 3 && p != nullptr; ++i) next[i] = p = p->next;
+  const WalkHints& h = m->hints;
+  auto cell = [&](const Point* q) -> const int32_t* {
+    if (q == nullptr || !(std::fabs(q->x) <= 0x1p300) || !(std::fabs(q->y) <= 0x1p300))
+      return nullptr;
+    return &h.last_in_cell[GridCell(h.grid, q->x, q->y)];
+  };
+  if (const int32_t* c = cell(next[2])) __builtin_prefetch(c);
+  if (const int32_t* c = cell(next[1]); c != nullptr && *c >= 0)
+    __builtin_prefetch(&h.around[static_cast<size_t>(*c)]);
+  if (const int32_t* c = cell(next[0]); c != nullptr && *c >= 0) {
+    const MeshTriangle* t = h.around[static_cast<size_t>(*c)];
+    __builtin_prefetch(t);
+    __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+  }
 }
 
 void MeshFold(Mesh* m) {

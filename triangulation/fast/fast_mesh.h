@@ -49,7 +49,8 @@ struct CurrentInsertion {
 struct WalkHints {
   std::vector<MeshTriangle*> around;  // by point: a living triangle using it
   Grid grid;
-  std::vector<Point*> last_in_cell;  // by cell of grid: the point inserted last there
+  // By cell of grid: the number of the point inserted last there, or -1.
+  std::vector<int32_t> last_in_cell;
   Point* last_point = nullptr;
 };
 
@@ -100,6 +101,10 @@ void MeshRemove(Mesh* m, Triangle* t);
 
 // Ends the insertion of p: files what it made and frees what it discarded.
 void MeshCommit(Mesh* m, const Point* p);
+
+// Asks the memory for what locating the points after p will read first, a
+// few points ahead in stages: each stage reads what the one before asked for.
+void MeshPrefetch(const Mesh* m, const Point* p);
 
 // Enters the folded mode described above.
 void MeshFold(Mesh* m);

@@ -64,8 +64,8 @@ Triangle* StartNear(Mesh* m, const Point* p) {
       for (int x = cx - r; x <= cx + r; ++x) {
         if (x < 0 || y < 0 || x >= g.nx || y >= g.ny) continue;
         if (r > 0 && x != cx - r && x != cx + r && y != cy - r && y != cy + r) continue;
-        const Point* q = m->hints.last_in_cell[static_cast<size_t>(y) * g.nx + x];
-        if (q != nullptr) return &m->hints.around[static_cast<size_t>(q->index)]->t;
+        int32_t q = m->hints.last_in_cell[static_cast<size_t>(y) * g.nx + x];
+        if (q >= 0) return &m->hints.around[static_cast<size_t>(q)]->t;
       }
   if (m->hints.last_point != nullptr)
     return &m->hints.around[static_cast<size_t>(m->hints.last_point->index)]->t;
@@ -86,6 +86,10 @@ Triangle* Walk(Mesh* m, const Point* p, Triangle** last) {
     // Starting the edge tests at a random edge keeps the walk from circling.
     m->search.walk_state = m->search.walk_state * 1103515245u + 12345u;
     int first = static_cast<int>((m->search.walk_state >> 16) % 3);
+    for (const Triangle* n : t->neighbor) {  // the next step is one of them
+      __builtin_prefetch(n);
+      __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+    }
     Triangle* next = nullptr;
     for (int j = 0; j < 3; ++j) {
       int i = (first + j) % 3;
@@ -141,8 +145,7 @@ Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const 
   if (candidates.empty()) return nullptr;
   const Triangle* best = candidates[0];
   for (size_t i = 1; i < candidates.size(); ++i)
-    best =
-        RunsFirstReached(&m->runs, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
+    best = RunsFirstReached(&m->runs, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
   return const_cast<Triangle*>(best);
 }
 
