@@ -161,6 +161,34 @@ void MeshCommit(Mesh* m, const Point* p) {
     m->hints.last_in_cell[GridCell(m->hints.grid, p->x, p->y)] = p->index;
     m->hints.last_point = const_cast<Point*>(p);
   }
+  // Rows and columns insert their points one after the other, each inside
+  // the star just made around the one before, where a walk from elsewhere
+  // in the star could cross a long fan of slivers first. Rounding may pick
+  // a neighbour of the right triangle: the walk starts there all the same.
+  m->hints.start = nullptr;
+  m->hints.start_for = p->next;
+  const Point* q = p->next;
+  if (q != nullptr)
+    for (MeshTriangle* tri : m->current.fresh) {
+      if (tri->state != kLiving || tri->orient == 0) continue;
+      const Point* const* v = tri->t.vertex;
+      if (q->x < std::min({v[0]->x, v[1]->x, v[2]->x}) ||
+          q->x > std::max({v[0]->x, v[1]->x, v[2]->x}) ||
+          q->y < std::min({v[0]->y, v[1]->y, v[2]->y}) ||
+          q->y > std::max({v[0]->y, v[1]->y, v[2]->y}))
+        continue;
+      bool inside = true;
+      for (int i = 0; i < 3 && inside; ++i) {
+        const Point* a = v[i];
+        const Point* b = v[(i + 1) % 3];
+        double side = (b->x - a->x) * (q->y - a->y) - (b->y - a->y) * (q->x - a->x);
+        inside = tri->orient > 0 ? side >= 0 : side <= 0;
+      }
+      if (inside) {
+        m->hints.start = tri;
+        break;
+      }
+    }
   m->current.fresh.clear();
 }
 

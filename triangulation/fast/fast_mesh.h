@@ -52,6 +52,10 @@ struct WalkHints {
   // By cell of grid: the number of the point inserted last there, or -1.
   std::vector<int32_t> last_in_cell;
   Point* last_point = nullptr;
+  // A triangle made by the last insertion that seems to hold the next point
+  // (start_for), or none.
+  MeshTriangle* start = nullptr;
+  const Point* start_for = nullptr;
 };
 
 // Point location's working space, kept between searches.

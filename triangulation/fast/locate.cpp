@@ -56,6 +56,7 @@ bool ContainsMoved(const Triangle* t, int orient, const Point* p) {
 
 // A triangle near p to start walking from.
 Triangle* StartNear(Mesh* m, const Point* p) {
+  if (m->hints.start_for == p && m->hints.start != nullptr) return &m->hints.start->t;
   const Grid& g = m->hints.grid;
   size_t cell = GridCell(g, p->x, p->y);
   int cx = static_cast<int>(cell % g.nx), cy = static_cast<int>(cell / g.nx);
