@@ -95,7 +95,7 @@ void FreeBookkeeping(Mesh* m) {
 
 // Frees everything.
 void FreeMesh(Mesh* m) {
-  m->runs = KeyRuns();
+  FreeKeyRuns(&m->runs);
   FreeArena(&m->arena);
   FreeBookkeeping(m);
 }

@@ -1,7 +1,9 @@
 #include "triangulation/fast/key_runs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -97,7 +99,9 @@ uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
     id = runs->free_runs.back();
     runs->free_runs.pop_back();
   } else {
-    runs->runs.emplace_back();
+    runs->runs.push_back(KeyRun{});
+    runs->runs.back().entries = nullptr;
+    runs->runs.back().capacity = 0;
     id = static_cast<uint32_t>(runs->runs.size() - 1);
   }
   runs->slots[slot] = {KeyBits(key), id};
@@ -115,7 +119,7 @@ uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
   run.key = key;
   run.live = 0;
   run.head = 0;
-  run.entries.clear();
+  run.size = 0;
   run.next = before;
   run.prev = before != kNoRun ? runs->runs[before].prev : runs->last;
   if (run.prev != kNoRun)
@@ -151,7 +155,6 @@ void DeleteRun(KeyRuns* runs, uint32_t id) {
   else
     runs->last = run.prev;
   FreeSlot(runs, SlotOf(runs, KeyBits(run.key)));
-  run.entries.clear();  // its room serves the run that takes the number next
   runs->free_runs.push_back(id);
 }
 
@@ -164,27 +167,54 @@ void SetAlive(KeyRuns* runs, uint64_t seq, bool alive) {
 }
 
 // The priority of the triangle with seq in run.
-uint64_t PrioIn(const KeyRun& run, uint64_t seq) {
-  return seq == run.entries[run.head].seq ? run.last_prio : seq;
-}
+uint64_t PrioIn(const KeyRun& run, uint64_t seq) { return seq == run.oldest ? run.last_prio : seq; }
 
 // The priority of run's first (newest) triangle.
-uint64_t FirstPrio(const KeyRun& run) {
-  return run.live == 1 ? run.last_prio : run.entries.back().seq;
-}
+uint64_t FirstPrio(const KeyRun& run) { return run.live == 1 ? run.last_prio : run.newest; }
 
 // Drops the gone entries of run, once they outnumber the living ones.
 void Compact(const KeyRuns* runs, KeyRun* run) {
-  size_t gone = run->entries.size() - run->live;
+  size_t gone = run->size - run->live;
   if (gone <= run->live + 8) return;
-  size_t j = 0;
-  for (size_t i = run->head; i < run->entries.size(); ++i)
+  uint32_t j = 0;
+  for (uint32_t i = run->head; i < run->size; ++i)
     if (RunsAlive(runs, run->entries[i].seq)) run->entries[j++] = run->entries[i];
-  run->entries.resize(j);
+  run->size = j;
   run->head = 0;
 }
 
+// Room for one more entry at the back of run.
+void Grow(KeyRun* run) {
+  if (run->size < run->capacity) return;
+  if (run->head > 0 && run->head >= run->size / 2) {  // the gone front makes room
+    std::memmove(run->entries, run->entries + run->head,
+                 (run->size - run->head) * sizeof(RunEntry));
+    run->size -= run->head;
+    run->head = 0;
+    return;
+  }
+  uint32_t capacity = run->capacity < 4 ? 4 : 2 * run->capacity;
+  void* bigger = std::realloc(run->entries, capacity * sizeof(RunEntry));
+  if (bigger == nullptr) throw std::bad_alloc();
+  run->entries = static_cast<RunEntry*>(bigger);
+  run->capacity = capacity;
+}
+
 }  // namespace
+
+void FreeKeyRuns(KeyRuns* runs) {
+  for (KeyRun& run : runs->runs) std::free(run.entries);
+  std::vector<KeyRun>().swap(runs->runs);
+  std::vector<uint32_t>().swap(runs->free_runs);
+  std::vector<KeyRuns::Slot>().swap(runs->slots);
+  std::vector<uint32_t>().swap(runs->stretch_first);
+  std::vector<uint64_t>().swap(runs->stretch_used);
+  std::vector<uint64_t>().swap(runs->alive);
+  runs->first = runs->last = kNoRun;
+  runs->size = runs->used = 0;
+}
+
+KeyRuns::~KeyRuns() { FreeKeyRuns(this); }
 
 void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected) {
   size_t stretches = 1024;
@@ -204,8 +234,12 @@ uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
   uint32_t id = runs->slots[slot].run;
   if (id == kNoRun) id = NewRun(runs, t->key, slot);
   KeyRun& run = runs->runs[id];
-  run.entries.emplace_back(seq, t);
-  if (run.live++ == 0) run.last_prio = seq;
+  Grow(&run);
+  RunEntry& e = run.entries[run.size++];
+  e.seq = seq;
+  e.triangle = t;
+  run.newest = seq;
+  if (run.live++ == 0) run.last_prio = run.oldest = seq;
   SetAlive(runs, seq, true);
   ++runs->size;
   return id;
@@ -213,7 +247,6 @@ uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
 
 void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
   KeyRun& run = runs->runs[id];
-  uint64_t oldest = run.entries[run.head].seq;
   uint64_t own = PrioIn(run, seq);
   SetAlive(runs, seq, false);
   --runs->size;
@@ -227,14 +260,16 @@ void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
     DeleteRun(runs, id);
     return;
   }
-  if (seq == oldest) {
+  if (seq == run.oldest) {
     // Last of the run: the newer one before it has a larger priority, so
     // two children when the next run's first does too; it then takes over.
     bool handed = run.next != kNoRun && FirstPrio(runs->runs[run.next]) > own;
     while (!RunsAlive(runs, run.entries[run.head].seq)) ++run.head;
-    run.last_prio = handed ? own : run.entries[run.head].seq;
-  } else {
-    while (!RunsAlive(runs, run.entries.back().seq)) run.entries.pop_back();
+    run.oldest = run.entries[run.head].seq;
+    run.last_prio = handed ? own : run.oldest;
+  } else if (seq == run.newest) {
+    while (!RunsAlive(runs, run.entries[run.size - 1].seq)) --run.size;
+    run.newest = run.entries[run.size - 1].seq;
   }
   Compact(runs, &run);
 }
@@ -257,7 +292,7 @@ const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_
   uint64_t best = std::min(pa, pb);
   double above = 0;  // the key of the ancestor, when it is neither
   bool between = false;
-  if (seqa != run_a.entries[run_a.head].seq && run_a.last_prio < best) {
+  if (seqa != run_a.oldest && run_a.last_prio < best) {
     best = run_a.last_prio;
     above = run_a.key;
     between = true;
@@ -275,5 +310,5 @@ const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_
 Triangle* RunsAny(const KeyRuns* runs) {
   if (runs->first == kNoRun) return nullptr;
   const KeyRun& run = runs->runs[runs->first];
-  return run.entries.back().triangle;
+  return run.entries[run.size - 1].triangle;
 }

@@ -27,23 +27,25 @@
 constexpr uint32_t kNoRun = UINT32_MAX;
 
 struct RunEntry {
-  // Built in place: a copy of a whole entry would be written in two halves
-  // and read back at once, which stalls.
-  RunEntry() = default;
-  RunEntry(uint64_t s, Triangle* t) : seq(s), triangle(t) {}
   uint64_t seq;
   Triangle* triangle;
 };
 
-struct KeyRun {
+// One cache line: a change that leaves both ends of the run alone reads
+// nothing else but the seq's bit.
+struct alignas(64) KeyRun {
   double key;
-  uint32_t prev = kNoRun, next = kNoRun;  // the runs of the next smaller and larger keys
-  uint32_t live = 0;                      // living triangles
-  uint32_t head = 0;                      // entries before it are gone
-  uint64_t last_prio = 0;                 // the priority of the oldest living triangle
+  uint64_t last_prio;  // the priority of the oldest living triangle
+  uint64_t oldest;     // the seqs at entries[head] and entries[size - 1]
+  uint64_t newest;
   // Oldest first, each one living or gone (KeyRuns::alive); the entries at
-  // head and at the back are living.
-  std::vector<RunEntry> entries;
+  // head and at the back are living. Kept when the run goes, for the run
+  // that takes its number next.
+  RunEntry* entries;
+  uint32_t size, capacity;
+  uint32_t head;        // entries before it are gone
+  uint32_t live;        // living triangles
+  uint32_t prev, next;  // the runs of the next smaller and larger keys
 };
 
 struct KeyRuns {
@@ -67,12 +69,20 @@ struct KeyRuns {
   double lo = 0, scale = 0;
 
   std::vector<uint64_t> alive;  // a bit per seq
+
+  KeyRuns() = default;
+  KeyRuns(const KeyRuns&) = delete;
+  KeyRuns& operator=(const KeyRuns&) = delete;
+  ~KeyRuns();  // FreeKeyRuns
 };
 
 // Empty runs for keys in [lo, hi], with about `expected` triangles at once.
 // Every function here that allocates may throw bad_alloc; the runs are then
 // only fit to be destroyed.
 void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected);
+
+// Frees everything; the runs are empty and need InitKeyRuns again.
+void FreeKeyRuns(KeyRuns* runs);
 
 // Files t, made with seq larger than every seq filed before. Returns the
 // number of its run, which stays the same while t is filed.
@@ -100,7 +110,7 @@ template <typename Visit>
 void RunsForEach(const KeyRuns* runs, Visit visit) {
   for (uint32_t r = runs->first; r != kNoRun; r = runs->runs[r].next) {
     const KeyRun& run = runs->runs[r];
-    for (size_t i = run.entries.size(); i-- > run.head;) {
+    for (size_t i = run.size; i-- > run.head;) {
       const RunEntry& e = run.entries[i];
       if (!RunsAlive(runs, e.seq)) continue;
       visit(e.triangle, e.seq, i == run.head ? run.last_prio : e.seq);
