@@ -108,6 +108,7 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
     for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   // Shaped in place: a copy of a whole record would read back, in wide
   // pieces, what was just written field by field, which stalls.
+  RunsPrefetch(&m->runs, v2->x + v1->x + v0->x);  // read while the circle is worked out
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
   if (!TriangleShape(v0, v1, v2, t)) {

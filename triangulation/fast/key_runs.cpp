@@ -8,23 +8,9 @@
 
 namespace {
 
-uint64_t KeyBits(double key) {
-  if (key == 0.0) key = 0.0;  // -0 is the same key
-  uint64_t bits;
-  std::memcpy(&bits, &key, sizeof bits);
-  return bits;
-}
+uint64_t KeyBits(double key) { return RunKeyBits(key); }
 
-// The key's first slot. Keys are often round numbers whose low bits are all
-// zero, so every bit is mixed into the ones taken.
-size_t Home(const KeyRuns* runs, uint64_t bits) {
-  bits ^= bits >> 33;
-  bits *= 0xFF51AFD7ED558CCDu;
-  bits ^= bits >> 33;
-  bits *= 0xC4CEB9FE1A85EC53u;
-  bits ^= bits >> 33;
-  return static_cast<size_t>(bits) & (runs->slots.size() - 1);
-}
+size_t Home(const KeyRuns* runs, uint64_t bits) { return RunSlotHome(runs, bits); }
 
 // The slot holding the key's bits, or the free slot where they belong.
 size_t SlotOf(const KeyRuns* runs, uint64_t bits) {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/records.h"
@@ -76,6 +77,29 @@ struct KeyRuns {
   ~KeyRuns();  // FreeKeyRuns
 };
 
+inline uint64_t RunKeyBits(double key) {
+  if (key == 0.0) key = 0.0;  // -0 is the same key
+  uint64_t bits;
+  std::memcpy(&bits, &key, sizeof bits);
+  return bits;
+}
+
+// The key's first slot. Keys are often round numbers whose low bits are all
+// zero, so every bit is mixed into the ones taken.
+inline size_t RunSlotHome(const KeyRuns* runs, uint64_t bits) {
+  bits ^= bits >> 33;
+  bits *= 0xFF51AFD7ED558CCDu;
+  bits ^= bits >> 33;
+  bits *= 0xC4CEB9FE1A85EC53u;
+  bits ^= bits >> 33;
+  return static_cast<size_t>(bits) & (runs->slots.size() - 1);
+}
+
+// Asks the memory for the slot of key, ahead of filing a triangle there.
+inline void RunsPrefetch(const KeyRuns* runs, double key) {
+  __builtin_prefetch(&runs->slots[RunSlotHome(runs, RunKeyBits(key))]);
+}
+
 // Empty runs for keys in [lo, hi], with about `expected` triangles at once.
 // Every function here that allocates may throw bad_alloc; the runs are then
 // only fit to be destroyed.
@@ -111,6 +135,8 @@ void RunsForEach(const KeyRuns* runs, Visit visit) {
   for (uint32_t r = runs->first; r != kNoRun; r = runs->runs[r].next) {
     const KeyRun& run = runs->runs[r];
     for (size_t i = run.size; i-- > run.head;) {
+      // The triangles lie all over memory: ask for those a few ahead.
+      if (i >= run.head + 8) __builtin_prefetch(run.entries[i - 8].triangle);
       const RunEntry& e = run.entries[i];
       if (!RunsAlive(runs, e.seq)) continue;
       visit(e.triangle, e.seq, i == run.head ? run.last_prio : e.seq);
