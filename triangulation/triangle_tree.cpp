@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/per_thread.h"
+#include "triangulation/big_block.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -34,7 +35,9 @@ struct Record {
   TriangleRef refs[3];
 };
 
-constexpr size_t kRecordsPerBlock = 4096;
+// A block fills a huge page (big_block.h): a million-point mesh takes
+// hundreds of megabytes of them, and small pages would each be faulted in.
+constexpr size_t kRecordsPerBlock = ((size_t(2) << 20) - 64) / sizeof(Record);
 
 struct RecordBlock {
   RecordBlock* next;
@@ -60,7 +63,7 @@ Record* NewRecord() {
     pool.free_list = reinterpret_cast<Record*>(r->refs[0].next);
   } else {
     if (pool.used_in_first == kRecordsPerBlock) {
-      auto* block = static_cast<RecordBlock*>(std::malloc(sizeof(RecordBlock)));
+      auto* block = static_cast<RecordBlock*>(AllocateBigBlock(sizeof(RecordBlock)));
       if (block == nullptr) return nullptr;
       block->next = pool.blocks;
       pool.blocks = block;
@@ -82,7 +85,7 @@ void FreeRecord(Triangle* t) {
   while (pool.blocks != nullptr) {
     RecordBlock* next = pool.blocks->next;
     ASAN_UNPOISON_MEMORY_REGION(pool.blocks, sizeof(RecordBlock));
-    std::free(pool.blocks);
+    FreeBigBlock(pool.blocks);
     pool.blocks = next;
   }
   pool.used_in_first = kRecordsPerBlock;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "triangulation/fast/big_block.h"
+#include "triangulation/big_block.h"
 
 MeshTriangle* NewTriangleInNewChunk(MeshArena* arena) {
   // Room for the block's address first, so that no block is lost.

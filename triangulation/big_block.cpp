@@ -1,4 +1,4 @@
-#include "triangulation/fast/big_block.h"
+#include "triangulation/big_block.h"
 
 #include <new>
 
