@@ -16,12 +16,6 @@ int IndexOf(const Triangle* t, const Point* v) {
   return t->vertex[0] == v ? 0 : (t->vertex[1] == v ? 1 : 2);
 }
 
-// +1 when y follows x in the cyclic order of v, -1 when it precedes it.
-int Direction(const Point* const v[3], const Point* x, const Point* y) {
-  int i = v[0] == x ? 0 : (v[1] == x ? 1 : 2);
-  return v[(i + 1) % 3] == y ? 1 : -1;
-}
-
 // Makes room for k more elements, growing geometrically. May throw
 // bad_alloc, before changing anything.
 template <typename V>
@@ -457,48 +451,19 @@ void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Poin
   Relink(t_pb, t, t1);
 }
 
-int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0, const Point* v1,
-               const Point* v2) {
-  const Point* v[3] = {v0, v1, v2};
-  const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
-  return MeshOf(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
-}
-
-bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y) {
-  const Point* tv[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
-  const Point* nv[3] = {n->vertex[0], n->vertex[1], n->vertex[2]};
-  return MeshOf(t)->sigma * Direction(tv, x, y) == -MeshOf(n)->sigma * Direction(nv, x, y);
-}
-
-bool FreshEdgeTo(const Mesh* m, const Point* d) {
-  return m->current.uses[static_cast<size_t>(d->index)] > 0;
-}
-
-Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far) {
-  // The edge FindNeighbor takes: opposite v0, v1, or else v2.
-  int k = apex == t->vertex[0] ? 0 : (apex == t->vertex[1] ? 1 : 2);
-  if (m->folded) {
-    // The store scans a's list, newest first, for a triangle that is not t
-    // and uses b.
-    const Point* a = t->vertex[(k + 1) % 3];
-    const Point* b = t->vertex[(k + 2) % 3];
-    const std::vector<MeshTriangle*>& star = m->stars[static_cast<size_t>(a->index)];
-    *far = nullptr;
-    for (size_t i = star.size(); i-- > 0;) {
-      Triangle* n = &star[i]->t;
-      if (n == t || !Has(n, b)) continue;
-      for (Point* v : n->vertex)
-        if (v != a && v != b) *far = v;
-      return n;
-    }
-    return nullptr;
-  }
-  Triangle* n = t->neighbor[k];
+Triangle* FoldedNeighbor(const Mesh* m, const Triangle* t, int k, Point** far) {
+  // The store scans a's list, newest first, for a triangle that is not t
+  // and uses b.
+  const Point* a = t->vertex[(k + 1) % 3];
+  const Point* b = t->vertex[(k + 2) % 3];
+  const std::vector<MeshTriangle*>& star = m->stars[static_cast<size_t>(a->index)];
   *far = nullptr;
-  if (n != nullptr) {
-    // n's vertex off the shared edge faces t across it.
-    int back = n->neighbor[0] == t ? 0 : (n->neighbor[1] == t ? 1 : 2);
-    *far = n->vertex[back];
+  for (size_t i = star.size(); i-- > 0;) {
+    Triangle* n = &star[i]->t;
+    if (n == t || !Has(n, b)) continue;
+    for (Point* v : n->vertex)
+      if (v != a && v != b) *far = v;
+    return n;
   }
-  return n;
+  return nullptr;
 }

@@ -137,21 +137,55 @@ void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const
 void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
                    Triangle* t1);
 
+// The small steps below run for every triangle made; they are here to be
+// inlined.
+
+// +1 when y follows x in the cyclic order of v, -1 when it precedes it.
+inline int Direction(const Point* const v[3], const Point* x, const Point* y) {
+  int i = v[0] == x ? 0 : (v[1] == x ? 1 : 2);
+  return v[(i + 1) % 3] == y ? 1 : -1;
+}
+
 // The orientation the disc gives the triangle (v0, v1, v2) that replaces r
 // along their common edge (x, y): orientations agree along an edge that both
 // lie on the same side of.
-int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0, const Point* v1,
-               const Point* v2);
+inline int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
+                      const Point* v1, const Point* v2) {
+  const Point* v[3] = {v0, v1, v2};
+  const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
+  return MeshOf(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
+}
 
 // True when the disc's orientations of t and n, which share the edge (x, y),
 // are those of two triangles on opposite sides of it.
-bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y);
+inline bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y) {
+  const Point* tv[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
+  const Point* nv[3] = {n->vertex[0], n->vertex[1], n->vertex[2]};
+  return MeshOf(t)->sigma * Direction(tv, x, y) == -MeshOf(n)->sigma * Direction(nv, x, y);
+}
 
 // True when a triangle made during the insertion under way uses d (every
 // such triangle uses the point being inserted).
-bool FreshEdgeTo(const Mesh* m, const Point* d);
+inline bool FreshEdgeTo(const Mesh* m, const Point* d) {
+  return m->current.uses[static_cast<size_t>(d->index)] > 0;
+}
+
+// MeshNeighbor once the mesh is folded, for the edge opposite vertex k.
+Triangle* FoldedNeighbor(const Mesh* m, const Triangle* t, int k, Point** far);
 
 // FindNeighbor for the mesh: from the neighbour links while the mesh is a
 // simple disc (they name the only triangle across each edge), from the stars
 // once it is folded.
-Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far);
+inline Triangle* MeshNeighbor(const Mesh* m, const Triangle* t, const Point* apex, Point** far) {
+  // The edge FindNeighbor takes: opposite v0, v1, or else v2.
+  int k = apex == t->vertex[0] ? 0 : (apex == t->vertex[1] ? 1 : 2);
+  if (m->folded) return FoldedNeighbor(m, t, k, far);
+  Triangle* n = t->neighbor[k];
+  *far = nullptr;
+  if (n != nullptr) {
+    // n's vertex off the shared edge faces t across it.
+    int back = n->neighbor[0] == t ? 0 : (n->neighbor[1] == t ? 1 : 2);
+    *far = n->vertex[back];
+  }
+  return n;
+}
