@@ -341,15 +341,17 @@ void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTr
       by_vertex[fill[static_cast<size_t>(v[k]->index)]++] = static_cast<uint32_t>(3 * i) + k;
   }
   // Each list newest first, as the store keeps them.
+  auto seq_of = [&](size_t j) { return kept[by_vertex[j] / 3].seq; };
   for (Point* p = points; p != nullptr; p = p->next) {
-    uint32_t* begin = by_vertex.data() + first[static_cast<size_t>(p->index)];
-    uint32_t* end = by_vertex.data() + fill[static_cast<size_t>(p->index)];
-    for (uint32_t* a = begin + 1; a < end; ++a)  // a handful each: insertion sort
-      for (uint32_t* b = a; b > begin && kept[*b / 3].seq > kept[b[-1] / 3].seq; --b)
-        std::swap(*b, b[-1]);
+    size_t begin = first[static_cast<size_t>(p->index)];
+    size_t end = fill[static_cast<size_t>(p->index)];
+    for (size_t a = begin + 1; a < end; ++a)  // a handful each: insertion sort
+      for (size_t b = a; b > begin && seq_of(b) > seq_of(b - 1); --b)
+        std::swap(by_vertex[b], by_vertex[b - 1]);
     TriangleRef* head = nullptr;
-    for (uint32_t* e = end; e-- > begin;) {
-      TriangleRef* ref = ReferenceOf(kept[*e / 3].record, static_cast<int>(*e % 3));
+    for (size_t e = end; e-- > begin;) {
+      uint32_t slot = by_vertex[e];
+      TriangleRef* ref = ReferenceOf(kept[slot / 3].record, static_cast<int>(slot % 3));
       ref->next = head;
       head = ref;
     }
