@@ -200,9 +200,10 @@ void MeshPrefetch(const Mesh* m, const Point* p) {
   if (const int32_t* c = cell(next[1]); c != nullptr && *c >= 0)
     __builtin_prefetch(&h.around[static_cast<size_t>(*c)]);
   if (const int32_t* c = cell(next[0]); c != nullptr && *c >= 0) {
-    const MeshTriangle* t = h.around[static_cast<size_t>(*c)];
-    __builtin_prefetch(t);
-    __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+    if (const MeshTriangle* t = h.around[static_cast<size_t>(*c)]) {
+      __builtin_prefetch(t);
+      __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+    }
   }
 }
 

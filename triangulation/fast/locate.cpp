@@ -88,6 +88,7 @@ Triangle* Walk(Mesh* m, const Point* p, Triangle** last) {
     m->search.walk_state = m->search.walk_state * 1103515245u + 12345u;
     int first = static_cast<int>((m->search.walk_state >> 16) % 3);
     for (const Triangle* n : t->neighbor) {  // the next step is one of them
+      if (n == nullptr) continue;
       __builtin_prefetch(n);
       __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
     }
