@@ -223,19 +223,55 @@ void MeshFold(Mesh* m) {
     if (!tri->fresh && tri->irregular < 0) Classify(&m->irregular, m->region, tri, m->folded);
 }
 
+namespace {
+
+// Appends every living triangle that uses c, turning about c across the
+// edges through it from the triangle the hints name, both ways. False when
+// the links do not turn about c as a simple disc's do.
+bool StarOf(const Mesh* m, const Point* c, std::vector<MeshTriangle*>* star) {
+  MeshTriangle* start = m->hints.around[static_cast<size_t>(c->index)];
+  if (m->folded || start == nullptr || start->state != kLiving || !Has(&start->t, c)) return false;
+  size_t limit = m->runs.size;
+  star->push_back(start);
+  for (int way = 1; way <= 2; ++way) {
+    const Triangle* from = &start->t;
+    Triangle* t = start->t.neighbor[(IndexOf(from, c) + way) % 3];
+    while (t != nullptr && t != &start->t) {
+      if (!Has(t, c) || limit-- == 0) return false;
+      star->push_back(MeshOf(t));
+      int k = IndexOf(t, c);
+      Triangle* next = t->neighbor[(k + 1) % 3];
+      if (next == from) next = t->neighbor[(k + 2) % 3];
+      from = t;
+      t = next;
+    }
+    if (t == &start->t) break;  // all the way round
+  }
+  return true;
+}
+
+}  // namespace
+
 void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
   // The store removes the head of a corner's list, its newest triangle,
-  // until none is left.
+  // until none is left. The corners' stars hold every triangle that uses
+  // one; when the links cannot say, every triangle is looked at.
   std::vector<MeshTriangle*> touching;
-  RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) {
-    for (int i = 0; i < 4; ++i)
-      if (Has(t, order[i])) {
-        touching.push_back(MeshOf(t));
-        break;
-      }
-  });
+  bool stars = true;
+  for (int i = 0; i < 4 && stars; ++i) stars = StarOf(m, order[i], &touching);
+  if (!stars) {
+    touching.clear();
+    RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) {
+      for (int i = 0; i < 4; ++i)
+        if (Has(t, order[i])) {
+          touching.push_back(MeshOf(t));
+          break;
+        }
+    });
+  }
   std::sort(touching.begin(), touching.end(),
             [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq > b->seq; });
+  touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
   for (int i = 0; i < 4; ++i)
     for (MeshTriangle* tri : touching)
       if (tri->state == kLiving && Has(&tri->t, order[i])) MeshRemove(m, &tri->t);
