@@ -276,7 +276,7 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
   }
   PointNumbers numbers(points, n);
   Mesh m;
-  InitMesh(&m, domain, outer, n);
+  InitMesh(&m, domain, outer, points, n);
   // The outer rectangle's two triangles, as the reference makes them.
   OuterCorners corners;
   MakeCorners(&corners, outer, n);

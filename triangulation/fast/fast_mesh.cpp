@@ -60,7 +60,7 @@ int EdgeOf(const Triangle* t, const Point* a, const Point* b) {
 
 }  // namespace
 
-void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
+void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* points, size_t n) {
   m->region.domain = domain;
   m->region.outer = outer;
   double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
@@ -73,7 +73,13 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n) {
   // Every vertex lies in the domain or the outer rectangle.
   double lo = 3.0 * std::min(domain.minx, outer.minx);
   double hi = 3.0 * std::max(domain.maxx, outer.maxx);
-  InitKeyRuns(&m->runs, lo, hi, 2 * n + 2);
+  // A triangle's key is about three times its points' abscissae.
+  std::vector<double> sample;
+  size_t stride = n / 65536 + 1, i = 0;
+  for (const Point* p = points; p != nullptr; p = p->next, ++i)
+    if (i % stride == 0 && std::fabs(p->x) <= 0x1p300 && std::fabs(p->y) <= 0x1p300)
+      sample.push_back(3.0 * p->x);
+  InitKeyRuns(&m->runs, lo, hi, 2 * n + 2, sample.data(), sample.size());
 }
 
 namespace {

@@ -90,10 +90,11 @@ struct Mesh {
 // exhausted. The mesh is then only fit to be destroyed, which frees all it
 // holds.
 
-// Sets up the domain, slack and grids for n points inside domain (and the
-// four corners), with outer the rectangle the first two triangles cover.
+// Sets up the domain, slack and grids for the n points of the list (and the
+// four corners), those not outlying inside domain, with outer the rectangle
+// the first two triangles cover.
 // REQUIRES: the points are numbered 0 .. n + 3 in their index fields.
-void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, size_t n);
+void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* points, size_t n);
 
 // MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
 // exactly as the store does; sigma is the orientation the disc gives the new

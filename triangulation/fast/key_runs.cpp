@@ -48,10 +48,15 @@ void GrowSlots(KeyRuns* runs) {
 
 // The stretch of the key range holding key; ascending with the key.
 size_t StretchOf(const KeyRuns* runs, double key) {
-  double f = (key - runs->lo) * runs->scale;
-  if (!(f > 0.0)) return 0;  // also NaN
-  size_t last = runs->stretch_first.size() - 1;
-  return f >= static_cast<double>(last) ? last : static_cast<size_t>(f);
+  const std::vector<double>& b = runs->bounds;
+  if (!(key > b.front())) return 0;  // also NaN
+  if (key >= b.back()) return runs->stretch_first.size() - 1;
+  size_t j = static_cast<size_t>(std::upper_bound(b.begin(), b.end(), key) - b.begin()) - 1;
+  double f = (key - b[j]) / (b[j + 1] - b[j]) * static_cast<double>(runs->per_bound);
+  size_t within = f >= static_cast<double>(runs->per_bound - 1)
+                      ? runs->per_bound - 1
+                      : (f > 0.0 ? static_cast<size_t>(f) : 0);
+  return j * runs->per_bound + within;
 }
 
 void MarkStretch(KeyRuns* runs, size_t s, bool used) {
@@ -195,6 +200,7 @@ void FreeKeyRuns(KeyRuns* runs) {
   std::vector<KeyRuns::Slot>().swap(runs->slots);
   std::vector<uint32_t>().swap(runs->stretch_first);
   std::vector<uint64_t>().swap(runs->stretch_used);
+  std::vector<double>().swap(runs->bounds);
   std::vector<uint64_t>().swap(runs->alive);
   runs->first = runs->last = kNoRun;
   runs->size = runs->used = 0;
@@ -202,13 +208,25 @@ void FreeKeyRuns(KeyRuns* runs) {
 
 KeyRuns::~KeyRuns() { FreeKeyRuns(this); }
 
-void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected) {
+void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* sample,
+                 size_t count) {
   size_t stretches = 1024;
   while (stretches < expected && stretches < (size_t(1) << 26)) stretches *= 2;
   runs->stretch_first.assign(stretches, kNoRun);
   runs->stretch_used.assign(stretches / 64, 0);
-  runs->lo = lo;
-  runs->scale = hi > lo ? static_cast<double>(stretches) / (hi - lo) : 0.0;
+  // Clustered points would crowd a few even stretches, and a new key walks
+  // the runs of its stretch: the bounds are quantiles of the sample, so
+  // that every stretch holds about as many keys.
+  size_t parts = std::min<size_t>(4096, stretches);
+  runs->per_bound = stretches / parts;
+  runs->bounds.assign(parts + 1, lo);
+  runs->bounds[parts] = hi > lo ? hi : lo + 1.0;
+  std::sort(sample, sample + count);
+  for (size_t j = 1; j < parts; ++j) {
+    double q = count > 0 ? sample[j * count / parts]
+                         : lo + (hi - lo) * static_cast<double>(j) / static_cast<double>(parts);
+    runs->bounds[j] = std::min(std::max(q, runs->bounds[j - 1]), runs->bounds[parts]);
+  }
   runs->slots.assign(1024, KeyRuns::Slot{0, kNoRun});
   runs->alive.assign(1024, 0);
 }

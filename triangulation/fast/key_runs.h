@@ -65,9 +65,12 @@ struct KeyRuns {
 
   // Stretches of the key range, ascending, each with its smallest run, so
   // that a new key finds its place; a bit per stretch marks those with one.
+  // The stretches follow where the keys lie: bounds[j] .. bounds[j + 1]
+  // (quantiles of the expected keys) is cut evenly into per_bound of them.
   std::vector<uint32_t> stretch_first;
   std::vector<uint64_t> stretch_used;
-  double lo = 0, scale = 0;
+  std::vector<double> bounds;
+  size_t per_bound = 1;
 
   std::vector<uint64_t> alive;  // a bit per seq
 
@@ -100,10 +103,12 @@ inline void RunsPrefetch(const KeyRuns* runs, double key) {
   __builtin_prefetch(&runs->slots[RunSlotHome(runs, RunKeyBits(key))]);
 }
 
-// Empty runs for keys in [lo, hi], with about `expected` triangles at once.
-// Every function here that allocates may throw bad_alloc; the runs are then
-// only fit to be destroyed.
-void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected);
+// Empty runs for keys in [lo, hi], with about `expected` triangles at once,
+// whose keys are spread as the `count` values of `sample` (any order; they
+// are sorted in place). Every function here that allocates may throw
+// bad_alloc; the runs are then only fit to be destroyed.
+void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* sample,
+                 size_t count);
 
 // Frees everything; the runs are empty and need InitKeyRuns again.
 void FreeKeyRuns(KeyRuns* runs);

@@ -21,15 +21,20 @@ namespace {
 class Mirror {
  public:
   Mirror(unsigned seed, bool shaken) : random_(seed) {
-    InitKeyRuns(&runs_, 20.0, 100.0, 64);
     std::uniform_real_distribution<double> shake(-2.0, 2.0);
+    std::vector<double> keys;  // stretches from where the keys lie
     for (int i = 0; i < 6; ++i)
       for (int j = 0; j < 6; ++j) {
         Point* p;
         double dx = shaken ? shake(random_) : 0.0, dy = shaken ? shake(random_) : 0.0;
         AddPoint(&points_, &p, 10.0 * i + dx, 10.0 * j + dy);
         lattice_.push_back(p);
+        keys.push_back(3.0 * p->x);
       }
+    if (shaken)
+      InitKeyRuns(&runs_, 20.0, 100.0, 64, keys.data(), keys.size());
+    else
+      InitKeyRuns(&runs_, 20.0, 100.0, 64, nullptr, 0);
   }
   ~Mirror() {
     FreeTriangles(&tree_);
