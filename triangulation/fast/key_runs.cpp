@@ -51,7 +51,17 @@ size_t StretchOf(const KeyRuns* runs, double key) {
   const std::vector<double>& b = runs->bounds;
   if (!(key > b.front())) return 0;  // also NaN
   if (key >= b.back()) return runs->stretch_first.size() - 1;
-  size_t j = static_cast<size_t>(std::upper_bound(b.begin(), b.end(), key) - b.begin()) - 1;
+  // The bound at or below key, searched from the one at or below its cell's
+  // start up to the one past the cell's end.
+  double c = (key - b.front()) * runs->cell_scale;
+  size_t cell = c > 0.0 ? static_cast<size_t>(c) : 0;
+  if (cell >= runs->bound_at.size() - 1) cell = runs->bound_at.size() - 2;
+  auto from = b.begin() + runs->bound_at[cell];
+  auto to = b.begin() + std::min<size_t>(runs->bound_at[cell + 1] + 2, b.size());
+  size_t j = static_cast<size_t>(std::upper_bound(from, to, key) - b.begin());
+  if (j == 0 || !(b[j - 1] <= key && key < b[j]))  // rounding at a cell's edge
+    j = static_cast<size_t>(std::upper_bound(b.begin(), b.end(), key) - b.begin());
+  --j;
   double f = (key - b[j]) / (b[j + 1] - b[j]) * static_cast<double>(runs->per_bound);
   size_t within = f >= static_cast<double>(runs->per_bound - 1)
                       ? runs->per_bound - 1
@@ -201,6 +211,7 @@ void FreeKeyRuns(KeyRuns* runs) {
   std::vector<uint32_t>().swap(runs->stretch_first);
   std::vector<uint64_t>().swap(runs->stretch_used);
   std::vector<double>().swap(runs->bounds);
+  std::vector<uint32_t>().swap(runs->bound_at);
   std::vector<uint64_t>().swap(runs->alive);
   runs->first = runs->last = kNoRun;
   runs->size = runs->used = 0;
@@ -226,6 +237,18 @@ void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* s
     double q = count > 0 ? sample[j * count / parts]
                          : lo + (hi - lo) * static_cast<double>(j) / static_cast<double>(parts);
     runs->bounds[j] = std::min(std::max(q, runs->bounds[j - 1]), runs->bounds[parts]);
+  }
+  const std::vector<double>& b = runs->bounds;
+  size_t cells = 4 * parts;
+  runs->cell_scale = static_cast<double>(cells) / (b.back() - b.front());
+  runs->bound_at.assign(cells + 1, 0);
+  size_t j = 0;
+  for (size_t c = 0; c <= cells; ++c) {
+    // The first key of cell c, as StretchOf computes cells; never past the
+    // last bound but one.
+    while (j + 1 < parts && (b[j + 1] - b.front()) * runs->cell_scale <= static_cast<double>(c))
+      ++j;
+    runs->bound_at[c] = static_cast<uint32_t>(j);
   }
   runs->slots.assign(1024, KeyRuns::Slot{0, kNoRun});
   runs->alive.assign(1024, 0);

@@ -71,6 +71,10 @@ struct KeyRuns {
   std::vector<uint64_t> stretch_used;
   std::vector<double> bounds;
   size_t per_bound = 1;
+  // By even cell of [bounds.front(), bounds.back()]: the last bound at or
+  // below the cell's start, where the search for a key's bound begins.
+  std::vector<uint32_t> bound_at;
+  double cell_scale = 0;
 
   std::vector<uint64_t> alive;  // a bit per seq
 
