@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "core/messages.h"
+#include "core/parallel.h"
 #include "maze/carve.h"
 
 namespace {
@@ -154,33 +154,26 @@ void LinkRange(Triangle** array, size_t from, size_t to, int32_t* neighbors, End
   }
 }
 
-// Below this many cells one thread links them all.
-constexpr size_t kLinkInParallel = 65536;
+// Below this many cells one thread does all the work of a stage.
+constexpr size_t kCellsInParallel = 65536;
+
+// The range of cells that part p of parts takes.
+size_t RangeStart(size_t n, unsigned p, unsigned parts) { return n * p / parts; }
 
 // LinkRange over the whole array, in up to eight ranges side by side on a
 // large mesh. The ends are the same: each range's start is the first of its
 // lowest cells (lowest sum of heights, then leftmost vertex 0), and so is
 // the first, in range order, of the ranges' starts; the same for the goals.
 Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
-  unsigned parts = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-  if (n < kLinkInParallel) parts = 1;
+  unsigned parts = PartCount(n, kCellsInParallel);
   std::vector<Ends> ends(parts, Ends(array[0]));
   std::unique_ptr<bool[]> begun(new bool[parts]);
   begun[0] = true;
   for (unsigned p = 1; p < parts; ++p) begun[p] = false;
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  for (unsigned p = 1; p < parts; ++p) {
-    size_t from = n * p / parts, to = n * (p + 1) / parts;
-    auto work = [=, &ends, &begun] { LinkRange(array, from, to, neighbors, &ends[p], &begun[p]); };
-    try {
-      threads.emplace_back(work);
-    } catch (...) {  // no thread to be had: this one does the work
-      work();
-    }
-  }
-  LinkRange(array, 0, n / parts, neighbors, &ends[0], &begun[0]);
-  for (std::thread& t : threads) t.join();
+  RunParts(parts, [&](unsigned p) {
+    LinkRange(array, RangeStart(n, p, parts), RangeStart(n, p + 1, parts), neighbors, &ends[p],
+              &begun[p]);
+  });
   Ends all = ends[0];
   for (unsigned p = 1; p < parts; ++p) {
     if (!begun[p]) continue;
@@ -196,6 +189,41 @@ Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
     }
   }
   return all;
+}
+
+// The wall bits of cell i, from the compact arrays: every closed edge is a
+// wall of the later of its two cells in array order, or of its only one on
+// the boundary. A neighbour's link counts as leading back when any of its
+// closed edges leads to i, as in overlapping meshes a cell can be linked to
+// another that is not linked back along the same edge.
+uint32_t WallBits(size_t i, const int32_t* neighbors, const uint8_t* open) {
+  uint32_t walls = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (open[i] & kOpenFlag[k]) continue;
+    int32_t j = neighbors[3 * i + k];
+    bool later_closes = false;
+    if (j >= 0 && static_cast<size_t>(j) > i) {
+      const int32_t* back = &neighbors[3 * static_cast<size_t>(j)];
+      for (int m = 0; m < 3; ++m)
+        if (back[m] == static_cast<int32_t>(i) && !(open[j] & kOpenFlag[m])) later_closes = true;
+    }
+    if (!later_closes) walls |= kWallFlag[k];
+  }
+  return walls;
+}
+
+// Gives every cell its passages and walls and the carving's root as its
+// serial, in ranges side by side on a large mesh: each cell's bits depend on
+// the arrays alone.
+void SetPassagesAndWalls(Triangle** array, size_t n, const int32_t* neighbors, const uint8_t* open,
+                         int32_t root) {
+  unsigned parts = PartCount(n, kCellsInParallel);
+  RunParts(parts, [&](unsigned p) {
+    for (size_t i = RangeStart(n, p, parts), to = RangeStart(n, p + 1, parts); i < to; ++i) {
+      array[i]->flags |= open[i] | WallBits(i, neighbors, open);
+      array[i]->serial = root;
+    }
+  });
 }
 
 }  // namespace
@@ -229,20 +257,6 @@ bool MarkPath(Triangle* t, const Triangle* target) {
     stack.push_back({next, 0});
   }
   return false;
-}
-
-void AssignWalls(Triangle** array, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    Triangle* t = array[i];
-    for (int k = 0; k < 3; ++k) {
-      if (t->flags & kOpenFlag[k]) continue;
-      t->flags |= kWallFlag[k];
-      Triangle* nb = t->neighbor[k];
-      if (nb == nullptr) continue;
-      for (int m = 0; m < 3; ++m)
-        if (nb->neighbor[m] == t) nb->flags &= ~kWallFlag[m];
-    }
-  }
 }
 
 namespace {
@@ -280,23 +294,21 @@ int BuildMaze(TriangleTree tree, Random* random) {
   // Indices are 32-bit, as the serial field is.
   if (n > static_cast<size_t>(INT32_MAX)) return 1;
   Triangle** array = cells.data();
-  std::vector<int32_t> neighbors(3 * n);
+  // Every entry is written by the linking.
+  std::unique_ptr<int32_t[]> neighbors(new int32_t[3 * n]);
   std::vector<uint8_t> open(n);  // the FLAG_OPEN bits carved, by cell
 
-  Ends ends = LinkNeighbors(array, n, neighbors.data());
+  Ends ends = LinkNeighbors(array, n, neighbors.get());
   ends.start->flags |= FLAG_END;
   ends.goal->flags |= FLAG_END;
 
   int32_t root;
-  if (CarvePassages(array, n, neighbors.data(), open.data(), &root, random) != 0) return 1;
+  if (CarvePassages(array, n, neighbors.get(), open.data(), &root, random) != 0) return 1;
   // No FLAG_MARK to clear before the route: the linking cleared every flag
-  // and carving sets passages only.
-  for (size_t i = 0; i < n; ++i) {
-    array[i]->flags |= open[i];
-    array[i]->serial = root;
-  }
+  // and carving sets passages only. The route follows passages alone, so
+  // the walls can come first.
+  SetPassagesAndWalls(array, n, neighbors.get(), open.data(), root);
   MarkSolution(ends.start, ends.goal);
-  AssignWalls(array, n);
   return 0;
 }
 
