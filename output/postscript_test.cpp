@@ -192,3 +192,68 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   EXPECT_TRUE(unsolved.solution.empty());
   EXPECT_EQ(unsolved.ends.size(), 2u);
 }
+
+TEST(PostScript, LongSectionsAreWrittenInOrderToFilesAndMemory) {
+  // Long enough for the vertex arrays to come in chunks and for every
+  // section to be formatted in parts: each number and line where one pass
+  // in order puts it, whether the page stays in memory or goes to a file.
+  Drawing d;
+  Random random;
+  SeedRandom(&random, 11);
+  const size_t vertices = 3 * kPostScriptArrayLimit + 1234;
+  for (size_t k = 0; k < vertices; ++k) {
+    // Repeated values (the cache's hits), whole numbers and long decimals.
+    double x = k % 5 == 0 ? static_cast<double>(k % 977) * 4.004004004
+                          : (NextRandom(&random) - 16384) / (1.0 + NextRandom(&random));
+    d.x.push_back(k % 7 == 0 ? std::round(x) : x);
+    d.y.push_back(x * 1e-3 + static_cast<double>(k % 13));
+  }
+  for (size_t i = 0; i < 150000; ++i) {
+    d.walls.push_back(static_cast<int32_t>(i * 7919 % vertices));
+    d.walls.push_back(static_cast<int32_t>(i * 104729 % vertices));
+  }
+  for (size_t i = 0; i < 3 * 50000; ++i) d.solution.push_back(static_cast<int32_t>(i % vertices));
+  d.ends = {1, 2, 3, 4, 5, 6};
+  d.box = {0, 0, 1000, 1000};
+
+  auto array = [&](const char* name, const std::vector<double>& values) {
+    std::string text = std::string("/") + name + " 4 array def\n";
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k % kPostScriptArrayLimit == 0) {
+        if (k > 0) text += "] put\n";
+        text += std::string(name) + " " + std::to_string(k / kPostScriptArrayLimit) + " [\n";
+      }
+      text += Printf(values[k]) + "\n";
+    }
+    return text + "] put\n";
+  };
+  std::string cells;
+  for (size_t i = 0; i < d.solution.size(); i += 3)
+    cells += std::to_string(d.solution[i]) + " " + std::to_string(d.solution[i + 1]) + " " +
+             std::to_string(d.solution[i + 2]) + " t\n";
+  std::string walls;
+  for (size_t i = 0; i < d.walls.size(); i += 2)
+    walls += std::to_string(d.walls[i]) + " " + std::to_string(d.walls[i + 1]) + " e\n";
+  const std::string want = "\n% Vertices\n" + array("x", d.x) + array("y", d.y) +
+                           "\n% Solution\n0.65 0.85 1 setrgbcolor\n" + cells +
+                           "\n% Maze\n0 setgray\n" + walls +
+                           "\n% Goal\n1 0 0 setrgbcolor\n1 2 3 t\n4 5 6 t\nshowpage\n";
+
+  PageLayout layout = LayOutPage(PageOptions{}, d.box);
+  Sink memory;
+  ASSERT_EQ(WritePostScript(d, layout, true, &memory), 0);
+  const std::string& page = memory.buffer;
+  size_t at = page.find("\n% Vertices\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(page.compare(at, std::string::npos, want) == 0);
+
+  Sink file;
+  file.file = std::tmpfile();
+  ASSERT_NE(file.file, nullptr);
+  ASSERT_EQ(WritePostScript(d, layout, true, &file), 0);
+  std::rewind(file.file);
+  std::string written(SinkOffset(file), '\0');
+  EXPECT_EQ(std::fread(&written[0], 1, written.size(), file.file), written.size());
+  std::fclose(file.file);
+  EXPECT_TRUE(written == page);
+}
