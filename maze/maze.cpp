@@ -226,6 +226,17 @@ void SetPassagesAndWalls(Triangle** array, size_t n, const int32_t* neighbors, c
   });
 }
 
+// Keeps of the neighbour indices those across passages, -1 for the others,
+// so that the route's search reads one array alone.
+void KeepPassages(size_t n, int32_t* neighbors, const uint8_t* open) {
+  unsigned parts = PartCount(n, kCellsInParallel);
+  RunParts(parts, [&](unsigned p) {
+    for (size_t i = RangeStart(n, p, parts), to = RangeStart(n, p + 1, parts); i < to; ++i)
+      for (int k = 0; k < 3; ++k)
+        if (!(open[i] & kOpenFlag[k])) neighbors[3 * i + k] = -1;
+  });
+}
+
 }  // namespace
 
 bool MarkPath(Triangle* t, const Triangle* target) {
@@ -261,13 +272,39 @@ bool MarkPath(Triangle* t, const Triangle* target) {
 
 namespace {
 
-void MarkSolution(Triangle* start, Triangle* goal) {
-  start->flags |= FLAG_MARK;
-  if (start == goal) return;
-  for (int k = 0; k < 3; ++k)
-    if ((start->flags & kOpenFlag[k]) && MarkPath(start->neighbor[k], goal)) return;
-  start->flags &= ~FLAG_MARK;
-  std::fputs("No path from start to end\n", MessageStream());
+// Marks the route from start to goal with FLAG_MARK, searching passages
+// (indices of the cells across each cell's open edges, -1 elsewhere) rather
+// than the records. Every passage was opened between two
+// cells not yet connected, on at most one edge of either, so the passages
+// form a tree: there is at most one route, whatever the order of search,
+// and a search that never turns back along the passage it came by visits
+// no cell twice.
+void MarkSolution(Triangle** array, const int32_t* passages, int32_t start, int32_t goal) {
+  // Breadth first: the cells of one round do not wait for each other, so
+  // their entries are fetched side by side. Each entry keeps the entry it
+  // was reached from.
+  struct Reached {
+    int32_t cell, from;  // from: an earlier entry, -1 for the start
+  };
+  std::vector<Reached> reached;
+  reached.push_back({start, -1});
+  size_t i = 0;
+  for (; reached[i].cell != goal; ++i) {
+    int32_t cell = reached[i].cell;
+    int32_t back = reached[i].from < 0 ? -1 : reached[reached[i].from].cell;
+    for (int k = 0; k < 3; ++k) {
+      int32_t next = passages[3 * static_cast<size_t>(cell) + k];
+      if (next < 0 || next == back) continue;
+      __builtin_prefetch(&passages[3 * static_cast<size_t>(next)]);
+      reached.push_back({next, static_cast<int32_t>(i)});
+    }
+    if (i + 1 == reached.size()) {
+      std::fputs("No path from start to end\n", MessageStream());
+      return;
+    }
+  }
+  for (int32_t e = static_cast<int32_t>(i); e >= 0; e = reached[e].from)
+    array[reached[e].cell]->flags |= FLAG_MARK;
 }
 
 // The triangles in in-order, in one walk that both counts and lists them;
@@ -301,14 +338,15 @@ int BuildMaze(TriangleTree tree, Random* random) {
   Ends ends = LinkNeighbors(array, n, neighbors.get());
   ends.start->flags |= FLAG_END;
   ends.goal->flags |= FLAG_END;
+  int32_t start = ends.start->serial, goal = ends.goal->serial;  // still their positions
 
   int32_t root;
   if (CarvePassages(array, n, neighbors.get(), open.data(), &root, random) != 0) return 1;
   // No FLAG_MARK to clear before the route: the linking cleared every flag
-  // and carving sets passages only. The route follows passages alone, so
-  // the walls can come first.
+  // and carving sets passages only.
   SetPassagesAndWalls(array, n, neighbors.get(), open.data(), root);
-  MarkSolution(ends.start, ends.goal);
+  KeepPassages(n, neighbors.get(), open.data());
+  MarkSolution(array, neighbors.get(), start, goal);
   return 0;
 }
 
