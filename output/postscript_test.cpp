@@ -257,3 +257,47 @@ TEST(PostScript, LongSectionsAreWrittenInOrderToFilesAndMemory) {
   std::fclose(file.file);
   EXPECT_TRUE(written == page);
 }
+
+TEST(Drawing, ALargeMazeDrawsItsCellsInInOrder) {
+  // Large enough for the strokes to be collected in ranges side by side.
+  Made m;
+  m.bounds = {0, 0, 1000, 1000};
+  ASSERT_EQ(UniformGrid(&m.points, &m.bounds, 190, 190), 0);
+  ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
+  Random random;
+  SeedRandom(&random, 4);
+  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  Drawing d;
+  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &d), 0);
+  ASSERT_GT(CountTriangles(m.tree), 65536u);
+
+  Drawing want;
+  for (const Point* p = m.points; p != nullptr; p = p->next) {
+    if (p->triangles == nullptr) continue;
+    EXPECT_EQ(p->index, static_cast<int32_t>(want.x.size()));
+    want.x.push_back(p->x);
+    want.y.push_back(p->y);
+  }
+  ForEachTriangle(
+      m.tree,
+      [](Triangle* t, void* c) {
+        Drawing* w = static_cast<Drawing*>(c);
+        auto cell = [t](std::vector<int32_t>* to) {
+          for (const Point* v : t->vertex) to->push_back(v->index);
+        };
+        if ((t->flags & FLAG_MARK) && !(t->flags & FLAG_END)) cell(&w->solution);
+        for (int k = 0; k < 3; ++k)
+          if (t->flags & kWallFlag[k]) {
+            w->walls.push_back(t->vertex[EdgeTable.first[k]]->index);
+            w->walls.push_back(t->vertex[EdgeTable.second[k]]->index);
+          }
+        if (t->flags & FLAG_END) cell(&w->ends);
+      },
+      &want);
+  EXPECT_EQ(d.x, want.x);
+  EXPECT_EQ(d.y, want.y);
+  EXPECT_EQ(d.solution, want.solution);
+  EXPECT_EQ(d.walls, want.walls);
+  EXPECT_EQ(d.ends, want.ends);
+  EXPECT_FALSE(d.solution.empty());
+}
