@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -52,10 +51,10 @@ int32_t Find(int32_t* up, int32_t i) {
 // under n: the merged component carries n's label.
 void Join(Forest* f, int32_t t, int32_t n) {
   int32_t* up = f->up.data();
-  int32_t size_t_ = -up[t], size_n = -up[n];
-  int32_t top = size_t_ > size_n ? t : n;
+  int32_t t_size = -up[t], n_size = -up[n];
+  int32_t top = t_size > n_size ? t : n;
   int32_t below = top == t ? n : t;
-  up[top] = -(size_t_ + size_n);
+  up[top] = -(t_size + n_size);
   up[below] = top;
   f->label[top] = f->label[n];
 }

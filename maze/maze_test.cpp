@@ -584,3 +584,94 @@ TEST(Maze, EndsOfALargeMeshFollowTheRule) {
           std::min(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); }),
           std::max(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); })}));
 }
+
+namespace {
+
+// The carving as a plain union-find that hangs T's root under N's: the
+// order of draws and merges every maze depends on.
+struct Carved {
+  std::vector<uint8_t> open;
+  int32_t root = -1;
+  uint32_t state = 0;  // the generator's, after
+};
+
+Carved CarveByTheRule(const std::vector<int32_t>& neighbors, uint32_t seed) {
+  size_t n = neighbors.size() / 3;
+  Carved c;
+  c.open.assign(n, 0);
+  std::vector<int32_t> parent(n), order(n);
+  for (size_t i = 0; i < n; ++i) parent[i] = order[i] = static_cast<int32_t>(i);
+  auto find = [&](int32_t i) {
+    while (parent[i] != i) i = parent[i];
+    return i;
+  };
+  Random random;
+  SeedRandom(&random, seed);
+  auto below = [&] {
+    size_t r = static_cast<size_t>(NextRandom(&random));
+    return r < n ? r : r % n;
+  };
+  size_t components = n;
+  while (components > 1) {
+    for (size_t s = 0; s < 4 * n; ++s) {
+      size_t a = below(), b = below();
+      while (b == a) b = below();
+      std::swap(order[a], order[b]);
+    }
+    for (int32_t t : order) {
+      const int32_t* nb = &neighbors[3 * static_cast<size_t>(t)];
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        int k = NextRandom(&random) % 3;
+        while (nb[k] < 0) k = NextRandom(&random) % 3;
+        int32_t rt = find(t), rn = find(nb[k]);
+        if (rt == rn) continue;
+        parent[rt] = rn;
+        --components;
+        c.open[t] |= kOpenFlag[k];
+        const int32_t* back = &neighbors[3 * static_cast<size_t>(nb[k])];
+        for (int m = 0; m < 3; ++m)
+          if (back[m] == t) {
+            c.open[nb[k]] |= kOpenFlag[m];
+            break;
+          }
+        break;
+      }
+    }
+  }
+  c.root = find(0);
+  c.state = random.state;
+  return c;
+}
+
+}  // namespace
+
+TEST(Carve, DrawsAndMergesAsThePlainRule) {
+  // Small meshes and one large enough for the groups to be counted beside
+  // the first shuffle; the passages, the root every serial gets and the
+  // generator's state afterwards all as the plain rule has them.
+  for (int side : {6, 31, 190}) {
+    Maze m;
+    m.bounds = {0, 0, 1000, 1000};
+    ASSERT_EQ(UniformGrid(&m.points, &m.bounds, side, side), 0);
+    m.Build(1);  // links the neighbours
+    ASSERT_EQ(m.result, 0);
+    std::map<const Triangle*, int32_t> index;
+    for (size_t i = 0; i < m.cells.size(); ++i) index[m.cells[i]] = static_cast<int32_t>(i);
+    std::vector<int32_t> neighbors;
+    for (const Triangle* t : m.cells)
+      for (const Triangle* nb : t->neighbor) neighbors.push_back(nb ? index[nb] : -1);
+    for (uint32_t seed : {1u, 77u}) {
+      Carved want = CarveByTheRule(neighbors, seed);
+      std::vector<uint8_t> open(m.cells.size(), 0);
+      int32_t root = -1;
+      Random random;
+      SeedRandom(&random, seed);
+      ASSERT_EQ(CarvePassages(m.cells.data(), m.cells.size(), neighbors.data(), open.data(), &root,
+                              &random),
+                0);
+      EXPECT_EQ(open, want.open) << side << " " << seed;
+      EXPECT_EQ(root, want.root) << side << " " << seed;
+      EXPECT_EQ(random.state, want.state) << side << " " << seed;
+    }
+  }
+}
