@@ -28,6 +28,21 @@ TEST(Random, FollowsTheLinearCongruence) {
   }
 }
 
+TEST(Random, PairsAreTwoSuccessiveValues) {
+  for (uint32_t seed : {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 2531011u}) {
+    Random one, two;
+    SeedRandom(&one, seed);
+    SeedRandom(&two, seed);
+    for (int i = 0; i < 10000; ++i) {
+      int first, second;
+      NextRandomPair(&two, &first, &second);
+      ASSERT_EQ(first, NextRandom(&one)) << "seed " << seed << ", pair " << i;
+      ASSERT_EQ(second, NextRandom(&one)) << "seed " << seed << ", pair " << i;
+      ASSERT_EQ(two.state, one.state);
+    }
+  }
+}
+
 TEST(PointList, NewestFirstAndNumberedByUse) {
   Point* list = nullptr;
   Point *a, *b, *c;

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "core/messages.h"
+#include "core/parallel.h"
 #include "maze/carve.h"
 
 namespace {
@@ -154,33 +154,26 @@ void LinkRange(Triangle** array, size_t from, size_t to, int32_t* neighbors, End
   }
 }
 
-// Below this many cells one thread links them all.
-constexpr size_t kLinkInParallel = 65536;
+// Below this many cells one thread does all the work of a stage.
+constexpr size_t kCellsInParallel = 65536;
+
+// The range of cells that part p of parts takes.
+size_t RangeStart(size_t n, unsigned p, unsigned parts) { return n * p / parts; }
 
 // LinkRange over the whole array, in up to eight ranges side by side on a
 // large mesh. The ends are the same: each range's start is the first of its
 // lowest cells (lowest sum of heights, then leftmost vertex 0), and so is
 // the first, in range order, of the ranges' starts; the same for the goals.
 Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
-  unsigned parts = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-  if (n < kLinkInParallel) parts = 1;
+  unsigned parts = PartCount(n, kCellsInParallel);
   std::vector<Ends> ends(parts, Ends(array[0]));
   std::unique_ptr<bool[]> begun(new bool[parts]);
   begun[0] = true;
   for (unsigned p = 1; p < parts; ++p) begun[p] = false;
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  for (unsigned p = 1; p < parts; ++p) {
-    size_t from = n * p / parts, to = n * (p + 1) / parts;
-    auto work = [=, &ends, &begun] { LinkRange(array, from, to, neighbors, &ends[p], &begun[p]); };
-    try {
-      threads.emplace_back(work);
-    } catch (...) {  // no thread to be had: this one does the work
-      work();
-    }
-  }
-  LinkRange(array, 0, n / parts, neighbors, &ends[0], &begun[0]);
-  for (std::thread& t : threads) t.join();
+  RunParts(parts, [&](unsigned p) {
+    LinkRange(array, RangeStart(n, p, parts), RangeStart(n, p + 1, parts), neighbors, &ends[p],
+              &begun[p]);
+  });
   Ends all = ends[0];
   for (unsigned p = 1; p < parts; ++p) {
     if (!begun[p]) continue;
@@ -196,6 +189,52 @@ Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
     }
   }
   return all;
+}
+
+// The wall bits of cell i, from the compact arrays: every closed edge is a
+// wall of the later of its two cells in array order, or of its only one on
+// the boundary. A neighbour's link counts as leading back when any of its
+// closed edges leads to i, as in overlapping meshes a cell can be linked to
+// another that is not linked back along the same edge.
+uint32_t WallBits(size_t i, const int32_t* neighbors, const uint8_t* open) {
+  uint32_t walls = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (open[i] & kOpenFlag[k]) continue;
+    int32_t j = neighbors[3 * i + k];
+    bool later_closes = false;
+    if (j >= 0 && static_cast<size_t>(j) > i) {
+      const int32_t* back = &neighbors[3 * static_cast<size_t>(j)];
+      for (int m = 0; m < 3; ++m)
+        if (back[m] == static_cast<int32_t>(i) && !(open[j] & kOpenFlag[m])) later_closes = true;
+    }
+    if (!later_closes) walls |= kWallFlag[k];
+  }
+  return walls;
+}
+
+// Gives every cell its passages and walls and the carving's root as its
+// serial, in ranges side by side on a large mesh: each cell's bits depend on
+// the arrays alone.
+void SetPassagesAndWalls(Triangle** array, size_t n, const int32_t* neighbors, const uint8_t* open,
+                         int32_t root) {
+  unsigned parts = PartCount(n, kCellsInParallel);
+  RunParts(parts, [&](unsigned p) {
+    for (size_t i = RangeStart(n, p, parts), to = RangeStart(n, p + 1, parts); i < to; ++i) {
+      array[i]->flags |= open[i] | WallBits(i, neighbors, open);
+      array[i]->serial = root;
+    }
+  });
+}
+
+// Keeps of the neighbour indices those across passages, -1 for the others,
+// so that the route's search reads one array alone.
+void KeepPassages(size_t n, int32_t* neighbors, const uint8_t* open) {
+  unsigned parts = PartCount(n, kCellsInParallel);
+  RunParts(parts, [&](unsigned p) {
+    for (size_t i = RangeStart(n, p, parts), to = RangeStart(n, p + 1, parts); i < to; ++i)
+      for (int k = 0; k < 3; ++k)
+        if (!(open[i] & kOpenFlag[k])) neighbors[3 * i + k] = -1;
+  });
 }
 
 }  // namespace
@@ -231,29 +270,41 @@ bool MarkPath(Triangle* t, const Triangle* target) {
   return false;
 }
 
-void AssignWalls(Triangle** array, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    Triangle* t = array[i];
-    for (int k = 0; k < 3; ++k) {
-      if (t->flags & kOpenFlag[k]) continue;
-      t->flags |= kWallFlag[k];
-      Triangle* nb = t->neighbor[k];
-      if (nb == nullptr) continue;
-      for (int m = 0; m < 3; ++m)
-        if (nb->neighbor[m] == t) nb->flags &= ~kWallFlag[m];
-    }
-  }
-}
-
 namespace {
 
-void MarkSolution(Triangle* start, Triangle* goal) {
-  start->flags |= FLAG_MARK;
-  if (start == goal) return;
-  for (int k = 0; k < 3; ++k)
-    if ((start->flags & kOpenFlag[k]) && MarkPath(start->neighbor[k], goal)) return;
-  start->flags &= ~FLAG_MARK;
-  std::fputs("No path from start to end\n", MessageStream());
+// Marks the route from start to goal with FLAG_MARK, searching passages
+// (indices of the cells across each cell's open edges, -1 elsewhere) rather
+// than the records. Every passage was opened between two
+// cells not yet connected, on at most one edge of either, so the passages
+// form a tree: there is at most one route, whatever the order of search,
+// and a search that never turns back along the passage it came by visits
+// no cell twice.
+void MarkSolution(Triangle** array, const int32_t* passages, int32_t start, int32_t goal) {
+  // Breadth first: the cells of one round do not wait for each other, so
+  // their entries are fetched side by side. Each entry keeps the entry it
+  // was reached from.
+  struct Reached {
+    int32_t cell, from;  // from: an earlier entry, -1 for the start
+  };
+  std::vector<Reached> reached;
+  reached.push_back({start, -1});
+  size_t i = 0;
+  for (; reached[i].cell != goal; ++i) {
+    int32_t cell = reached[i].cell;
+    int32_t back = reached[i].from < 0 ? -1 : reached[reached[i].from].cell;
+    for (int k = 0; k < 3; ++k) {
+      int32_t next = passages[3 * static_cast<size_t>(cell) + k];
+      if (next < 0 || next == back) continue;
+      __builtin_prefetch(&passages[3 * static_cast<size_t>(next)]);
+      reached.push_back({next, static_cast<int32_t>(i)});
+    }
+    if (i + 1 == reached.size()) {
+      std::fputs("No path from start to end\n", MessageStream());
+      return;
+    }
+  }
+  for (int32_t e = static_cast<int32_t>(i); e >= 0; e = reached[e].from)
+    array[reached[e].cell]->flags |= FLAG_MARK;
 }
 
 // The triangles in in-order, in one walk that both counts and lists them;
@@ -280,23 +331,22 @@ int BuildMaze(TriangleTree tree, Random* random) {
   // Indices are 32-bit, as the serial field is.
   if (n > static_cast<size_t>(INT32_MAX)) return 1;
   Triangle** array = cells.data();
-  std::vector<int32_t> neighbors(3 * n);
+  // Every entry is written by the linking.
+  std::unique_ptr<int32_t[]> neighbors(new int32_t[3 * n]);
   std::vector<uint8_t> open(n);  // the FLAG_OPEN bits carved, by cell
 
-  Ends ends = LinkNeighbors(array, n, neighbors.data());
+  Ends ends = LinkNeighbors(array, n, neighbors.get());
   ends.start->flags |= FLAG_END;
   ends.goal->flags |= FLAG_END;
+  int32_t start = ends.start->serial, goal = ends.goal->serial;  // still their positions
 
   int32_t root;
-  if (CarvePassages(array, n, neighbors.data(), open.data(), &root, random) != 0) return 1;
+  if (CarvePassages(array, n, neighbors.get(), open.data(), &root, random) != 0) return 1;
   // No FLAG_MARK to clear before the route: the linking cleared every flag
   // and carving sets passages only.
-  for (size_t i = 0; i < n; ++i) {
-    array[i]->flags |= open[i];
-    array[i]->serial = root;
-  }
-  MarkSolution(ends.start, ends.goal);
-  AssignWalls(array, n);
+  SetPassagesAndWalls(array, n, neighbors.get(), open.data(), root);
+  KeepPassages(n, neighbors.get(), open.data());
+  MarkSolution(array, neighbors.get(), start, goal);
   return 0;
 }
 

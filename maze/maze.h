@@ -23,7 +23,3 @@ int CreateMaze(TriangleTree tree, Random* random);
 // over edges 0, 1, 2 and uses FLAG_MARK as its visited mark; it returns false
 // at once for no triangle or a marked one.
 bool MarkPath(Triangle* t, const Triangle* target);
-
-// Sets the wall bit of every closed edge on exactly one of its triangles: the
-// later of the two in array order, or the only one on the boundary.
-void AssignWalls(Triangle** array, size_t n);

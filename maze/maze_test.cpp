@@ -424,6 +424,87 @@ TEST(Maze, StackedCellsLinkAsTheirVertexListsSay) {
   }
 }
 
+namespace {
+
+// The walls as one sweep in array order leaves them: each cell draws its
+// closed edges and takes the wall off every edge of the neighbour there that
+// links back to it. Returns the wall bits by cell.
+std::vector<uint32_t> SweptWalls(const std::vector<Triangle*>& cells) {
+  std::map<const Triangle*, uint32_t> flags;
+  for (const Triangle* t : cells) flags[t] = t->flags & ~(FLAG_WALL0 | FLAG_WALL1 | FLAG_WALL2);
+  for (const Triangle* t : cells) {
+    for (int k = 0; k < 3; ++k) {
+      if (flags[t] & kOpenFlag[k]) continue;
+      flags[t] |= kWallFlag[k];
+      const Triangle* n = t->neighbor[k];
+      if (n == nullptr) continue;
+      for (int m = 0; m < 3; ++m)
+        if (n->neighbor[m] == t) flags[n] &= ~kWallFlag[m];
+    }
+  }
+  std::vector<uint32_t> walls;
+  for (const Triangle* t : cells)
+    walls.push_back(flags[t] & (FLAG_WALL0 | FLAG_WALL1 | FLAG_WALL2));
+  return walls;
+}
+
+std::vector<uint32_t> WallsOf(const std::vector<Triangle*>& cells) {
+  std::vector<uint32_t> walls;
+  for (const Triangle* t : cells)
+    walls.push_back(t->flags & (FLAG_WALL0 | FLAG_WALL1 | FLAG_WALL2));
+  return walls;
+}
+
+}  // namespace
+
+TEST(Maze, WallsAreThoseOfASweepInArrayOrder) {
+  // Overlapping cells, where links and passages can run one way only, and a
+  // mesh large enough to get its walls in ranges side by side.
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    // Twins on a b c: the newer links to the older on all three edges, the
+    // older back on a c alone (a b and b c lead to older cells), so their
+    // one passage leaves two closed edges on the newer cell with nothing
+    // closed on the other side: the newer one draws both.
+    HandMesh m;
+    Point* a = m.P(0, 0);
+    Point* b = m.P(10, 0);
+    Point* c = m.P(5, 10);
+    Triangle* older = m.T(a, b, c);
+    m.T(a, b, m.P(5, -10));
+    m.T(b, c, m.P(15, 10));
+    Triangle* newer = m.T(b, c, a);
+    m.Create(seed);
+    ASSERT_EQ(m.result, 0) << m.err;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(newer->neighbor[k], older);
+    EXPECT_EQ(WallsOf(m.cells), SweptWalls(m.cells)) << "twins, seed " << seed;
+    for (int count : {3, 8, 30}) {
+      // Cells on one edge, in both orientations, their apexes on four
+      // points: many share all three points.
+      HandMesh s;
+      Point* p = s.P(0, 0);
+      Point* q = s.P(10, 0);
+      Point* apexes[] = {s.P(5, 10), s.P(4, -10), s.P(6, 20), s.P(5, -20)};
+      for (int i = 0; i < count; ++i) {
+        Point* apex = apexes[(i * 7 + seed) % 4];
+        if (i % 3 == 0)
+          s.T(p, q, apex);
+        else
+          s.T(q, p, apex);
+      }
+      s.Create(seed);
+      ASSERT_EQ(s.result, 0) << s.err;
+      EXPECT_EQ(WallsOf(s.cells), SweptWalls(s.cells)) << count << " cells, seed " << seed;
+    }
+  }
+  Maze m;
+  m.bounds = {0, 0, 1000, 1000};
+  UniformGrid(&m.points, &m.bounds, 182, 182);
+  m.Build(3);
+  ASSERT_EQ(m.result, 0);
+  ASSERT_GT(m.cells.size(), 65536u);
+  EXPECT_EQ(WallsOf(m.cells), SweptWalls(m.cells));
+}
+
 TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
   // Memory runs out at the first allocation, then the second, and so on:
   // every time the result is 1 without a message, until enough are allowed
@@ -502,4 +583,95 @@ TEST(Maze, EndsOfALargeMeshFollowTheRule) {
       (std::vector<const Triangle*>{
           std::min(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); }),
           std::max(start, goal, [&](auto a, auto b) { return m.IndexOf(a) < m.IndexOf(b); })}));
+}
+
+namespace {
+
+// The carving as a plain union-find that hangs T's root under N's: the
+// order of draws and merges every maze depends on.
+struct Carved {
+  std::vector<uint8_t> open;
+  int32_t root = -1;
+  uint32_t state = 0;  // the generator's, after
+};
+
+Carved CarveByTheRule(const std::vector<int32_t>& neighbors, uint32_t seed) {
+  size_t n = neighbors.size() / 3;
+  Carved c;
+  c.open.assign(n, 0);
+  std::vector<int32_t> parent(n), order(n);
+  for (size_t i = 0; i < n; ++i) parent[i] = order[i] = static_cast<int32_t>(i);
+  auto find = [&](int32_t i) {
+    while (parent[i] != i) i = parent[i];
+    return i;
+  };
+  Random random;
+  SeedRandom(&random, seed);
+  auto below = [&] {
+    size_t r = static_cast<size_t>(NextRandom(&random));
+    return r < n ? r : r % n;
+  };
+  size_t components = n;
+  while (components > 1) {
+    for (size_t s = 0; s < 4 * n; ++s) {
+      size_t a = below(), b = below();
+      while (b == a) b = below();
+      std::swap(order[a], order[b]);
+    }
+    for (int32_t t : order) {
+      const int32_t* nb = &neighbors[3 * static_cast<size_t>(t)];
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        int k = NextRandom(&random) % 3;
+        while (nb[k] < 0) k = NextRandom(&random) % 3;
+        int32_t rt = find(t), rn = find(nb[k]);
+        if (rt == rn) continue;
+        parent[rt] = rn;
+        --components;
+        c.open[t] |= kOpenFlag[k];
+        const int32_t* back = &neighbors[3 * static_cast<size_t>(nb[k])];
+        for (int m = 0; m < 3; ++m)
+          if (back[m] == t) {
+            c.open[nb[k]] |= kOpenFlag[m];
+            break;
+          }
+        break;
+      }
+    }
+  }
+  c.root = find(0);
+  c.state = random.state;
+  return c;
+}
+
+}  // namespace
+
+TEST(Carve, DrawsAndMergesAsThePlainRule) {
+  // Small meshes and one large enough for the groups to be counted beside
+  // the first shuffle; the passages, the root every serial gets and the
+  // generator's state afterwards all as the plain rule has them.
+  for (int side : {6, 31, 190}) {
+    Maze m;
+    m.bounds = {0, 0, 1000, 1000};
+    ASSERT_EQ(UniformGrid(&m.points, &m.bounds, side, side), 0);
+    m.Build(1);  // links the neighbours
+    ASSERT_EQ(m.result, 0);
+    std::map<const Triangle*, int32_t> index;
+    for (size_t i = 0; i < m.cells.size(); ++i) index[m.cells[i]] = static_cast<int32_t>(i);
+    std::vector<int32_t> neighbors;
+    for (const Triangle* t : m.cells)
+      for (const Triangle* nb : t->neighbor) neighbors.push_back(nb ? index[nb] : -1);
+    for (uint32_t seed : {1u, 77u}) {
+      Carved want = CarveByTheRule(neighbors, seed);
+      std::vector<uint8_t> open(m.cells.size(), 0);
+      int32_t root = -1;
+      Random random;
+      SeedRandom(&random, seed);
+      ASSERT_EQ(CarvePassages(m.cells.data(), m.cells.size(), neighbors.data(), open.data(), &root,
+                              &random),
+                0);
+      EXPECT_EQ(open, want.open) << side << " " << seed;
+      EXPECT_EQ(root, want.root) << side << " " << seed;
+      EXPECT_EQ(random.state, want.state) << side << " " << seed;
+    }
+  }
 }

@@ -3,22 +3,104 @@
 #include <algorithm>
 #include <new>
 
+#include "core/parallel.h"
 #include "core/point_list.h"
 
 namespace {
 
-void Collect(Triangle* t, void* context) {
-  Drawing* d = static_cast<Drawing*>(context);
-  uint32_t f = t->flags;
-  if ((f & FLAG_MARK) && !(f & FLAG_END))
-    for (int i = 0; i < 3; ++i) d->solution.push_back(t->vertex[i]->index);
-  for (int k = 0; k < 3; ++k) {
-    if (!(f & kWallFlag[k])) continue;
-    d->walls.push_back(t->vertex[EdgeTable.first[k]]->index);
-    d->walls.push_back(t->vertex[EdgeTable.second[k]]->index);
+constexpr uint32_t kDrawnFlags = FLAG_WALL0 | FLAG_WALL1 | FLAG_WALL2 | FLAG_MARK | FLAG_END;
+
+// The cells that draw anything, in in-order. May throw bad_alloc.
+void ListDrawnCells(TriangleTree tree, std::vector<const Triangle*>* cells) {
+  ForEachTriangle(
+      tree,
+      [](Triangle* t, void* c) {
+        if (t->flags & kDrawnFlags) static_cast<std::vector<const Triangle*>*>(c)->push_back(t);
+      },
+      cells);
+}
+
+// How many numbers each part of the cells adds to each list.
+struct StrokeCounts {
+  size_t solution = 0, walls = 0, ends = 0;
+};
+
+StrokeCounts CountStrokes(const Triangle* const* cells, size_t count) {
+  StrokeCounts c;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t f = cells[i]->flags;
+    if ((f & FLAG_MARK) && !(f & FLAG_END)) c.solution += 3;
+    c.walls += 2 * (!!(f & FLAG_WALL0) + !!(f & FLAG_WALL1) + !!(f & FLAG_WALL2));
+    if (f & FLAG_END) c.ends += 3;
   }
-  if (f & FLAG_END)
-    for (int i = 0; i < 3; ++i) d->ends.push_back(t->vertex[i]->index);
+  return c;
+}
+
+// Writes the cells' strokes by vertex index from the positions at.
+void WriteStrokes(const Triangle* const* cells, size_t count, StrokeCounts at, Drawing* d) {
+  for (size_t i = 0; i < count; ++i) {
+    const Triangle* t = cells[i];
+    uint32_t f = t->flags;
+    if ((f & FLAG_MARK) && !(f & FLAG_END))
+      for (int v = 0; v < 3; ++v) d->solution[at.solution++] = t->vertex[v]->index;
+    for (int k = 0; k < 3; ++k) {
+      if (!(f & kWallFlag[k])) continue;
+      d->walls[at.walls++] = t->vertex[EdgeTable.first[k]]->index;
+      d->walls[at.walls++] = t->vertex[EdgeTable.second[k]]->index;
+    }
+    if (f & FLAG_END)
+      for (int v = 0; v < 3; ++v) d->ends[at.ends++] = t->vertex[v]->index;
+  }
+}
+
+// Below this many cells that draw one thread collects them all; below this
+// many points the tree is walked before they are numbered, not meanwhile.
+constexpr size_t kCellsInParallel = 16384;
+constexpr size_t kPointsInParallel = 16384;
+
+// The cells' strokes in d, in their order: counted, then written in ranges
+// side by side on a large maze (reading a vertex's index is a fetch from
+// anywhere in memory), each range from where the ones before it end. May
+// throw bad_alloc.
+void CollectStrokes(const std::vector<const Triangle*>& cells, Drawing* d) {
+  size_t n = cells.size();
+  unsigned parts = PartCount(n, kCellsInParallel);
+  std::vector<StrokeCounts> from(parts + 1);
+  RunParts(parts, [&](unsigned p) {
+    size_t begin = n * p / parts, end = n * (p + 1) / parts;
+    from[p + 1] = CountStrokes(cells.data() + begin, end - begin);
+  });
+  for (unsigned p = 0; p < parts; ++p) {
+    from[p + 1].solution += from[p].solution;
+    from[p + 1].walls += from[p].walls;
+    from[p + 1].ends += from[p].ends;
+  }
+  d->solution.resize(from[parts].solution);
+  d->walls.resize(from[parts].walls);
+  d->ends.resize(from[parts].ends);
+  RunParts(parts, [&](unsigned p) {
+    size_t begin = n * p / parts, end = n * (p + 1) / parts;
+    WriteStrokes(cells.data() + begin, end - begin, from[p], d);
+  });
+}
+
+// Numbers the points and lists the used ones' coordinates (there are used
+// of them) in d, widening box to them. May throw bad_alloc.
+void ListVertices(Point* points, size_t used, Drawing* d, Bounds* box) {
+  NumberPoints(points);
+  // Room made once, since growing copies and first touches every page
+  // again.
+  d->x.reserve(used);
+  d->y.reserve(used);
+  for (const Point* p = points; p != nullptr; p = p->next) {
+    if (p->index < 0) continue;
+    d->x.push_back(p->x);
+    d->y.push_back(p->y);
+    box->minx = std::min(box->minx, p->x);
+    box->maxx = std::max(box->maxx, p->x);
+    box->miny = std::min(box->miny, p->y);
+    box->maxy = std::max(box->maxy, p->y);
+  }
 }
 
 }  // namespace
@@ -26,20 +108,26 @@ void Collect(Triangle* t, void* context) {
 int BuildDrawing(TriangleTree tree, Point* points, const Bounds& bounds, Drawing* out) {
   try {
     *out = Drawing{};
-    NumberPoints(points);
     Bounds box = {std::min(bounds.minx, bounds.maxx), std::min(bounds.miny, bounds.maxy),
                   std::max(bounds.minx, bounds.maxx), std::max(bounds.miny, bounds.maxy)};
-    for (const Point* p = points; p != nullptr; p = p->next) {
-      if (p->index < 0) continue;
-      out->x.push_back(p->x);
-      out->y.push_back(p->y);
-      box.minx = std::min(box.minx, p->x);
-      box.maxx = std::max(box.maxx, p->x);
-      box.miny = std::min(box.miny, p->y);
-      box.maxy = std::max(box.maxy, p->y);
-    }
+    // The points are numbered while the tree is walked: the walk reads no
+    // vertex, and the cells' vertex indices are read once both are done.
+    size_t used = 0;  // the points NumberPoints numbers
+    for (const Point* p = points; p != nullptr; p = p->next) used += p->triangles != nullptr;
+    std::vector<const Triangle*> cells;
+    char exhausted[2] = {0, 0};
+    unsigned parts = PartCount(used, kPointsInParallel) > 1 ? 2 : 1;
+    RunParts(parts, [&](unsigned p) {
+      try {
+        if (p == 0) ListDrawnCells(tree, &cells);
+        if (p == 1 || parts == 1) ListVertices(points, used, out, &box);
+      } catch (const std::bad_alloc&) {
+        exhausted[p] = 1;
+      }
+    });
+    if (exhausted[0] || exhausted[1]) return 1;
     out->box = box;
-    ForEachTriangle(tree, Collect, out);
+    CollectStrokes(cells, out);
     return 0;
   } catch (const std::bad_alloc&) {
     return 1;

@@ -33,7 +33,9 @@ void AppendNumber(std::string* out, double x) {
   out->append(digits, Format(digits, digits + sizeof digits, x));
 }
 
-void AppendNumber(std::string* out, double x, NumberCache* cache) {
+static_assert(sizeof(NumberCache::Slot::text) <= kNumberRoom, "a slot's text fits the room");
+
+char* WriteNumber(char* out, double x, NumberCache* cache) {
   if (cache->slots.empty()) cache->slots.assign(kSlots, NumberCache::Slot{0, 0, {}});
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
@@ -43,5 +45,12 @@ void AppendNumber(std::string* out, double x, NumberCache* cache) {
     slot.length =
         static_cast<uint8_t>(Format(slot.text, slot.text + sizeof slot.text, x) - slot.text);
   }
-  out->append(slot.text, slot.length);
+  // The whole slot, whatever its length: a copy of fixed size is cheaper.
+  std::memcpy(out, slot.text, sizeof slot.text);
+  return out + slot.length;
+}
+
+void AppendNumber(std::string* out, double x, NumberCache* cache) {
+  char text[kNumberRoom];
+  out->append(text, WriteNumber(text, x, cache));
 }

@@ -24,3 +24,10 @@ struct NumberCache {
 
 // AppendNumber through the cache; the text is the same.
 void AppendNumber(std::string* out, double x, NumberCache* cache);
+
+// Room enough for any number's text.
+constexpr size_t kNumberRoom = 24;
+
+// Writes the text of x through the cache at out, which has room for
+// kNumberRoom bytes, and returns its end.
+char* WriteNumber(char* out, double x, NumberCache* cache);

@@ -1,11 +1,13 @@
 #include "output/postscript.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "output/caption.h"
 #include "output/number_format.h"
+#include "output/text_parts.h"
 
 namespace {
 
@@ -20,53 +22,60 @@ const char kChunkedLookup[] =
     "\t2 copy x 3 -1 roll get exch get\n"
     "\t3 1 roll y 3 -1 roll get exch get\n} def\n";
 
-void WriteArray(const char* name, const std::vector<double>& values, NumberCache* numbers,
-                Sink* s) {
+// Room for the text of any vertex index.
+constexpr size_t kIndexRoom = 11;
+
+// The numbers of an array, one per line. Past the limit the array is built
+// and stored a chunk at a time, so that no array and no run of the operand
+// stack is longer than the limit: each chunk's first number is preceded by
+// the end of the chunk before it and its own beginning.
+void WriteArray(const char* name, const std::vector<double>& values, TextParts* parts, Sink* s) {
   size_t n = values.size();
-  if (n <= kPostScriptArrayLimit) {
-    s->buffer += "/";
-    s->buffer += name;
-    s->buffer += " [\n";
-    for (double v : values) {
-      AppendNumber(&s->buffer, v, numbers);
-      s->buffer += '\n';
-      SinkMaybeFlush(s);
-    }
-    s->buffer += "] def\n";
-    return;
-  }
-  // Each chunk is built and stored in turn, so no array and no run of the
-  // operand stack is longer than the limit.
-  size_t chunks = (n + kPostScriptArrayLimit - 1) / kPostScriptArrayLimit;
+  bool chunked = n > kPostScriptArrayLimit;
   s->buffer += "/";
   s->buffer += name;
-  s->buffer += " ";
-  AppendInt(&s->buffer, static_cast<int64_t>(chunks));
-  s->buffer += " array def\n";
-  for (size_t c = 0; c < chunks; ++c) {
-    s->buffer += name;
+  if (chunked) {
     s->buffer += " ";
-    AppendInt(&s->buffer, static_cast<int64_t>(c));
+    AppendInt(&s->buffer,
+              static_cast<int64_t>((n + kPostScriptArrayLimit - 1) / kPostScriptArrayLimit));
+    s->buffer += " array def\n";
+  } else {
     s->buffer += " [\n";
-    size_t end = std::min(n, (c + 1) * kPostScriptArrayLimit);
-    for (size_t k = c * kPostScriptArrayLimit; k < end; ++k) {
-      AppendNumber(&s->buffer, values[k], numbers);
-      s->buffer += '\n';
-      SinkMaybeFlush(s);
-    }
-    s->buffer += "] put\n";
   }
+  AppendItems(s, n, parts, [&](size_t begin, size_t end, std::string* out, NumberCache* cache) {
+    for (size_t k = begin; k < end; ++k) {
+      if (chunked && k % kPostScriptArrayLimit == 0) {
+        if (k > 0) *out += "] put\n";
+        *out += name;
+        *out += ' ';
+        AppendInt(out, static_cast<int64_t>(k / kPostScriptArrayLimit));
+        *out += " [\n";
+      }
+      char line[kNumberRoom + 1];
+      char* end_of_line = WriteNumber(line, values[k], cache);
+      *end_of_line++ = '\n';
+      out->append(line, end_of_line);
+    }
+  });
+  s->buffer += chunked ? "] put\n" : "] def\n";
 }
 
-void WriteCells(const std::vector<int32_t>& cells, Sink* s) {
-  for (size_t i = 0; i < cells.size(); i += 3) {
-    for (int k = 0; k < 3; ++k) {
-      AppendInt(&s->buffer, cells[i + k]);
-      s->buffer += ' ';
-    }
-    s->buffer += "t\n";
-    SinkMaybeFlush(s);
-  }
+// Cells drawn with the procedure t, three vertex indices each.
+void WriteCells(const std::vector<int32_t>& cells, TextParts* parts, Sink* s) {
+  AppendItems(s, cells.size() / 3, parts,
+              [&](size_t begin, size_t end, std::string* out, NumberCache*) {
+                for (size_t i = begin; i < end; ++i) {
+                  char line[3 * kIndexRoom + 5];
+                  char* at = line;
+                  for (int k = 0; k < 3; ++k) {
+                    at = std::to_chars(at, at + kIndexRoom, cells[3 * i + k]).ptr;
+                    *at++ = ' ';
+                  }
+                  *at++ = 't';
+                  *at++ = '\n';
+                  out->append(line, at);
+                }
+              });
 }
 
 // The page size and transform of a sized page. setpagedevice resets the
@@ -114,26 +123,33 @@ void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solutio
   sink->buffer += kProcedures;
 
   sink->buffer += "\n% Vertices\n";
-  NumberCache numbers;
-  WriteArray("x", d.x, &numbers, sink);
-  WriteArray("y", d.y, &numbers, sink);
+  TextParts parts;
+  WriteArray("x", d.x, &parts, sink);
+  WriteArray("y", d.y, &parts, sink);
 
   if (with_solution) {
     sink->buffer += "\n% Solution\n0.65 0.85 1 setrgbcolor\n";
-    WriteCells(d.solution, sink);
+    WriteCells(d.solution, &parts, sink);
   }
 
   sink->buffer += "\n% Maze\n0 setgray\n";
-  for (size_t i = 0; i < d.walls.size(); i += 2) {
-    AppendInt(&sink->buffer, d.walls[i]);
-    sink->buffer += ' ';
-    AppendInt(&sink->buffer, d.walls[i + 1]);
-    sink->buffer += " e\n";
-    SinkMaybeFlush(sink);
-  }
+  const std::vector<int32_t>& walls = d.walls;
+  AppendItems(sink, walls.size() / 2, &parts,
+              [&](size_t begin, size_t end, std::string* out, NumberCache*) {
+                for (size_t i = begin; i < end; ++i) {
+                  char line[2 * kIndexRoom + 4];
+                  char* at = std::to_chars(line, line + kIndexRoom, walls[2 * i]).ptr;
+                  *at++ = ' ';
+                  at = std::to_chars(at, at + kIndexRoom, walls[2 * i + 1]).ptr;
+                  *at++ = ' ';
+                  *at++ = 'e';
+                  *at++ = '\n';
+                  out->append(line, at);
+                }
+              });
 
   sink->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
-  WriteCells(d.ends, sink);
+  WriteCells(d.ends, &parts, sink);
   if (!d.caption.empty()) WriteCaption(d, layout, sink);
   sink->buffer += "showpage\n";
 }

@@ -192,3 +192,112 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   EXPECT_TRUE(unsolved.solution.empty());
   EXPECT_EQ(unsolved.ends.size(), 2u);
 }
+
+TEST(PostScript, LongSectionsAreWrittenInOrderToFilesAndMemory) {
+  // Long enough for the vertex arrays to come in chunks and for every
+  // section to be formatted in parts: each number and line where one pass
+  // in order puts it, whether the page stays in memory or goes to a file.
+  Drawing d;
+  Random random;
+  SeedRandom(&random, 11);
+  const size_t vertices = 3 * kPostScriptArrayLimit + 1234;
+  for (size_t k = 0; k < vertices; ++k) {
+    // Repeated values (the cache's hits), whole numbers and long decimals.
+    double x = k % 5 == 0 ? static_cast<double>(k % 977) * 4.004004004
+                          : (NextRandom(&random) - 16384) / (1.0 + NextRandom(&random));
+    d.x.push_back(k % 7 == 0 ? std::round(x) : x);
+    d.y.push_back(x * 1e-3 + static_cast<double>(k % 13));
+  }
+  for (size_t i = 0; i < 150000; ++i) {
+    d.walls.push_back(static_cast<int32_t>(i * 7919 % vertices));
+    d.walls.push_back(static_cast<int32_t>(i * 104729 % vertices));
+  }
+  for (size_t i = 0; i < 3 * 50000; ++i) d.solution.push_back(static_cast<int32_t>(i % vertices));
+  d.ends = {1, 2, 3, 4, 5, 6};
+  d.box = {0, 0, 1000, 1000};
+
+  auto array = [&](const char* name, const std::vector<double>& values) {
+    std::string text = std::string("/") + name + " 4 array def\n";
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k % kPostScriptArrayLimit == 0) {
+        if (k > 0) text += "] put\n";
+        text += std::string(name) + " " + std::to_string(k / kPostScriptArrayLimit) + " [\n";
+      }
+      text += Printf(values[k]) + "\n";
+    }
+    return text + "] put\n";
+  };
+  std::string cells;
+  for (size_t i = 0; i < d.solution.size(); i += 3)
+    cells += std::to_string(d.solution[i]) + " " + std::to_string(d.solution[i + 1]) + " " +
+             std::to_string(d.solution[i + 2]) + " t\n";
+  std::string walls;
+  for (size_t i = 0; i < d.walls.size(); i += 2)
+    walls += std::to_string(d.walls[i]) + " " + std::to_string(d.walls[i + 1]) + " e\n";
+  const std::string want = "\n% Vertices\n" + array("x", d.x) + array("y", d.y) +
+                           "\n% Solution\n0.65 0.85 1 setrgbcolor\n" + cells +
+                           "\n% Maze\n0 setgray\n" + walls +
+                           "\n% Goal\n1 0 0 setrgbcolor\n1 2 3 t\n4 5 6 t\nshowpage\n";
+
+  PageLayout layout = LayOutPage(PageOptions{}, d.box);
+  Sink memory;
+  ASSERT_EQ(WritePostScript(d, layout, true, &memory), 0);
+  const std::string& page = memory.buffer;
+  size_t at = page.find("\n% Vertices\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(page.compare(at, std::string::npos, want) == 0);
+
+  Sink file;
+  file.file = std::tmpfile();
+  ASSERT_NE(file.file, nullptr);
+  ASSERT_EQ(WritePostScript(d, layout, true, &file), 0);
+  std::rewind(file.file);
+  std::string written(SinkOffset(file), '\0');
+  EXPECT_EQ(std::fread(&written[0], 1, written.size(), file.file), written.size());
+  std::fclose(file.file);
+  EXPECT_TRUE(written == page);
+}
+
+TEST(Drawing, ALargeMazeDrawsItsCellsInInOrder) {
+  // Large enough for the strokes to be collected in ranges side by side.
+  Made m;
+  m.bounds = {0, 0, 1000, 1000};
+  ASSERT_EQ(UniformGrid(&m.points, &m.bounds, 190, 190), 0);
+  ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
+  Random random;
+  SeedRandom(&random, 4);
+  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  Drawing d;
+  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &d), 0);
+  ASSERT_GT(CountTriangles(m.tree), 65536u);
+
+  Drawing want;
+  for (const Point* p = m.points; p != nullptr; p = p->next) {
+    if (p->triangles == nullptr) continue;
+    EXPECT_EQ(p->index, static_cast<int32_t>(want.x.size()));
+    want.x.push_back(p->x);
+    want.y.push_back(p->y);
+  }
+  ForEachTriangle(
+      m.tree,
+      [](Triangle* t, void* c) {
+        Drawing* w = static_cast<Drawing*>(c);
+        auto cell = [t](std::vector<int32_t>* to) {
+          for (const Point* v : t->vertex) to->push_back(v->index);
+        };
+        if ((t->flags & FLAG_MARK) && !(t->flags & FLAG_END)) cell(&w->solution);
+        for (int k = 0; k < 3; ++k)
+          if (t->flags & kWallFlag[k]) {
+            w->walls.push_back(t->vertex[EdgeTable.first[k]]->index);
+            w->walls.push_back(t->vertex[EdgeTable.second[k]]->index);
+          }
+        if (t->flags & FLAG_END) cell(&w->ends);
+      },
+      &want);
+  EXPECT_EQ(d.x, want.x);
+  EXPECT_EQ(d.y, want.y);
+  EXPECT_EQ(d.solution, want.solution);
+  EXPECT_EQ(d.walls, want.walls);
+  EXPECT_EQ(d.ends, want.ends);
+  EXPECT_FALSE(d.solution.empty());
+}

@@ -3,13 +3,32 @@
 #include <charconv>
 #include <cstdio>
 
+namespace {
+
+// Hands bytes to the file; after a failed write, later bytes are dropped.
+void WriteOut(Sink* sink, const std::string& bytes) {
+  if (!sink->failed && !bytes.empty() &&
+      std::fwrite(bytes.data(), 1, bytes.size(), sink->file) != bytes.size())
+    sink->failed = true;
+  sink->flushed += bytes.size();
+}
+
+}  // namespace
+
 void SinkFlush(Sink* sink) {
   if (sink->file == nullptr) return;
-  if (!sink->failed && !sink->buffer.empty() &&
-      std::fwrite(sink->buffer.data(), 1, sink->buffer.size(), sink->file) != sink->buffer.size())
-    sink->failed = true;
-  sink->flushed += sink->buffer.size();
+  WriteOut(sink, sink->buffer);
   sink->buffer.clear();
+}
+
+void SinkAppend(Sink* sink, const std::string& text) {
+  if (sink->file == nullptr || text.size() < kSinkBlock) {
+    sink->buffer += text;
+    SinkMaybeFlush(sink);
+    return;
+  }
+  SinkFlush(sink);
+  WriteOut(sink, text);
 }
 
 int SinkFinish(Sink* sink) {

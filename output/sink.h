@@ -3,6 +3,7 @@
 // call SinkMaybeFlush now and then; nothing here is shared between sinks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,13 +15,20 @@ struct Sink {
   bool failed = false;   // a write failed; later bytes are dropped
 };
 
+// The buffer is handed to the file in blocks of at least this many bytes.
+constexpr size_t kSinkBlock = 1u << 16;
+
 // Hands the buffer to the file (when there is one) and empties it.
 void SinkFlush(Sink* sink);
 
 // Flushes once the buffer has grown past a block.
 inline void SinkMaybeFlush(Sink* sink) {
-  if (sink->file != nullptr && sink->buffer.size() >= (1u << 16)) SinkFlush(sink);
+  if (sink->file != nullptr && sink->buffer.size() >= kSinkBlock) SinkFlush(sink);
 }
+
+// Appends text. A text of a block or more goes to the file (when there is
+// one) straight after the buffer, without being copied into it.
+void SinkAppend(Sink* sink, const std::string& text);
 
 // Flushes the buffer and the file. Returns 0, or 1 when any write failed.
 int SinkFinish(Sink* sink);
