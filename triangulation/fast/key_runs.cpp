@@ -194,7 +194,8 @@ void Grow(KeyRun* run) {
     run->head = 0;
     return;
   }
-  uint32_t capacity = run->capacity < 4 ? 4 : 2 * run->capacity;
+  // Most keys of scattered or curved points hold one triangle at a time.
+  uint32_t capacity = run->capacity == 0 ? 1 : 2 * run->capacity;
   void* bigger = std::realloc(run->entries, capacity * sizeof(RunEntry));
   if (bigger == nullptr) throw std::bad_alloc();
   run->entries = static_cast<RunEntry*>(bigger);
