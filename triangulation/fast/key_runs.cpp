@@ -186,6 +186,17 @@ void Compact(const KeyRuns* runs, KeyRun* run) {
 
 // Room for one more entry at the back of run.
 void Grow(KeyRun* run) {
+  if (run->capacity == 0) {
+    if (run->size == 0) return;  // the record holds one
+    // A second triangle: the first moves into an array.
+    auto* array = static_cast<RunEntry*>(std::malloc(2 * sizeof(RunEntry)));
+    if (array == nullptr) throw std::bad_alloc();
+    array[0].seq = run->oldest;
+    array[0].triangle = run->single;
+    run->entries = array;
+    run->capacity = 2;
+    return;
+  }
   if (run->size < run->capacity) return;
   if (run->head > 0 && run->head >= run->size / 2) {  // the gone front makes room
     std::memmove(run->entries, run->entries + run->head,
@@ -194,8 +205,7 @@ void Grow(KeyRun* run) {
     run->head = 0;
     return;
   }
-  // Most keys of scattered or curved points hold one triangle at a time.
-  uint32_t capacity = run->capacity == 0 ? 1 : 2 * run->capacity;
+  uint32_t capacity = 2 * run->capacity;
   void* bigger = std::realloc(run->entries, capacity * sizeof(RunEntry));
   if (bigger == nullptr) throw std::bad_alloc();
   run->entries = static_cast<RunEntry*>(bigger);
@@ -205,7 +215,8 @@ void Grow(KeyRun* run) {
 }  // namespace
 
 void FreeKeyRuns(KeyRuns* runs) {
-  for (KeyRun& run : runs->runs) std::free(run.entries);
+  for (KeyRun& run : runs->runs)
+    if (run.capacity != 0) std::free(run.entries);
   std::vector<KeyRun>().swap(runs->runs);
   std::vector<uint32_t>().swap(runs->free_runs);
   std::vector<KeyRuns::Slot>().swap(runs->slots);
@@ -263,9 +274,14 @@ uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
   if (id == kNoRun) id = NewRun(runs, t->key, slot);
   KeyRun& run = runs->runs[id];
   Grow(&run);
-  RunEntry& e = run.entries[run.size++];
-  e.seq = seq;
-  e.triangle = t;
+  if (run.capacity == 0) {
+    run.single = t;
+    run.size = 1;
+  } else {
+    RunEntry& e = run.entries[run.size++];
+    e.seq = seq;
+    e.triangle = t;
+  }
   run.newest = seq;
   if (run.live++ == 0) run.last_prio = run.oldest = seq;
   SetAlive(runs, seq, true);
@@ -338,5 +354,5 @@ const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_
 Triangle* RunsAny(const KeyRuns* runs) {
   if (runs->first == kNoRun) return nullptr;
   const KeyRun& run = runs->runs[runs->first];
-  return run.entries[run.size - 1].triangle;
+  return run.capacity == 0 ? run.single : run.entries[run.size - 1].triangle;
 }

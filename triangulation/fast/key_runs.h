@@ -41,8 +41,13 @@ struct alignas(64) KeyRun {
   uint64_t newest;
   // Oldest first, each one living or gone (KeyRuns::alive); the entries at
   // head and at the back are living. Kept when the run goes, for the run
-  // that takes its number next.
-  RunEntry* entries;
+  // that takes its number next. While capacity is 0 there is no array: the
+  // run holds at most one triangle, single, whose seq is oldest (keys of
+  // curved or scattered points mostly hold one triangle at a time).
+  union {
+    RunEntry* entries;
+    Triangle* single;
+  };
   uint32_t size, capacity;
   uint32_t head;        // entries before it are gone
   uint32_t live;        // living triangles
@@ -143,6 +148,10 @@ template <typename Visit>
 void RunsForEach(const KeyRuns* runs, Visit visit) {
   for (uint32_t r = runs->first; r != kNoRun; r = runs->runs[r].next) {
     const KeyRun& run = runs->runs[r];
+    if (run.capacity == 0) {
+      if (run.size == 1) visit(run.single, run.oldest, run.last_prio);
+      continue;
+    }
     for (size_t i = run.size; i-- > run.head;) {
       // The triangles lie all over memory: ask for those a few ahead.
       if (i >= run.head + 8) __builtin_prefetch(run.entries[i - 8].triangle);
