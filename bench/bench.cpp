@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/build_warning.h"
+#include "bench/timing.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
@@ -106,11 +107,6 @@ const Shape kShapes[] = {
        AddPoint(p, nullptr, 1e-310, 0.0);
      }},
 };
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 long PeakKb() {
   rusage u;

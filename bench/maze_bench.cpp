@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/build_warning.h"
+#include "bench/timing.h"
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
@@ -29,21 +30,6 @@
 #include "triangulation/triangulate.h"
 
 namespace {
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Figures {
-  std::vector<double> runs;
-  double Median() const {
-    std::vector<double> v = runs;
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  }
-  double Min() const { return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()); }
-};
 
 uint64_t Fnv1a(const std::string& bytes) {
   uint64_t h = 0xcbf29ce484222325u;
