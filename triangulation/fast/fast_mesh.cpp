@@ -73,11 +73,13 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
   // Every vertex lies in the domain or the outer rectangle.
   double lo = 3.0 * std::min(domain.minx, outer.minx);
   double hi = 3.0 * std::max(domain.maxx, outer.maxx);
-  // A triangle's key is about three times its points' abscissae.
+  // A triangle's key is about three times its points' abscissae: those in
+  // the domain (the others lie outside the outer rectangle).
   std::vector<double> sample;
   size_t stride = n / 65536 + 1, i = 0;
   for (const Point* p = points; p != nullptr; p = p->next, ++i)
-    if (i % stride == 0 && std::fabs(p->x) <= 0x1p300 && std::fabs(p->y) <= 0x1p300)
+    if (i % stride == 0 && p->x >= domain.minx && p->x <= domain.maxx && p->y >= domain.miny &&
+        p->y <= domain.maxy)
       sample.push_back(3.0 * p->x);
   InitKeyRuns(&m->runs, lo, hi, 2 * n + 2, sample.data(), sample.size());
 }
@@ -197,10 +199,8 @@ void MeshPrefetch(const Mesh* m, const Point* p) {
   const Point* next[3] = {nullptr, nullptr, nullptr};
   for (int i = 0; i < 3 && p != nullptr; ++i) next[i] = p = p->next;
   const WalkHints& h = m->hints;
-  auto cell = [&](const Point* q) -> const int32_t* {
-    if (q == nullptr || !(std::fabs(q->x) <= 0x1p300) || !(std::fabs(q->y) <= 0x1p300))
-      return nullptr;
-    return &h.last_in_cell[GridCell(h.grid, q->x, q->y)];
+  auto cell = [&](const Point* q) -> const int32_t* {  // any coordinates: cells clamp
+    return q == nullptr ? nullptr : &h.last_in_cell[GridCell(h.grid, q->x, q->y)];
   };
   if (const int32_t* c = cell(next[2])) __builtin_prefetch(c);
   if (const int32_t* c = cell(next[1]); c != nullptr && *c >= 0)

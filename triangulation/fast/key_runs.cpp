@@ -8,27 +8,23 @@
 
 namespace {
 
-uint64_t KeyBits(double key) { return RunKeyBits(key); }
-
-size_t Home(const KeyRuns* runs, uint64_t bits) { return RunSlotHome(runs, bits); }
-
 // The slot holding the key's bits, or the free slot where they belong.
 size_t SlotOf(const KeyRuns* runs, uint64_t bits) {
   size_t mask = runs->slots.size() - 1;
-  size_t i = Home(runs, bits);
+  size_t i = RunSlotHome(runs, bits);
   while (runs->slots[i].run != kNoRun && runs->slots[i].bits != bits) i = (i + 1) & mask;
   return i;
 }
 
 uint32_t RunOf(const KeyRuns* runs, double key) {
-  return runs->slots[SlotOf(runs, KeyBits(key))].run;
+  return runs->slots[SlotOf(runs, RunKeyBits(key))].run;
 }
 
 // Frees slot i, moving back the entries of its probe sequence that follow.
 void FreeSlot(KeyRuns* runs, size_t i) {
   size_t mask = runs->slots.size() - 1;
   for (size_t j = (i + 1) & mask; runs->slots[j].run != kNoRun; j = (j + 1) & mask) {
-    size_t home = Home(runs, runs->slots[j].bits);
+    size_t home = RunSlotHome(runs, runs->slots[j].bits);
     // The entry at j may move to i unless its home lies cyclically in (i, j].
     bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (stays) continue;
@@ -93,7 +89,7 @@ uint32_t FirstRunAfter(const KeyRuns* runs, size_t s) {
 uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
   if (2 * (runs->used + 1) > runs->slots.size()) {
     GrowSlots(runs);
-    slot = SlotOf(runs, KeyBits(key));
+    slot = SlotOf(runs, RunKeyBits(key));
   }
   uint32_t id;
   if (!runs->free_runs.empty()) {
@@ -105,7 +101,7 @@ uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
     runs->runs.back().capacity = 0;
     id = static_cast<uint32_t>(runs->runs.size() - 1);
   }
-  runs->slots[slot] = {KeyBits(key), id};
+  runs->slots[slot] = {RunKeyBits(key), id};
   ++runs->used;
 
   // The first run of a larger key: in key's stretch, or the next used one.
@@ -155,7 +151,7 @@ void DeleteRun(KeyRuns* runs, uint32_t id) {
     runs->runs[run.next].prev = run.prev;
   else
     runs->last = run.prev;
-  FreeSlot(runs, SlotOf(runs, KeyBits(run.key)));
+  FreeSlot(runs, SlotOf(runs, RunKeyBits(run.key)));
   runs->free_runs.push_back(id);
 }
 
@@ -269,7 +265,7 @@ void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* s
 uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
   size_t word = static_cast<size_t>(seq >> 6);
   if (word >= runs->alive.size()) runs->alive.resize(std::max(2 * runs->alive.size(), word + 1));
-  size_t slot = SlotOf(runs, KeyBits(t->key));
+  size_t slot = SlotOf(runs, RunKeyBits(t->key));
   uint32_t id = runs->slots[slot].run;
   if (id == kNoRun) id = NewRun(runs, t->key, slot);
   KeyRun& run = runs->runs[id];
