@@ -284,6 +284,14 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
       {"-o m.svg --count=2x", "Option --count takes a whole number from 1 to 1000000\n"},
       {"-o m.svg --jobs -1", "Option --jobs takes a whole number from 1 to 4096\n"},
       {"--label=yes -o m.svg", "Option --label takes no value\n"},
+      // Numbered files go beside a regular file only.
+      {"--count 2 --format svg -o /dev/stdout -u 4 4",
+       "Option --count above 1 puts SVG and PNG pages in numbered files beside /dev/stdout, "
+       "which is not a regular file\n"},
+      // A refused option anywhere leaves every file uncreated.
+      {"--count 50 -o b.svg --page", "Not enough arguments\n"},
+      {"-o bad.pdf --bogus", "Unknown option --bogus; try --help\n"},
+      {"-o m.svg -x 1 2 --count 4 -x inf", "The x range must be finite numbers\n"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
@@ -301,6 +309,29 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
             "Option --count above 1 reads the point file points once per maze; a pipe gives its "
             "points once\n");
   EXPECT_FALSE(FileExists(dir + "/m.pdf"));
+
+  // A device behind a name, here a link in the folder, takes no numbered
+  // files beside it.
+  for (const char* format : {"svg", "png"}) {
+    dir = MakeScratchDir();
+    ASSERT_EQ(symlink("/dev/null", (dir + "/null." + format).c_str()), 0);
+    r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 4 4 --count 2 -o null.") + format), dir);
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.out, std::string("Option --count above 1 puts SVG and PNG pages in numbered files "
+                                 "beside null.") +
+                         format + ", which is not a regular file\n");
+    EXPECT_EQ(Listing(dir), std::string("== null.") + format + "\n") << format;
+  }
+
+  // When the k-th numbered file cannot be made, the ones made before it are
+  // removed again; a file that was there stays as it was.
+  dir = MakeScratchDir();
+  RunProgram("/bin/mkdir", {"m-3.svg"}, dir);
+  WriteFile(dir + "/m-1.svg", "old");
+  r = RunTrimazeBinary(SplitArgs("-d 1 -u 4 4 --count 5 -o m.svg"), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can not create m-3.svg\n");
+  EXPECT_EQ(Listing(dir), "== m-1.svg\nold== m-3.svg\n");
 
   // A numbered file that is a point file is refused before anything is made.
   dir = MakeScratchDir();

@@ -70,13 +70,15 @@ TEST(CommandLine, MessagesAndStatuses) {
       {"-", kHelp, "", 1},
       {"-d 1 -u 3 3 -z", kHelp, "", 1},
       {"-x 10 -5", kHelp, "", 1},
-      // Long options; an unknown one is an unknown option as before.
+      // Long options; an unknown one is named in one line.
       {"--help", kLongHelp.c_str(), "", 0},
       {"--help -z", kLongHelp.c_str(), "", 0},
       {"-z --help", kHelp, "", 1},
       {"--version", "trimaze 1.0\n", "", 0},
       {"-d 1 --version -u 3", "trimaze 1.0\n", "", 0},
-      {"--helper", kHelp, "", 1},
+      {"--helper", "Unknown option --helper; try --help\n", "", 1},
+      {"--pa=a4 -u 3 3", "Unknown option --pa; try --help\n", "", 1},
+      {"-d 1 -u 3 3 --bogus", "Unknown option --bogus; try --help\n", "", 1},
       {"--", kHelp, "", 1},
       {"--quiet=yes -u 3 3", "Option --quiet takes no value\n", "", 1},
       {"-d 1 --quiet -u 3 3", "PAGE", "", 0},
