@@ -118,7 +118,7 @@ const OptionRow kOptions[] = {
     {0, "page", 1, false, nullptr, false, "PAPER",
      "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
-     "border around the maze, in pt, in, mm or cm (default 36pt)", Margin},
+     "border around the maze, in pt, in, mm or cm (default 36pt, 72pt without --page)", Margin},
     {0, "line-width", 1, false, nullptr, false, "POINTS",
      "width of the walls in points (default: 1 drawing unit)", LineWidth},
     {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
@@ -248,15 +248,25 @@ ParseResult Margin(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+// The widest line a page can hold: the side of the largest page a vector
+// format writes.
+constexpr double kMostLineWidth = 1e7;
+
 ParseResult LineWidth(RunConfig* config, const Values& values) {
   double width;
-  if (ParseLength(values.v[0], &width) == 0 && width > 0) {
-    config->page.line_width = width;
-    config->page.line_width_given = true;
-    return kParseRun;
+  if (ParseLength(values.v[0], &width) != 0 || !(width > 0)) {
+    std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
+    return kParseFailed;
   }
-  std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
-  return kParseFailed;
+  if (width > kMostLineWidth) {
+    std::printf("Option --line-width takes a width of at most %.0f points, the side of the "
+                "largest page\n",
+                kMostLineWidth);
+    return kParseFailed;
+  }
+  config->page.line_width = width;
+  config->page.line_width_given = true;
+  return kParseRun;
 }
 
 ParseResult Dpi(RunConfig* config, const Values& values) {
@@ -593,7 +603,9 @@ int ToCount(const char* text) {
 }
 
 uint32_t ToSeed(const char* text) {
-  return static_cast<uint32_t>(static_cast<unsigned long>(std::strtol(text, nullptr, 10)));
+  // long long, which has 64 bits wherever long has 32 (WebAssembly), so that
+  // every build reads a seed alike.
+  return static_cast<uint32_t>(static_cast<unsigned long long>(std::strtoll(text, nullptr, 10)));
 }
 
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
@@ -613,7 +625,11 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
     if (SetsValueOnly(r.option) && r.option->handler(config, r.values) != kParseRun)
       return kParseFailed;
   if (!MarginLeavesRoom(config->page)) {
-    std::printf("Option --margin takes a length that leaves room on the page\n");
+    if (config->page.margin_given)
+      std::printf("Option --margin takes a length that leaves room on the page\n");
+    else
+      std::printf("Option --page takes a paper with room inside the margin of %gpt; give a "
+                  "smaller --margin\n", config->page.margin);
     return kParseFailed;
   }
   if (BookProblem(*config, readings) != 0) return kParseFailed;

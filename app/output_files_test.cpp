@@ -197,15 +197,15 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
 // for any tool, and the file being written beside it keeps its content.
 TEST(Outputs, ABrokenPipeLeavesTheOtherFileAsItWas) {
   std::string dir = MakeScratchDir();
-  WriteFile(dir + "/sol.ps", kOld);
+  WriteFile(dir + "/maze.ps", kOld);
   std::string line = std::string(TRIMAZE_BINARY) +
-                     " -d 1 -u 60 60 --count 40 -o /dev/stdout sol.ps | head -c 100 >/dev/null;"
+                     " -d 1 -u 60 60 --count 40 -o maze.ps /dev/stdout | head -c 100 >/dev/null;"
                      " exit ${PIPESTATUS[0]}";
   RunResult r = RunProgram("/usr/bin/timeout", {"60", "/bin/bash", "-c", line}, dir);
   EXPECT_EQ(r.status, 128 + SIGPIPE) << Describe(r);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadFile(dir + "/sol.ps"), kOld);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"sol.ps"});
+  EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
 }
 
 // A page goes through a temporary file beside its file, never over the
@@ -376,6 +376,8 @@ TEST(Outputs, ClosedStandardStreams) {
       {"-d 1 -u 3 3 -o maze.ps", ">&- <&-", "", 0},
       {"-d 1 -u 3 3", ">&-", "Error writing standard output\n", 1},
       {"-d 1 -u 3 3 -o /dev/stdout", ">&-", "", 1},  // "Can not create" to the closed output
+      {"--help", ">&-", "Error writing standard output\n", 1},
+      {"--version", ">&-", "Error writing standard output\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args) + " " + c.redirect);

@@ -76,6 +76,12 @@ int Run(int argc, char** argv) {
   ParseResult parsed = ParseOptions(argc, argv, &config);
   if (parsed != kParseRun) {
     int status = parsed == kParseDone ? 0 : 1;
+    // The answer to --help or --version is lost on a closed standard
+    // output, which fails as a page would.
+    if (parsed == kParseDone && ClosedAtStart(1)) {
+      std::fputs("Error writing standard output\n", stderr);
+      status = 1;
+    }
     return CloseStreams(&config) != 0 ? 1 : status;
   }
   uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));

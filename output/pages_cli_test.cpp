@@ -62,6 +62,12 @@ TEST(PagesCli, BadPageValuesAreOptionErrorsThatTouchNoFile) {
       {"--dpi 72in", nullptr},
       {"--line-width -1", "Option --line-width takes a positive width in points, e.g. 0.5\n"},
       {"--line-width 0", nullptr},
+      {"--line-width 10000000000000000000000000000000000000000",
+       "Option --line-width takes a width of at most 10000000 points, the side of the largest "
+       "page\n"},
+      // The margin the message names is the one the page would get.
+      {"--page 1x1in", "Option --page takes a paper with room inside the margin of 36pt; give a "
+                       "smaller --margin\n"},
       {"--margin 1furlong", "Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n"},
       {"--page a4 --margin 5in", "Option --margin takes a length that leaves room on the page\n"},
       {"--margin 4.25in --page letter", nullptr},
