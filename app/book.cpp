@@ -145,17 +145,22 @@ void Work(Book* book) {
   }
 }
 
-// Prints a maze's messages, each line headed by the maze's number and seed.
-void Report(int number, uint32_t seed, const std::string& messages) {
+// Prints a maze's messages, each line headed by the maze's number and seed,
+// on lines of their own beside the progress line.
+void Report(int number, uint32_t seed, const std::string& messages, Progress* progress) {
+  if (messages.empty()) return;
   std::string head = "Maze " + std::to_string(number) + ", seed " + std::to_string(seed) + ": ";
+  std::string text;
   size_t at = 0;
   while (at < messages.size()) {
     size_t end = messages.find('\n', at);
     if (end == std::string::npos) end = messages.size();
-    std::fprintf(stderr, "%s%.*s\n", head.c_str(), static_cast<int>(end - at),
-                 messages.data() + at);
+    text += head;
+    text.append(messages, at, end - at);
+    text += '\n';
     at = end + 1;
   }
+  WriteAboveProgress(progress, text);
 }
 
 // A file of pages being written: started with its first page, so that a
@@ -288,7 +293,7 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
       ++book.written;
     }
     book.freed.notify_all();
-    Report(k + 1, seed + static_cast<uint32_t>(k), m.messages);
+    Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
     if (m.status != 0) status = 1;
     if (m.made && WriteMaze(book, k, m, &files) != 0) failed = true;
     SetProgress(progress, k + 1);

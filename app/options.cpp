@@ -326,7 +326,8 @@ bool SetsValueOnly(const OptionRow* option) {
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin ||
+         h == LineWidth || h == Label;
 }
 
 const OptionRow* FindLetter(char letter) {

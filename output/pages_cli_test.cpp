@@ -107,7 +107,8 @@ TEST(PagesCli, APageTooLargeForItsFormatIsRefusedBeforeAnythingIsWritten) {
 TEST(PagesCli, TheRecipeRemakesTheSameBytes) {
   std::string dir = MakeScratchDir();
   // No -d: the seed comes from the clock and the recipe names it.
-  const char* shape = "-x 0 300 -y 0 400 -t 9 9 --page 4x6in --margin 0.25in --line-width 0.75";
+  const char* shape =
+      "-x 0 300 -y 0 400 -t 9 9 --page 4x6in --margin 0.25in --line-width 0.75 --label";
   RunResult first = RunTrimazeBinary(
       SplitArgs(std::string("--quiet -o a.svg a.pdf ") + shape + " --dpi 50"), dir);
   ASSERT_EQ(first.status, 0) << first.err;
