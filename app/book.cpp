@@ -173,6 +173,11 @@ struct PageFile {
   PdfBook pdf;
 };
 
+// The title of maze k's page (from 0), which its recipe makes.
+std::string PageTitle(int64_t k, const std::string& recipe) {
+  return "Maze " + std::to_string(k + 1) + ": " + recipe;
+}
+
 std::string BookTitle(bool with_solution) {
   return with_solution ? "Maze book with solutions" : "Maze book";
 }
@@ -188,11 +193,10 @@ int AddPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* 
       StartPostScriptBook(&f->postscript, &f->sink, m.layout.sized,
                           BookTitle(output.with_solution));
   }
-  std::string title = "Maze " + std::to_string(k + 1) + ": " + m.recipe;
   if (output.format == Format::kPdf)
-    AddPdfPage(&f->pdf, m.pdf[o], title);
+    AddPdfPage(&f->pdf, m.pdf[o], k);
   else
-    AddPostScriptPage(&f->postscript, k + 1, title, m.layout, m.bytes[o]);
+    AddPostScriptPage(&f->postscript, k + 1, PageTitle(k, m.recipe), m.layout, m.bytes[o]);
   return f->sink.failed ? 1 : 0;
 }
 
@@ -227,7 +231,11 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
     int bad = failed;
     if (!failed) {
       bad = output.format == Format::kPdf
-                ? FinishPdfBook(&f.pdf, BookTitle(output.with_solution), recipe)
+                ? FinishPdfBook(&f.pdf, BookTitle(output.with_solution), recipe,
+                                [&book](int64_t k) {
+                                  uint32_t seed = book.seed + static_cast<uint32_t>(k);
+                                  return PageTitle(k, Recipe(*book.config, seed));
+                                })
                 : FinishPostScriptBook(&f.postscript);
     }
     if (FinishPage(&f.writer, bad != 0) != 0 || bad != 0) status = 1;

@@ -3,6 +3,7 @@
 // pages, numbered files are named as promised, failures leave gaps, and
 // the options that cannot make a book are refused.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -340,4 +341,33 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Can not create p-2.svg: it is the point file p-2.svg\n");
   EXPECT_EQ(Listing(dir), "== p-2.svg\n100 100 200 200 300 100 200 400");
+}
+
+// A PDF book keeps what its outline needs in bounded memory: its peak does
+// not grow with the count times the length of the recipe (three long -i
+// paths here, some 9 kB a page).
+TEST(Book, APdfBooksMemoryDoesNotGrowWithItsTitles) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/p.txt", "100 100 200 200 300 100\n");
+  std::string path;
+  for (int k = 0; k < 1500; ++k) path += "./";
+  path += "p.txt";
+  auto peak = [&](int count) {
+    RunResult r = RunTrimazeBinary({"-d", "1", "-u", "3", "3", "-i", path, "-i", path, "-i", path,
+                                    "--count", std::to_string(count), "--jobs", "2", "-o",
+                                    "b.pdf"},
+                                   dir);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    // The largest resident size of any child so far: the runs go from small
+    // to large, so each reads its own.
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024.0;  // MB
+  };
+  double small = peak(2000);
+  double large = peak(20000);
+  std::printf("peak resident memory: %.1f MB at 2,000 mazes, %.1f MB at 20,000\n", small, large);
+  EXPECT_LT(large, small + 40);
+  EXPECT_NE(ReadFile(dir + "/b.pdf").find("/Title (Maze 20000: trimaze -d 20000 -u 3 3 -i ./"),
+            std::string::npos);
 }
