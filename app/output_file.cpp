@@ -134,6 +134,14 @@ int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known)
   int inherited = InheritedDescriptor(name);
   if (inherited >= 0) {
     if (inherited <= 2 && ClosedAtStart(inherited)) return CannotCreate(name);
+#ifdef __EMSCRIPTEN__
+    // There the standard streams cannot be duplicated: a page for one is
+    // written through its own stream (StartPage).
+    if (inherited <= 2) {
+      out->fd = inherited;
+      return 0;
+    }
+#endif
     out->fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
     return out->fd < 0 ? CannotCreate(name) : 0;
   }
@@ -200,7 +208,7 @@ void RemoveCreatedOutput(OutputFile* out) {
 }
 
 void CloseOutputFile(OutputFile* out) {
-  if (out->fd >= 0) close(out->fd);
+  if (out->fd > 2) close(out->fd);
   *out = OutputFile{};
 }
 
@@ -229,6 +237,11 @@ int StartPage(const OutputFile& out, PageWriter* page) {
     // Never written in place: a folder that takes no temporary file any more
     // (a full disk) leaves the file as it was.
     fd = StartReplacement(out.name, temporary_used[0] ? 1 : 0, page);
+#ifdef __EMSCRIPTEN__
+  } else if (out.fd == 1 || out.fd == 2) {
+    page->stream = out.fd == 1 ? stdout : stderr;
+    return 0;
+#endif
   } else {
     fd = fcntl(out.fd, F_DUPFD_CLOEXEC, 3);
   }
@@ -240,8 +253,8 @@ int StartPage(const OutputFile& out, PageWriter* page) {
 }
 
 int FinishPage(PageWriter* page, bool failed) {
-  if (page->stream == stdout) {
-    if (std::fflush(stdout) != 0) failed = true;
+  if (page->stream == stdout || page->stream == stderr) {
+    if (std::fflush(page->stream) != 0) failed = true;
   } else if (page->stream != nullptr) {
     if (std::fclose(page->stream) != 0) failed = true;
   }
