@@ -71,7 +71,7 @@ const char* NameOf(const OutputFile& file) {
 int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
-    std::string problem = PageProblem(pages.layout, output.format, pages.dpi);
+    std::string problem = PagesProblem(pages, output.format);
     if (!problem.empty()) {
       const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
       std::fprintf(MessageStream(), "Can not write %s: %s\n", NameOf(file), problem.c_str());
@@ -283,7 +283,6 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     }
   }
 
-  CatchInterrupts();
   SetProgressStage(progress, "making", "mazes", config.count);
   std::vector<PageFile> files(book.outputs.size());
   int status = 0;

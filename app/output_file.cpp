@@ -19,7 +19,10 @@ namespace {
 // The temporary files being written, for the signal handler: it may only
 // read plain memory, so the paths are fixed buffers, filled before a slot is
 // marked in use.
-constexpr int kSlots = 2;
+// Two pages at once (an output and its solution file in a book), and the
+// test of a folder.
+constexpr int kSlots = 3;
+constexpr int kFolderTestSlot = 2;
 char temporary_paths[kSlots][PATH_MAX + 32];
 volatile std::sig_atomic_t temporary_used[kSlots];
 
@@ -78,13 +81,17 @@ std::string TemporaryPattern(const std::string& path) {
 // is made there and removed again.
 bool FolderTakesNewFile(const std::string& path) {
   std::string temp = TemporaryPattern(path);
-  std::vector<char> buffer(temp.begin(), temp.end());
-  buffer.push_back('\0');
-  int fd = mkstemp(buffer.data());
-  if (fd < 0) return false;
-  close(fd);
-  unlink(buffer.data());
-  return true;
+  char* slot = temporary_paths[kFolderTestSlot];
+  if (temp.size() >= sizeof temporary_paths[kFolderTestSlot]) return false;
+  std::memcpy(slot, temp.c_str(), temp.size() + 1);
+  temporary_used[kFolderTestSlot] = 1;
+  int fd = mkstemp(slot);
+  if (fd >= 0) {
+    close(fd);
+    unlink(slot);
+  }
+  temporary_used[kFolderTestSlot] = 0;
+  return fd >= 0;
 }
 
 // Starts a replacement for the regular file name: a temporary file beside

@@ -72,8 +72,8 @@ int FinishPage(PageWriter* page, bool failed);
 // failure said so already).
 int CloseStreams(RunConfig* config);
 
-// While pages are written, every signal that would end the process (SIGINT,
-// SIGTERM, SIGPIPE, SIGXFSZ, SIGALRM, ...) removes the temporary files
-// first and then ends it as it otherwise would. Ignored signals stay
-// ignored, and signals that have a handler keep it.
+// From now on, every signal that would end the process (SIGINT, SIGTERM,
+// SIGPIPE, SIGXFSZ, SIGALRM, ...) removes the temporary files first and then
+// ends it as it otherwise would. Ignored signals stay ignored, and signals
+// that have a handler keep it. Call before any output is created.
 void CatchInterrupts();
