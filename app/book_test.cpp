@@ -204,6 +204,23 @@ TEST(Book, CaptionsUnderEveryMazeAndAnswer) {
   r = RunTrimazeBinary(SplitArgs("-d 1006 -t 6 6 --label -o one.svg"), dir);
   EXPECT_NE(ReadFile(dir + "/one.svg").find(">Maze 1 \xC2\xB7 seed 1006</text>"),
             std::string::npos);
+
+  // On a page narrower than the caption, the caption is made smaller to fit.
+  r = RunTrimazeBinary(
+      SplitArgs("-d 3000000000 -t 6 6 --count 2 --label --page 1x1in --margin 2pt -o small.pdf"),
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string boxes = RunProgram("/usr/bin/env", {"pdftotext", "-bbox", "small.pdf", "-"}, dir).out;
+  int words = 0;
+  for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos;
+       at = boxes.find("<word xMin=\"", at + 1)) {
+    ++words;
+    double left = std::stod(boxes.substr(at + 12));
+    double right = std::stod(boxes.substr(boxes.find("xMax=\"", at) + 6));
+    EXPECT_GE(left, 0) << boxes;
+    EXPECT_LE(right, 72) << boxes;
+  }
+  EXPECT_EQ(words, 10) << boxes;
 }
 
 TEST(Book, NumberedFilesAndCountOne) {

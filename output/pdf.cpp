@@ -130,10 +130,10 @@ int WriteContent(const Drawing& d, const PageLayout& layout, bool with_solution,
   c->text += "1 0 0 rg\n";
   WriteCells(d.ends, v, c);
   if (!d.caption.empty()) {
-    CaptionPlace at = PlaceCaption(layout, d.box);
-    double left = at.x - HelveticaWidth(d.caption, kCaptionSize) / 2;
+    CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
+    double left = at.x - HelveticaWidth(d.caption, at.size) / 2;
     c->text += "0 g BT /F1 ";
-    AppendDecimal(&c->text, kCaptionSize * kUnitsPerPoint, 2);
+    AppendDecimal(&c->text, at.size * kUnitsPerPoint, 2);
     c->text += " Tf ";
     AppendDecimal(&c->text, left * kUnitsPerPoint, 2);
     c->text += ' ';

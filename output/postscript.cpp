@@ -187,9 +187,9 @@ void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement
 // The caption in drawing units, under the transform of a sized page.
 void WriteCaption(const Drawing& d, const PageLayout& layout, const Placement& place, Sink* s) {
   std::string& b = s->buffer;
-  CaptionPlace at = PlaceCaption(layout, d.box);
+  CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
   b += "\n% Caption\n0 setgray /Helvetica findfont ";
-  AppendNumber(&b, kCaptionSize / layout.scale);
+  AppendNumber(&b, at.size / layout.scale);
   b += " scalefont setfont\n";
   double x = (at.x - layout.dx) / layout.scale, y = (at.y - layout.dy) / layout.scale;
   if (place.relative) {
