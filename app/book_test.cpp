@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/run_binary.h"
+#include "testing/sanitizers.h"
 
 namespace {
 
@@ -205,6 +206,12 @@ TEST(Book, CaptionsUnderEveryMazeAndAnswer) {
   EXPECT_NE(ReadFile(dir + "/one.svg").find(">Maze 1 \xC2\xB7 seed 1006</text>"),
             std::string::npos);
 
+  // A PNG's caption comes from the system's fonts, and says nothing more,
+  // not even in the sanitizer build.
+  r = RunTrimazeBinary(SplitArgs("-d 1006 -t 6 6 --label --dpi 30 -o one.png"), dir);
+  EXPECT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err, "");
+
   // On a page narrower than the caption, the caption is made smaller to fit.
   r = RunTrimazeBinary(
       SplitArgs("-d 3000000000 -t 6 6 --count 2 --label --page 1x1in --margin 2pt -o small.pdf"),
@@ -364,6 +371,9 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
 // not grow with the count times the length of the recipe (three long -i
 // paths here, some 9 kB a page).
 TEST(Book, APdfBooksMemoryDoesNotGrowWithItsTitles) {
+#ifdef TRIMAZE_ASAN
+  GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, which grows with the count";
+#endif
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/p.txt", "100 100 200 200 300 100\n");
   std::string path;
