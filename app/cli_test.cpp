@@ -37,7 +37,7 @@ const std::string kLongHelp =
     "--quiet             never show the progress line\n"
     "--format=FORMAT     ps, svg, pdf or png (default: from each file name)\n"
     "--page=PAPER        fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)\n"
-    "--margin=LENGTH     border around the maze, in pt, in, mm or cm (default 36pt, 72pt without --page)\n"
+    "--margin=LENGTH     border in pt, in, mm or cm (36pt; 72pt without --page)\n"
     "--line-width=POINTS width of the walls in points (default: 1 drawing unit)\n"
     "--dpi=N             resolution of PNG output (default 150)\n"
     "--count=N           make N mazes, seeds -d, -d + 1, ...: a book (default 1)\n"

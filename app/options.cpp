@@ -118,7 +118,7 @@ const OptionRow kOptions[] = {
     {0, "page", 1, false, nullptr, false, "PAPER",
      "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
-     "border around the maze, in pt, in, mm or cm (default 36pt, 72pt without --page)", Margin},
+     "border in pt, in, mm or cm (36pt; 72pt without --page)", Margin},
     {0, "line-width", 1, false, nullptr, false, "POINTS",
      "width of the walls in points (default: 1 drawing unit)", LineWidth},
     {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
