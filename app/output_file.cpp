@@ -194,14 +194,16 @@ int ProbeOutputFile(const char* name) {
     if (inherited <= 2 && ClosedAtStart(inherited)) return CannotCreate(name);
     return fcntl(inherited, F_GETFD) < 0 ? CannotCreate(name) : 0;
   }
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+  // A FIFO or a device is not opened: its reader would see the end of its
+  // input, or wait for one.
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode))
+    return access(name, W_OK) == 0 ? 0 : CannotCreate(name);
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) {
     out.created = true;
   } else if (errno == EEXIST) {
-    // A FIFO without a reader refuses a non-blocking open: it is there, so
-    // it is taken.
-    fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0 && errno == ENXIO) return 0;
+    fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   }
   if (fd < 0) return CannotCreate(name);
   out.fd = fd;

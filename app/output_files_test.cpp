@@ -72,10 +72,12 @@ TEST(Outputs, ReadersThatStopEarly) {
   }
 }
 
-// A FIFO waits for its reader, then gets the whole page.
+// A FIFO waits for its reader, then gets the whole page; a refused command
+// line before it does not open it, and leaves the reader waiting.
 TEST(Outputs, FifoGetsThePageWhenItsReaderStays) {
   std::string dir = MakeScratchDir();
   std::string line = std::string("mkfifo f; cat f > got.ps & ") + TRIMAZE_BINARY +
+                     " -d 1 -o f -x inf >/dev/null; " + TRIMAZE_BINARY +
                      " -d 1 -u 5 5 -o f; s=$?; wait; exit $s";
   RunResult r = RunProgram("/usr/bin/timeout", {"20", "/bin/bash", "-c", line}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
