@@ -71,7 +71,7 @@ const char* NameOf(const OutputFile& file) {
 int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
-    std::string problem = PageProblem(pages.layout, output.format, pages.dpi);
+    std::string problem = PagesProblem(pages, output.format);
     if (!problem.empty()) {
       const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
       std::fprintf(MessageStream(), "Can not write %s: %s\n", NameOf(file), problem.c_str());
@@ -145,17 +145,22 @@ void Work(Book* book) {
   }
 }
 
-// Prints a maze's messages, each line headed by the maze's number and seed.
-void Report(int number, uint32_t seed, const std::string& messages) {
+// Prints a maze's messages, each line headed by the maze's number and seed,
+// on lines of their own beside the progress line.
+void Report(int number, uint32_t seed, const std::string& messages, Progress* progress) {
+  if (messages.empty()) return;
   std::string head = "Maze " + std::to_string(number) + ", seed " + std::to_string(seed) + ": ";
+  std::string text;
   size_t at = 0;
   while (at < messages.size()) {
     size_t end = messages.find('\n', at);
     if (end == std::string::npos) end = messages.size();
-    std::fprintf(stderr, "%s%.*s\n", head.c_str(), static_cast<int>(end - at),
-                 messages.data() + at);
+    text += head;
+    text.append(messages, at, end - at);
+    text += '\n';
     at = end + 1;
   }
+  WriteAboveProgress(progress, text);
 }
 
 // A file of pages being written: started with its first page, so that a
@@ -167,6 +172,11 @@ struct PageFile {
   PostScriptBook postscript;
   PdfBook pdf;
 };
+
+// The title of maze k's page (from 0), which its recipe makes.
+std::string PageTitle(int64_t k, const std::string& recipe) {
+  return "Maze " + std::to_string(k + 1) + ": " + recipe;
+}
 
 std::string BookTitle(bool with_solution) {
   return with_solution ? "Maze book with solutions" : "Maze book";
@@ -183,11 +193,10 @@ int AddPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* 
       StartPostScriptBook(&f->postscript, &f->sink, m.layout.sized,
                           BookTitle(output.with_solution));
   }
-  std::string title = "Maze " + std::to_string(k + 1) + ": " + m.recipe;
   if (output.format == Format::kPdf)
-    AddPdfPage(&f->pdf, m.pdf[o], title);
+    AddPdfPage(&f->pdf, m.pdf[o], k);
   else
-    AddPostScriptPage(&f->postscript, k + 1, title, m.layout, m.bytes[o]);
+    AddPostScriptPage(&f->postscript, k + 1, PageTitle(k, m.recipe), m.layout, m.bytes[o]);
   return f->sink.failed ? 1 : 0;
 }
 
@@ -222,7 +231,11 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
     int bad = failed;
     if (!failed) {
       bad = output.format == Format::kPdf
-                ? FinishPdfBook(&f.pdf, BookTitle(output.with_solution), recipe)
+                ? FinishPdfBook(&f.pdf, BookTitle(output.with_solution), recipe,
+                                [&book](int64_t k) {
+                                  uint32_t seed = book.seed + static_cast<uint32_t>(k);
+                                  return PageTitle(k, Recipe(*book.config, seed));
+                                })
                 : FinishPostScriptBook(&f.postscript);
     }
     if (FinishPage(&f.writer, bad != 0) != 0 || bad != 0) status = 1;
@@ -270,7 +283,6 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     }
   }
 
-  CatchInterrupts();
   SetProgressStage(progress, "making", "mazes", config.count);
   std::vector<PageFile> files(book.outputs.size());
   int status = 0;
@@ -288,7 +300,7 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
       ++book.written;
     }
     book.freed.notify_all();
-    Report(k + 1, seed + static_cast<uint32_t>(k), m.messages);
+    Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
     if (m.status != 0) status = 1;
     if (m.made && WriteMaze(book, k, m, &files) != 0) failed = true;
     SetProgress(progress, k + 1);

@@ -3,11 +3,13 @@
 // pages, numbered files are named as promised, failures leave gaps, and
 // the options that cannot make a book are refused.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
 
 #include "testing/run_binary.h"
+#include "testing/sanitizers.h"
 
 namespace {
 
@@ -203,6 +205,29 @@ TEST(Book, CaptionsUnderEveryMazeAndAnswer) {
   r = RunTrimazeBinary(SplitArgs("-d 1006 -t 6 6 --label -o one.svg"), dir);
   EXPECT_NE(ReadFile(dir + "/one.svg").find(">Maze 1 \xC2\xB7 seed 1006</text>"),
             std::string::npos);
+
+  // A PNG's caption comes from the system's fonts, and says nothing more,
+  // not even in the sanitizer build.
+  r = RunTrimazeBinary(SplitArgs("-d 1006 -t 6 6 --label --dpi 30 -o one.png"), dir);
+  EXPECT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err, "");
+
+  // On a page narrower than the caption, the caption is made smaller to fit.
+  r = RunTrimazeBinary(
+      SplitArgs("-d 3000000000 -t 6 6 --count 2 --label --page 1x1in --margin 2pt -o small.pdf"),
+      dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string boxes = RunProgram("/usr/bin/env", {"pdftotext", "-bbox", "small.pdf", "-"}, dir).out;
+  int words = 0;
+  for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos;
+       at = boxes.find("<word xMin=\"", at + 1)) {
+    ++words;
+    double left = std::stod(boxes.substr(at + 12));
+    double right = std::stod(boxes.substr(boxes.find("xMax=\"", at) + 6));
+    EXPECT_GE(left, 0) << boxes;
+    EXPECT_LE(right, 72) << boxes;
+  }
+  EXPECT_EQ(words, 10) << boxes;
 }
 
 TEST(Book, NumberedFilesAndCountOne) {
@@ -284,6 +309,14 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
       {"-o m.svg --count=2x", "Option --count takes a whole number from 1 to 1000000\n"},
       {"-o m.svg --jobs -1", "Option --jobs takes a whole number from 1 to 4096\n"},
       {"--label=yes -o m.svg", "Option --label takes no value\n"},
+      // Numbered files go beside a regular file only.
+      {"--count 2 --format svg -o /dev/stdout -u 4 4",
+       "Option --count above 1 puts SVG and PNG pages in numbered files beside /dev/stdout, "
+       "which is not a regular file\n"},
+      // A refused option anywhere leaves every file uncreated.
+      {"--count 50 -o b.svg --page", "Not enough arguments\n"},
+      {"-o bad.pdf --bogus", "Unknown option --bogus; try --help\n"},
+      {"-o m.svg -x 1 2 --count 4 -x inf", "The x range must be finite numbers\n"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
@@ -302,6 +335,29 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
             "points once\n");
   EXPECT_FALSE(FileExists(dir + "/m.pdf"));
 
+  // A device behind a name, here a link in the folder, takes no numbered
+  // files beside it.
+  for (const char* format : {"svg", "png"}) {
+    dir = MakeScratchDir();
+    ASSERT_EQ(symlink("/dev/null", (dir + "/null." + format).c_str()), 0);
+    r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 4 4 --count 2 -o null.") + format), dir);
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.out, std::string("Option --count above 1 puts SVG and PNG pages in numbered files "
+                                 "beside null.") +
+                         format + ", which is not a regular file\n");
+    EXPECT_EQ(Listing(dir), std::string("== null.") + format + "\n") << format;
+  }
+
+  // When the k-th numbered file cannot be made, the ones made before it are
+  // removed again; a file that was there stays as it was.
+  dir = MakeScratchDir();
+  RunProgram("/bin/mkdir", {"m-3.svg"}, dir);
+  WriteFile(dir + "/m-1.svg", "old");
+  r = RunTrimazeBinary(SplitArgs("-d 1 -u 4 4 --count 5 -o m.svg"), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can not create m-3.svg\n");
+  EXPECT_EQ(Listing(dir), "== m-1.svg\nold== m-3.svg\n");
+
   // A numbered file that is a point file is refused before anything is made.
   dir = MakeScratchDir();
   WriteFile(dir + "/p-2.svg", "100 100 200 200 300 100 200 400");
@@ -309,4 +365,36 @@ TEST(Book, OptionsThatCannotMakeABookAreRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Can not create p-2.svg: it is the point file p-2.svg\n");
   EXPECT_EQ(Listing(dir), "== p-2.svg\n100 100 200 200 300 100 200 400");
+}
+
+// A PDF book keeps what its outline needs in bounded memory: its peak does
+// not grow with the count times the length of the recipe (three long -i
+// paths here, some 9 kB a page).
+TEST(Book, APdfBooksMemoryDoesNotGrowWithItsTitles) {
+#ifdef TRIMAZE_ASAN
+  GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, which grows with the count";
+#endif
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/p.txt", "100 100 200 200 300 100\n");
+  std::string path;
+  for (int k = 0; k < 1500; ++k) path += "./";
+  path += "p.txt";
+  auto peak = [&](int count) {
+    RunResult r = RunTrimazeBinary({"-d", "1", "-u", "3", "3", "-i", path, "-i", path, "-i", path,
+                                    "--count", std::to_string(count), "--jobs", "2", "-o",
+                                    "b.pdf"},
+                                   dir);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    // The largest resident size of any child so far: the runs go from small
+    // to large, so each reads its own.
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024.0;  // MB
+  };
+  double small = peak(2000);
+  double large = peak(20000);
+  std::printf("peak resident memory: %.1f MB at 2,000 mazes, %.1f MB at 20,000\n", small, large);
+  EXPECT_LT(large, small + 40);
+  EXPECT_NE(ReadFile(dir + "/b.pdf").find("/Title (Maze 20000: trimaze -d 20000 -u 3 3 -i ./"),
+            std::string::npos);
 }

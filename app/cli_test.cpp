@@ -37,7 +37,7 @@ const std::string kLongHelp =
     "--quiet             never show the progress line\n"
     "--format=FORMAT     ps, svg, pdf or png (default: from each file name)\n"
     "--page=PAPER        fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)\n"
-    "--margin=LENGTH     border around the maze, in pt, in, mm or cm (default 36pt)\n"
+    "--margin=LENGTH     border in pt, in, mm or cm (36pt; 72pt without --page)\n"
     "--line-width=POINTS width of the walls in points (default: 1 drawing unit)\n"
     "--dpi=N             resolution of PNG output (default 150)\n"
     "--count=N           make N mazes, seeds -d, -d + 1, ...: a book (default 1)\n"
@@ -70,13 +70,15 @@ TEST(CommandLine, MessagesAndStatuses) {
       {"-", kHelp, "", 1},
       {"-d 1 -u 3 3 -z", kHelp, "", 1},
       {"-x 10 -5", kHelp, "", 1},
-      // Long options; an unknown one is an unknown option as before.
+      // Long options; an unknown one is named in one line.
       {"--help", kLongHelp.c_str(), "", 0},
       {"--help -z", kLongHelp.c_str(), "", 0},
       {"-z --help", kHelp, "", 1},
       {"--version", "trimaze 1.0\n", "", 0},
       {"-d 1 --version -u 3", "trimaze 1.0\n", "", 0},
-      {"--helper", kHelp, "", 1},
+      {"--helper", "Unknown option --helper; try --help\n", "", 1},
+      {"--pa=a4 -u 3 3", "Unknown option --pa; try --help\n", "", 1},
+      {"-d 1 -u 3 3 --bogus", "Unknown option --bogus; try --help\n", "", 1},
       {"--", kHelp, "", 1},
       {"--quiet=yes -u 3 3", "Option --quiet takes no value\n", "", 1},
       {"-d 1 --quiet -u 3 3", "PAGE", "", 0},

@@ -1,3 +1,21 @@
 #include "app/run.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRIMAZE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TRIMAZE_LEAK_CHECKED 1
+#endif
+
+#ifdef TRIMAZE_LEAK_CHECKED
+// The leak checker of the sanitizer build: fontconfig, which cairo asks for
+// the caption's font of a PNG, keeps what it loads for the life of the
+// process by design and frees none of it, so its own allocations are not
+// reported; everything else still is.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) { return RunTrimaze(argc, argv); }

@@ -95,6 +95,13 @@ int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
   return 0;
 }
 
+std::string PagesProblem(const Pages& pages, Format format) {
+  std::string problem = PageProblem(pages.layout, format, pages.dpi);
+  if (problem.empty() && format == Format::kPostScript)
+    problem = PostScriptProblem(pages.drawing, pages.layout);
+  return problem;
+}
+
 int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink) {
   const Drawing& d = pages.drawing;
   switch (format) {

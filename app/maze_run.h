@@ -53,7 +53,11 @@ std::string Caption(int number, uint32_t seed);
 int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages);
 
+// Empty when the pages can be written in format; else the reason, one
+// phrase without a newline.
+std::string PagesProblem(const Pages& pages, Format format);
+
 // Writes the page in format to sink, finishing it. Returns 0, or 1 when
 // memory is exhausted or a write failed.
-// REQUIRES: PageProblem(pages.layout, format, pages.dpi) is empty.
+// REQUIRES: PagesProblem(pages, format) is empty.
 int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink);

@@ -53,9 +53,9 @@ ParseResult Seed(RunConfig* config, const Values& values) {
   return kParseRun;
 }
 ParseResult Viewer(RunConfig* config, const Values&) {
-  // Files named by -o stay created and empty; no page is written.
-  CloseOutputs(config);
-  config->output = OutputFile{};
+  // Files named by -o are created and stay empty; no page is written.
+  config->output_at = -1;
+  config->solution_at = -1;
   config->has_solution = false;
   config->viewer = true;
   return kParseRun;
@@ -118,7 +118,7 @@ const OptionRow kOptions[] = {
     {0, "page", 1, false, nullptr, false, "PAPER",
      "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
-     "border around the maze, in pt, in, mm or cm (default 36pt)", Margin},
+     "border in pt, in, mm or cm (36pt; 72pt without --page)", Margin},
     {0, "line-width", 1, false, nullptr, false, "POINTS",
      "width of the walls in points (default: 1 drawing unit)", LineWidth},
     {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
@@ -199,41 +199,15 @@ ParseResult RangeY(RunConfig* config, const Values& values) {
   return ReadRange(values, 'y', &config->bounds.miny, &config->bounds.maxy);
 }
 
-// Opens the output name into *out, or, for a book in numbered files, each
-// of its numbered files into *numbered, *out keeping only the name. What
-// they held before is closed once the new files are open.
-int OpenOutput(RunConfig* config, const char* name, OutputFile* out,
-               std::vector<OutputFile>* numbered) {
-  OutputFile file;
-  std::vector<OutputFile> files;
-  if (config->count > 1 && NumberedFormat(FormatOfOutput(*config, name))) {
-    file.name = name;
-    for (int k = 1; k <= config->count; ++k) {
-      config->numbered_names.push_back(NumberedName(name, k, config->count));
-      files.emplace_back();
-      if (OpenOutputFile(config->numbered_names.back().c_str(), &files.back()) != 0) {
-        CloseOutputFiles(&files);
-        return 1;
-      }
-    }
-  } else if (OpenOutputFile(name, &file) != 0) {
-    return 1;
-  }
-  CloseOutputFile(out);
-  CloseOutputFiles(numbered);
-  *out = file;
-  *numbered = std::move(files);
-  return 0;
-}
-
 ParseResult Output(RunConfig* config, const Values& values) {
-  // A later -o replaces the output and leaves the earlier file as created;
-  // it replaces the solution file only when it names one.
-  if (OpenOutput(config, values.v[0], &config->output, &config->numbered_output) != 0)
-    return kParseFailed;
+  // A later -o replaces the output and leaves the earlier file created and
+  // empty; it replaces the solution file only when it names one. The files
+  // are created once the whole command line is accepted (CreateOutputs).
+  config->output_at = static_cast<int>(config->named_outputs.size());
+  config->named_outputs.push_back(values.v[0]);
   if (values.count == 2) {
-    if (OpenOutput(config, values.v[1], &config->solution, &config->numbered_solution) != 0)
-      return kParseFailed;
+    config->solution_at = static_cast<int>(config->named_outputs.size());
+    config->named_outputs.push_back(values.v[1]);
     config->has_solution = true;
   }
   return kParseRun;
@@ -274,15 +248,25 @@ ParseResult Margin(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+// The widest line a page can hold: the side of the largest page a vector
+// format writes.
+constexpr double kMostLineWidth = 1e7;
+
 ParseResult LineWidth(RunConfig* config, const Values& values) {
   double width;
-  if (ParseLength(values.v[0], &width) == 0 && width > 0) {
-    config->page.line_width = width;
-    config->page.line_width_given = true;
-    return kParseRun;
+  if (ParseLength(values.v[0], &width) != 0 || !(width > 0)) {
+    std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
+    return kParseFailed;
   }
-  std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
-  return kParseFailed;
+  if (width > kMostLineWidth) {
+    std::printf("Option --line-width takes a width of at most %.0f points, the side of the "
+                "largest page\n",
+                kMostLineWidth);
+    return kParseFailed;
+  }
+  config->page.line_width = width;
+  config->page.line_width_given = true;
+  return kParseRun;
 }
 
 ParseResult Dpi(RunConfig* config, const Values& values) {
@@ -342,7 +326,8 @@ bool SetsValueOnly(const OptionRow* option) {
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin ||
+         h == LineWidth || h == Label;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -391,6 +376,14 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
           arg[0] == '\0' ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
       option = FindLetter(letter);
     }
+    if (option == nullptr && IsLongOption(arg)) {
+      // A long name is spelt out, so the one line that names it helps more
+      // than the whole help text.
+      size_t length = std::strcspn(arg, "=");
+      std::snprintf(message, sizeof message, "Unknown option %.*s; try --help\n",
+                    static_cast<int>(length < 100 ? length : 100), arg);
+      return message;
+    }
     if (option == nullptr) return kUnknown;
     if (inline_value != nullptr && option->need == 0) {
       std::snprintf(message, sizeof message, "Option --%s takes no value\n", option->name);
@@ -413,28 +406,63 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
   return nullptr;
 }
 
+// The names one -o value stands for: its numbered files in a book of a
+// numbered format, else the name itself.
+std::vector<std::string> FilesOf(const RunConfig& config, const char* name) {
+  if (config.count < 2 || !NumberedFormat(FormatOfOutput(config, name))) return {name};
+  std::vector<std::string> names;
+  for (int m = 1; m <= config.count; ++m) names.push_back(NumberedName(name, m, config.count));
+  return names;
+}
+
+// A file as a path names it: its device and inode when it exists, else its
+// folder resolved and its name, which is what a file made there would be.
+struct FileKey {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;
+};
+
+FileKey KeyOf(const std::string& name) {
+  FileKey key;
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0) {
+    key.exists = true;
+    key.dev = st.st_dev;
+    key.ino = st.st_ino;
+    return key;
+  }
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) == nullptr) return key;
+  key.path = std::string(resolved) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+  return key;
+}
+
+bool SameFile(const FileKey& a, const FileKey& b) {
+  if (a.exists || b.exists) return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
+  return !a.path.empty() && a.path == b.path;
+}
+
 // Refuses, with one line on standard output, an output file that is the
-// same file as a point file (through a symbolic or hard link as well):
-// writing it would destroy the points before they are read. Devices such as
-// /dev/null are both read and written harmlessly.
+// same file as a point file (through a symbolic or hard link as well, or
+// by two paths to a file that does not exist yet, which the output would
+// make): writing it would destroy the points, or give the empty file, before
+// they are read. Devices such as /dev/null are both read and written
+// harmlessly.
 int SameFileAsPointFile(const RunConfig& config, const std::vector<Reading>& readings) {
   for (const Reading& in : readings) {
     if (in.option->handler != Source || in.values.letter != 'i') continue;
     struct stat si;
-    if (stat(in.values.v[0], &si) != 0 || S_ISCHR(si.st_mode) || S_ISBLK(si.st_mode)) continue;
+    if (stat(in.values.v[0], &si) == 0 && (S_ISCHR(si.st_mode) || S_ISBLK(si.st_mode))) continue;
+    FileKey point_file = KeyOf(in.values.v[0]);
     for (const Reading& out : readings) {
       if (out.option->handler != Output) continue;
       for (int k = 0; k < out.values.count; ++k) {
-        std::vector<std::string> names{out.values.v[k]};
-        if (config.count > 1 && NumberedFormat(FormatOfOutput(config, out.values.v[k]))) {
-          names.clear();
-          for (int m = 1; m <= config.count; ++m)
-            names.push_back(NumberedName(out.values.v[k], m, config.count));
-        }
-        for (const std::string& name : names) {
-          struct stat so;
-          if (stat(name.c_str(), &so) != 0 || so.st_dev != si.st_dev || so.st_ino != si.st_ino)
-            continue;
+        for (const std::string& name : FilesOf(config, out.values.v[k])) {
+          if (!SameFile(KeyOf(name), point_file)) continue;
           std::printf("Can not create %s: it is the point file %s\n", name.c_str(), in.values.v[0]);
           return 1;
         }
@@ -464,13 +492,89 @@ int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
           r.values.v[0]);
       return 1;
     }
-    named |= r.option->handler == Output;
+    if (r.option->handler == Output) {
+      named = true;
+      // Numbered files go beside a regular file; a device, a FIFO or an
+      // inherited descriptor takes one page.
+      for (int k = 0; k < r.values.count; ++k) {
+        const char* name = r.values.v[k];
+        if (!NumberedFormat(FormatOfOutput(config, name))) continue;
+        if (!IsInheritedDescriptor(name) && (stat(name, &st) != 0 || S_ISREG(st.st_mode)))
+          continue;
+        std::printf(
+            "Option --count above 1 puts SVG and PNG pages in numbered files beside %s, which is "
+            "not a regular file\n",
+            name);
+        return 1;
+      }
+    }
   }
   if (!named && NumberedFormat(FormatOfOutput(config, nullptr))) {
     std::printf("Option --count above 1 needs -o with file names for SVG and PNG pages\n");
     return 1;
   }
   return 0;
+}
+
+// Whether the options named so far would have their files opened, for a
+// command line stopped at a later option: the first that would not gives
+// its "Can not create" line, as it did when files were created as they were
+// met, but nothing is left behind. *probed counts the names tested already.
+int ProbeOutputs(const RunConfig& config, size_t* probed) {
+  for (; *probed < config.named_outputs.size(); ++*probed)
+    for (const std::string& name : FilesOf(config, config.named_outputs[*probed]))
+      if (ProbeOutputFile(name.c_str()) != 0) return 1;
+  return 0;
+}
+
+// Creates the files of every -o in command-line order; output and solution
+// keep theirs open, the others are closed, created and empty. When one
+// cannot be created, the ones made before it are removed again.
+int CreateOutputs(RunConfig* config) {
+  std::vector<OutputFile> files;
+  std::vector<int> owner;  // the place in named_outputs each file is for
+  std::string folder;      // the last folder found to take new files
+  for (size_t i = 0; i < config->named_outputs.size(); ++i) {
+    const char* name = config->named_outputs[i];
+    bool numbered = config->count > 1 && NumberedFormat(FormatOfOutput(*config, name));
+    for (const std::string& file : FilesOf(*config, name)) {
+      if (numbered) config->numbered_names.push_back(file);
+      files.emplace_back();
+      owner.push_back(static_cast<int>(i));
+      const char* path = numbered ? config->numbered_names.back().c_str() : name;
+      if (OpenOutputFile(path, &files.back(), &folder) == 0) continue;
+      files.pop_back();
+      for (OutputFile& made : files) RemoveCreatedOutput(&made);
+      return 1;
+    }
+  }
+  for (size_t f = 0; f < files.size(); ++f) {
+    int i = owner[f];
+    if (i != config->output_at && i != config->solution_at) {
+      CloseOutputFile(&files[f]);
+      continue;
+    }
+    OutputFile& out = i == config->output_at ? config->output : config->solution;
+    std::vector<OutputFile>& numbered =
+        i == config->output_at ? config->numbered_output : config->numbered_solution;
+    if (files[f].name == config->named_outputs[i]) {
+      out = files[f];
+    } else {
+      out.name = config->named_outputs[i];
+      numbered.push_back(files[f]);
+    }
+  }
+  return 0;
+}
+
+// Whether a range option's values read as a number that is not finite, which
+// the option refuses.
+bool RangeRefused(const Values& values) {
+  for (int k = 0; k < values.count; ++k) {
+    double value;
+    if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -500,7 +604,9 @@ int ToCount(const char* text) {
 }
 
 uint32_t ToSeed(const char* text) {
-  return static_cast<uint32_t>(static_cast<unsigned long>(std::strtol(text, nullptr, 10)));
+  // long long, which has 64 bits wherever long has 32 (WebAssembly), so that
+  // every build reads a seed alike.
+  return static_cast<uint32_t>(static_cast<unsigned long long>(std::strtoll(text, nullptr, 10)));
 }
 
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
@@ -520,11 +626,19 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
     if (SetsValueOnly(r.option) && r.option->handler(config, r.values) != kParseRun)
       return kParseFailed;
   if (!MarginLeavesRoom(config->page)) {
-    std::printf("Option --margin takes a length that leaves room on the page\n");
+    if (config->page.margin_given)
+      std::printf("Option --margin takes a length that leaves room on the page\n");
+    else
+      std::printf("Option --page takes a paper with room inside the margin of %gpt; give a "
+                  "smaller --margin\n", config->page.margin);
     return kParseFailed;
   }
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
+  // No file is created until every option is accepted. An option that
+  // stops the run is reported as where it stands: after the "Can not
+  // create" line of an earlier -o whose file could not be opened.
+  size_t probed = 0;
   for (const Reading& r : readings) {
     if (ShapesDrawing(r.option)) {
       config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter
@@ -532,10 +646,16 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
     }
     if (SetsValueOnly(r.option)) continue;
-    ParseResult result = r.option->handler(config, r.values);
+    Handler h = r.option->handler;
+    if (((h == RangeX || h == RangeY) && RangeRefused(r.values)) && ProbeOutputs(*config, &probed))
+      return kParseFailed;
+    // What --help and --version answer comes after the files before them.
+    if ((h == Help || h == Version) && CreateOutputs(config) != 0) return kParseFailed;
+    ParseResult result = h(config, r.values);
     if (result != kParseRun) return result;
   }
-  if (problem == nullptr) return kParseRun;
+  if (problem != nullptr && ProbeOutputs(*config, &probed) != 0) return kParseFailed;
+  if (problem == nullptr) return CreateOutputs(config) == 0 ? kParseRun : kParseFailed;
   if (problem == kUnknown)
     PrintHelp();
   else

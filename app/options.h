@@ -7,8 +7,8 @@
 // Single-letter options keep their old reading: the letter is an argument's
 // second character, lower-cased, whatever its first character ('-U', '/u',
 // 'xu' all mean -u). Long options are "--name", with a value as
-// "--name=value" or "--name value". An unknown option of either form prints
-// the help text and stops with status 1.
+// "--name=value" or "--name value". An unknown letter prints the help text,
+// an unknown long option one line naming it; either stops with status 1.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +22,14 @@ enum ParseResult {
   kParseFailed,  // a bad option, reported on standard output: stop with status 1
 };
 
-// Reads the command line into *config, checking every option and creating
-// the output files in command-line order; stops at the first problem with
-// one message on standard output (files created before it stay created).
-// An output file that is one of the point files (the same file, whatever
-// the path) is refused before anything is created. Point sources are only
-// recorded: RunPointSources runs them.
+// Reads the command line into *config, checking every option, and then
+// creates the output files in command-line order; stops at the first
+// problem with one message on standard output. No file is created or
+// changed when any option is refused, and when one file cannot be created
+// the ones made before it are removed again. An output file that is one of
+// the point files (the same file, whatever the path, or a file to be made
+// where a point file is named) is refused before anything is created. Point
+// sources are only recorded: RunPointSources runs them.
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
 
 // Runs the recorded point sources in order, each adding to *points and seeing

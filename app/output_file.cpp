@@ -19,16 +19,25 @@ namespace {
 // The temporary files being written, for the signal handler: it may only
 // read plain memory, so the paths are fixed buffers, filled before a slot is
 // marked in use.
-constexpr int kSlots = 2;
+// Two pages at once (an output and its solution file in a book), and the
+// test of a folder.
+constexpr int kSlots = 3;
+constexpr int kFolderTestSlot = 2;
 char temporary_paths[kSlots][PATH_MAX + 32];
 volatile std::sig_atomic_t temporary_used[kSlots];
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process, SIGKILL and SIGSTOP
+// aside, which cannot be caught.
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
 
 void RemoveTemporariesAndDie(int sig) {
   for (int i = 0; i < kSlots; ++i)
     if (temporary_used[i]) unlink(temporary_paths[i]);
   std::signal(sig, SIG_DFL);
+  // Delivered once the handler returns, the signal being blocked in it; a
+  // fault recurs then as well.
   raise(sig);
 }
 
@@ -58,6 +67,33 @@ int ErrorWriting(const char* name) {
   return 1;
 }
 
+// The mkstemp pattern of a temporary file beside the file at path:
+// ".NAME.XXXXXX", or ".trimaze.XXXXXX" where that would be longer than a
+// name may be.
+std::string TemporaryPattern(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = path.substr(0, slash + 1), base = path.substr(slash + 1);
+  if (base.size() + 8 > NAME_MAX) base = "trimaze";
+  return folder + "." + base + ".XXXXXX";
+}
+
+// Whether the folder of the file at path takes a new file: a temporary file
+// is made there and removed again.
+bool FolderTakesNewFile(const std::string& path) {
+  std::string temp = TemporaryPattern(path);
+  char* slot = temporary_paths[kFolderTestSlot];
+  if (temp.size() >= sizeof temporary_paths[kFolderTestSlot]) return false;
+  std::memcpy(slot, temp.c_str(), temp.size() + 1);
+  temporary_used[kFolderTestSlot] = 1;
+  int fd = mkstemp(slot);
+  if (fd >= 0) {
+    close(fd);
+    unlink(slot);
+  }
+  temporary_used[kFolderTestSlot] = 0;
+  return fd >= 0;
+}
+
 // Starts a replacement for the regular file name: a temporary file beside
 // the file a symbolic link leads to, with that file's permissions. Returns
 // its descriptor and fills slot and page->target, or -1 when the folder
@@ -66,8 +102,7 @@ int StartReplacement(const char* name, int slot, PageWriter* page) {
   char target[PATH_MAX];
   if (realpath(name, target) == nullptr) return -1;
   std::string path = target;
-  size_t slash = path.rfind('/');
-  std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+  std::string temp = TemporaryPattern(path);
   if (temp.size() >= sizeof temporary_paths[slot]) return -1;
   std::memcpy(temporary_paths[slot], temp.c_str(), temp.size() + 1);
   // Marked before it exists, so that an interrupt cannot leave it behind.
@@ -98,31 +133,91 @@ void DropTemporary(PageWriter* page) {
 
 }  // namespace
 
-int OpenOutputFile(const char* name, OutputFile* out) {
+bool IsInheritedDescriptor(const char* name) { return InheritedDescriptor(name) >= 0; }
+
+int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known) {
   *out = OutputFile{};
   out->name = name;
   int inherited = InheritedDescriptor(name);
   if (inherited >= 0) {
     if (inherited <= 2 && ClosedAtStart(inherited)) return CannotCreate(name);
+#ifdef __EMSCRIPTEN__
+    // There the standard streams cannot be duplicated: a page for one is
+    // written through its own stream (StartPage).
+    if (inherited <= 2) {
+      out->fd = inherited;
+      return 0;
+    }
+#endif
     out->fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
     return out->fd < 0 ? CannotCreate(name) : 0;
   }
   // Write-only: opened for reading as well, a FIFO or a pipe behind a path
   // would never see its reader leave.
-  int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    out->created = true;
+  } else if (errno == EEXIST) {
+    fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return CannotCreate(name);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    close(fd);
-    out->replace = true;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    out->fd = fd;
     return 0;
   }
-  out->fd = fd;
+  close(fd);
+  out->replace = true;
+  // The page replaces the file through a temporary file beside it: a folder
+  // that takes none is refused now, before anything is written.
+  char target[PATH_MAX];
+  std::string folder;
+  if (realpath(name, target) != nullptr) {
+    folder = target;
+    folder.erase(folder.rfind('/') + 1);
+  }
+  if (folder_known != nullptr && !folder.empty() && folder == *folder_known) return 0;
+  if (!folder.empty() && FolderTakesNewFile(target)) {
+    if (folder_known != nullptr) *folder_known = folder;
+    return 0;
+  }
+  RemoveCreatedOutput(out);
+  std::printf("Can not create %s: its folder takes no new file\n", name);
+  return 1;
+}
+
+int ProbeOutputFile(const char* name) {
+  OutputFile out;
+  out.name = name;
+  int inherited = InheritedDescriptor(name);
+  if (inherited >= 0) {
+    if (inherited <= 2 && ClosedAtStart(inherited)) return CannotCreate(name);
+    return fcntl(inherited, F_GETFD) < 0 ? CannotCreate(name) : 0;
+  }
+  // A FIFO or a device is not opened: its reader would see the end of its
+  // input, or wait for one.
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode))
+    return access(name, W_OK) == 0 ? 0 : CannotCreate(name);
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    out.created = true;
+  } else if (errno == EEXIST) {
+    fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return CannotCreate(name);
+  out.fd = fd;
+  RemoveCreatedOutput(&out);
   return 0;
 }
 
+void RemoveCreatedOutput(OutputFile* out) {
+  if (out->created && out->name != nullptr) unlink(out->name);
+  CloseOutputFile(out);
+}
+
 void CloseOutputFile(OutputFile* out) {
-  if (out->fd >= 0) close(out->fd);
+  if (out->fd > 2) close(out->fd);
   *out = OutputFile{};
 }
 
@@ -148,10 +243,14 @@ int StartPage(const OutputFile& out, PageWriter* page) {
   }
   int fd = -1;
   if (out.replace) {
+    // Never written in place: a folder that takes no temporary file any more
+    // (a full disk) leaves the file as it was.
     fd = StartReplacement(out.name, temporary_used[0] ? 1 : 0, page);
-    // A folder that takes no new file still lets its file be rewritten in
-    // place.
-    if (fd < 0) fd = open(out.name, O_WRONLY | O_TRUNC | O_CLOEXEC);
+#ifdef __EMSCRIPTEN__
+  } else if (out.fd == 1 || out.fd == 2) {
+    page->stream = out.fd == 1 ? stdout : stderr;
+    return 0;
+#endif
   } else {
     fd = fcntl(out.fd, F_DUPFD_CLOEXEC, 3);
   }
@@ -163,8 +262,8 @@ int StartPage(const OutputFile& out, PageWriter* page) {
 }
 
 int FinishPage(PageWriter* page, bool failed) {
-  if (page->stream == stdout) {
-    if (std::fflush(stdout) != 0) failed = true;
+  if (page->stream == stdout || page->stream == stderr) {
+    if (std::fflush(page->stream) != 0) failed = true;
   } else if (page->stream != nullptr) {
     if (std::fclose(page->stream) != 0) failed = true;
   }
@@ -196,10 +295,13 @@ void CatchInterrupts() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveTemporariesAndDie;
   sigfillset(&action.sa_mask);
-  for (int sig : kInterrupts) {
+  for (int sig : kEndingSignals) {
     struct sigaction old;
-    // A signal the caller chose to ignore stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    // A signal the caller chose to ignore stays ignored, and one that has a
+    // handler already (a sanitizer's report of a fault) keeps it.
+    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+        old.sa_handler != SIG_DFL)
+      continue;
     sigaction(sig, &action, nullptr);
   }
 }

@@ -17,9 +17,24 @@
 #include "app/run_config.h"
 
 // Creates or checks the output file name, opened for writing only (a FIFO
-// waits for its reader here, as for any writer). Returns 0, or 1 after
-// printing "Can not create %s" on standard output.
-int OpenOutputFile(const char* name, OutputFile* out);
+// waits for its reader here, as for any writer). A regular file's folder
+// must take the temporary file its page will go through; folder_known (may
+// be none) holds a folder known to, skipping the test for its files, and
+// gets the folder of a file that passed it. Returns 0, or 1 after printing
+// "Can not create %s" (with ": its folder takes no new file" for the
+// folder) on standard output, having removed a file it made.
+int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known = nullptr);
+
+// Whether OpenOutputFile would accept name as far as opening it goes,
+// leaving nothing behind: a file it makes is removed again. Returns 0, or 1
+// after printing "Can not create %s" on standard output.
+int ProbeOutputFile(const char* name);
+
+// Whether name stands for an inherited descriptor (/dev/stdout, /dev/fd/N).
+bool IsInheritedDescriptor(const char* name);
+
+// Closes out and removes its file when this run made it.
+void RemoveCreatedOutput(OutputFile* out);
 
 // Closes what OpenOutputFile holds open and forgets it.
 void CloseOutputFile(OutputFile* out);
@@ -57,6 +72,8 @@ int FinishPage(PageWriter* page, bool failed);
 // failure said so already).
 int CloseStreams(RunConfig* config);
 
-// While pages are written, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the
-// temporary files before they end the process as they otherwise would.
+// From now on, every signal that would end the process (SIGINT, SIGTERM,
+// SIGPIPE, SIGXFSZ, SIGALRM, ...) removes the temporary files first and then
+// ends it as it otherwise would. Ignored signals stay ignored, and signals
+// that have a handler keep it. Call before any output is created.
 void CatchInterrupts();

@@ -72,10 +72,12 @@ TEST(Outputs, ReadersThatStopEarly) {
   }
 }
 
-// A FIFO waits for its reader, then gets the whole page.
+// A FIFO waits for its reader, then gets the whole page; a refused command
+// line before it does not open it, and leaves the reader waiting.
 TEST(Outputs, FifoGetsThePageWhenItsReaderStays) {
   std::string dir = MakeScratchDir();
   std::string line = std::string("mkfifo f; cat f > got.ps & ") + TRIMAZE_BINARY +
+                     " -d 1 -o f -x inf >/dev/null; " + TRIMAZE_BINARY +
                      " -d 1 -u 5 5 -o f; s=$?; wait; exit $s";
   RunResult r = RunProgram("/usr/bin/timeout", {"20", "/bin/bash", "-c", line}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -133,33 +135,48 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
   }
 }
 
-// Interrupted while the page is being written, or failing to write it (a
-// file size limit stands in for a full disk): the old file stays as it was
-// and no temporary file is left.
+// Interrupted while the page is being written by any signal that ends the
+// process, or failing to write it (a file size limit stands in for a full
+// disk): the old file stays as it was and no temporary file is left. A
+// name too long to take a suffix gets a short temporary name.
 TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
-  // A page of some 30 MB, written for long enough to be caught.
-  const std::vector<std::string> args = SplitArgs("-d 1 -u 700 700 -o maze.ps sol.ps");
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(sig));
+  const std::string long_name = std::string(250, 'n') + ".ps";
+  const struct {
+    int sig;
+    std::string name;       // of the first output
+    std::string temporary;  // how its temporary file's name begins
+  } cases[] = {
+      {SIGINT, "maze.ps", ".maze.ps."},  {SIGTERM, "maze.ps", ".maze.ps."},
+      {SIGHUP, "maze.ps", ".maze.ps."},  {SIGQUIT, "maze.ps", ".maze.ps."},
+      {SIGUSR1, "maze.ps", ".maze.ps."}, {SIGUSR2, "maze.ps", ".maze.ps."},
+      {SIGALRM, "maze.ps", ".maze.ps."}, {SIGPIPE, "maze.ps", ".maze.ps."},
+      {SIGXFSZ, "maze.ps", ".maze.ps."}, {SIGVTALRM, "maze.ps", ".maze.ps."},
+      {SIGTERM, long_name, ".trimaze."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + c.name.substr(0, 10));
     std::string dir = MakeScratchDir();
-    WriteFile(dir + "/maze.ps", kOld);
+    WriteFile(dir + "/" + c.name, kOld);
     WriteFile(dir + "/sol.ps", kOld);
-    BackgroundRun run = StartTrimaze(args, dir);
+    // A page of some 30 MB, written for long enough to be caught.
+    BackgroundRun run = StartTrimaze({"-d", "1", "-u", "700", "700", "-o", c.name, "sol.ps"}, dir);
     // Wait for the temporary file of the first page, then interrupt.
     bool caught = false;
     while (!caught && Now() - run.started < 20) {
       for (const std::string& name : Listing(dir))
-        if (name.compare(0, 9, ".maze.ps.") == 0) caught = true;
+        if (name.compare(0, c.temporary.size(), c.temporary) == 0) caught = true;
       if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(caught);
-    kill(run.pid, sig);
+    kill(run.pid, c.sig);
     RunResult r = FinishRun(&run);
-    EXPECT_EQ(r.signal, sig) << Describe(r);
-    EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+    EXPECT_EQ(r.signal, c.sig) << Describe(r);
+    EXPECT_EQ(ReadFile(dir + "/" + c.name), kOld);
     EXPECT_EQ(ReadFile(dir + "/sol.ps"), kOld);
-    EXPECT_EQ(Listing(dir), (std::set<std::string>{"maze.ps", "sol.ps"}));
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{c.name, "sol.ps"}));
   }
+  // Past a file size limit: with SIGXFSZ ignored the write fails and says
+  // so; by default the signal ends the run, removing the temporary file.
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/maze.ps", kOld);
   RunOptions small;
@@ -169,6 +186,120 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
   EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+  r = RunProgram("/bin/sh",
+                 {"-c", std::string("ulimit -f 8; exec ") + TRIMAZE_BINARY +
+                            " -d 1 -u 100 100 --count 3 -o maze.ps"},
+                 dir);
+  EXPECT_EQ(r.signal, SIGXFSZ) << Describe(r);
+  EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+}
+
+// A reader of standard output that stops early ends the run by SIGPIPE, as
+// for any tool, and the file being written beside it keeps its content.
+TEST(Outputs, ABrokenPipeLeavesTheOtherFileAsItWas) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/maze.ps", kOld);
+  std::string line = std::string(TRIMAZE_BINARY) +
+                     " -d 1 -u 60 60 --count 40 -o maze.ps /dev/stdout | head -c 100 >/dev/null;"
+                     " exit ${PIPESTATUS[0]}";
+  RunResult r = RunProgram("/usr/bin/timeout", {"60", "/bin/bash", "-c", line}, dir);
+  EXPECT_EQ(r.status, 128 + SIGPIPE) << Describe(r);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+}
+
+// A page goes through a temporary file beside its file, never over the
+// file itself: a folder that takes no new file is refused before anything
+// is written, leaving the file as it was.
+TEST(Outputs, AFolderThatTakesNoNewFileIsRefusedFirst) {
+  const char kRefused[] = "Can not create maze.ps: its folder takes no new file\n";
+  // A folder the user may not write, holding a file the user may.
+  {
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/maze.ps", kOld);
+    ASSERT_EQ(chmod((dir + "/maze.ps").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    std::vector<std::string> args = SplitArgs("-d 1 -u 300 300 --count 2 -o maze.ps");
+    RunResult r;
+    if (geteuid() == 0) {
+      // Root writes anywhere: the run drops to an ordinary user.
+      args.insert(args.begin(), {"--reuid", "nobody", "--regid", "nogroup", "--clear-groups",
+                                 TRIMAZE_BINARY});
+      r = RunProgram("/usr/bin/setpriv", args, dir);
+    } else {
+      r = RunTrimazeBinary(args, dir);
+    }
+    EXPECT_EQ(r.out, kRefused);
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
+    chmod(dir.c_str(), 0700);
+  }
+  // A file system without a free inode.
+  if (geteuid() != 0) {
+    std::printf("[  SKIPPED ] a file system without free inodes: mounting it needs root\n");
+    return;
+  }
+  std::string dir = MakeScratchDir();
+  std::string disk = dir + "/disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  RunResult mounted = RunProgram(
+      "/bin/mount", {"-t", "tmpfs", "-o", "size=1m,nr_inodes=3", "tmpfs", disk}, dir);
+  if (mounted.status != 0) {
+    std::printf("[  SKIPPED ] a file system without free inodes: %s", mounted.err.c_str());
+    return;
+  }
+  WriteFile(disk + "/maze.ps", kOld);
+  // Every inode left taken.
+  for (int k = 0; k < 10; ++k) {
+    int fd = open((disk + "/filler" + std::to_string(k)).c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) break;
+    close(fd);
+  }
+  std::set<std::string> before = Listing(disk);
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -u 20 20 -o maze.ps"), disk);
+  EXPECT_EQ(r.out, kRefused);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_EQ(ReadFile(disk + "/maze.ps"), kOld);
+  r = RunTrimazeBinary(SplitArgs("-d 1 -u 20 20 -o new.ps"), disk);
+  EXPECT_EQ(r.out, "Can not create new.ps\n");
+  EXPECT_EQ(Listing(disk), before);
+  RunProgram("/bin/umount", {disk}, dir);
+}
+
+// A command line that is refused creates no file and changes none, where
+// the refused option stands; a file made before a later one could not be
+// created is removed again.
+TEST(Outputs, ARefusedCommandLineTouchesNoFile) {
+  const struct {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"-o new.ps -u 3", "Not enough arguments\n"},
+      {"-o new.ps old.ps --bogus", "Unknown option --bogus; try --help\n"},
+      {"-o new.pdf -z", nullptr},  // the help text
+      {"-o new.ps -x 1e999", "The x range must be finite numbers\n"},
+      {"-o new.ps --margin 1000000 --page a4",
+       "Option --margin takes a length that leaves room on the page\n"},
+      {"-o new.ps no/such/folder/sol.ps", "Can not create no/such/folder/sol.ps\n"},
+      {"-o new.ps -o no/such/folder/sol.ps -u 3 3", "Can not create no/such/folder/sol.ps\n"},
+      // The earlier file that could not be opened is named, as before.
+      {"-o no/such/x.ps -o new.ps -u 3", "Can not create no/such/x.ps\n"},
+      {"-o no/such/x.ps -x inf", "Can not create no/such/x.ps\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/old.ps", kOld);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 ") + c.args), dir);
+    EXPECT_EQ(r.status, 1);
+    if (c.out != nullptr) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(ReadFile(dir + "/old.ps"), kOld);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"old.ps"});
+  }
 }
 
 // Two runs writing one file at once leave one of their pages, whole.
@@ -204,6 +335,12 @@ TEST(Outputs, APointFileIsNeverAnOutput) {
        "Can not create soft.txt: it is the point file mine.txt\n"},
       {"-i hard.txt -o new.ps -o mine.txt",
        "Can not create mine.txt: it is the point file hard.txt\n"},
+      // A point file that does not exist yet, which the output would make.
+      {"-i none.ps -o new.ps none.ps", "Can not create none.ps: it is the point file none.ps\n"},
+      {"-i ./sub/../none.ps -o none.ps",
+       "Can not create none.ps: it is the point file ./sub/../none.ps\n"},
+      {"-i m-2.svg --count 6 -o m.svg",
+       "Can not create m-2.svg: it is the point file m-2.svg\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -211,12 +348,14 @@ TEST(Outputs, APointFileIsNeverAnOutput) {
     WriteFile(dir + "/mine.txt", "100 100 200 200 300 100\n");
     ASSERT_EQ(symlink("mine.txt", (dir + "/soft.txt").c_str()), 0);
     ASSERT_EQ(link((dir + "/mine.txt").c_str(), (dir + "/hard.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
     RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), dir);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFile(dir + "/mine.txt"), "100 100 200 200 300 100\n");
     EXPECT_FALSE(FileExists(dir + "/new.ps"));
+    EXPECT_FALSE(FileExists(dir + "/none.ps"));
   }
   // Devices are no point files of anyone's.
   std::string dir = MakeScratchDir();
@@ -239,6 +378,8 @@ TEST(Outputs, ClosedStandardStreams) {
       {"-d 1 -u 3 3 -o maze.ps", ">&- <&-", "", 0},
       {"-d 1 -u 3 3", ">&-", "Error writing standard output\n", 1},
       {"-d 1 -u 3 3 -o /dev/stdout", ">&-", "", 1},  // "Can not create" to the closed output
+      {"--help", ">&-", "Error writing standard output\n", 1},
+      {"--version", ">&-", "Error writing standard output\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args) + " " + c.redirect);

@@ -39,13 +39,12 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
   const OutputFile* outputs[] = {&config.output, config.has_solution ? &config.solution : nullptr};
   for (const OutputFile* out : outputs) {
     if (out == nullptr) continue;
-    std::string problem = PageProblem(pages.layout, FormatOfOutput(config, out->name), pages.dpi);
+    std::string problem = PagesProblem(pages, FormatOfOutput(config, out->name));
     if (problem.empty()) continue;
     std::fprintf(stderr, "Can not write %s: %s\n",
                  out->name != nullptr ? out->name : "standard output", problem.c_str());
     return 1;
   }
-  CatchInterrupts();
   const OutputFile& first = config.output;
   Format format = FormatOfOutput(config, first.name);
   if (!config.has_solution) return WritePage(first, format, pages, true, progress);
@@ -72,10 +71,17 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
 }
 
 int Run(int argc, char** argv) {
+  CatchInterrupts();
   RunConfig config;
   ParseResult parsed = ParseOptions(argc, argv, &config);
   if (parsed != kParseRun) {
     int status = parsed == kParseDone ? 0 : 1;
+    // The answer to --help or --version is lost on a closed standard
+    // output, which fails as a page would.
+    if (parsed == kParseDone && ClosedAtStart(1)) {
+      std::fputs("Error writing standard output\n", stderr);
+      status = 1;
+    }
     return CloseStreams(&config) != 0 ? 1 : status;
   }
   uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));

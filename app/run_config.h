@@ -1,7 +1,7 @@
 // What the command line configures for one run, as the option parser fills
 // it in and the run sequence reads it: the rectangle, the seed, the point
 // sources in order, the page and the output files, held open from the moment
-// the command line names them (app/output_file.h).
+// the whole command line is accepted (app/output_file.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct OutputFile {
   const char* name = nullptr;  // as given on the command line; none for standard output
   int fd = -1;                 // written directly when >= 0 (pipes, devices, standard output)
   bool replace = false;        // a regular file: the page goes to a temporary file renamed over it
+  bool created = false;        // the file did not exist before this run made it
 };
 
 // A point source as the command line names it; run in command-line order.
@@ -49,6 +50,10 @@ struct RunConfig {
   // created, in maze order, and output or solution only keeps the name.
   std::vector<OutputFile> numbered_output, numbered_solution;
   std::deque<std::string> numbered_names;  // what their names point to
+  // Every name -o gave, in command-line order: each is created once the
+  // whole command line is accepted, the earlier ones staying empty.
+  std::vector<const char*> named_outputs;
+  int output_at = -1, solution_at = -1;  // output's and solution's place among them
   // The words of the options that shape the drawing (rectangle, point
   // sources, page), in command-line order and normalised ("-u", "10", "12",
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.

@@ -164,3 +164,30 @@ TEST(Progress, StatusLineOnATerminal) {
     EXPECT_LE(pieces.size(), (r.seconds - 0.5) * 10 + 1) << r.seconds << " s";
   }
 }
+
+// A book's messages start lines of their own: the progress line is erased
+// before each, never continued by it.
+TEST(Progress, BookMessagesAreNotGluedToTheLine) {
+  std::string dir = MakeScratchDir();
+  RunOptions options;
+  options.stderr_terminal = true;
+  options.deadline_seconds = 120;
+  // Small mazes, of which some seeds make too few triangles, for a few
+  // seconds.
+  RunResult r = RunTrimazeBinary(
+      SplitArgs("-d 100 -x 0 20 -y 0 20 -r 6 --count 20000 --jobs 2 -o b.ps"), dir,
+      options);
+  ASSERT_GE(r.seconds, 1) << "too quick to show the line";
+  const std::string erase = "\r\033[K";
+  int messages = 0, drawn = 0;
+  for (size_t at = r.err.find("Maze "); at != std::string::npos; at = r.err.find("Maze ", at + 1)) {
+    ++messages;
+    bool own_line = at == 0 || r.err[at - 1] == '\n' ||
+                    (at >= erase.size() && r.err.compare(at - erase.size(), erase.size(), erase) == 0);
+    EXPECT_TRUE(own_line) << r.err.substr(at < 60 ? 0 : at - 60, 80);
+  }
+  for (size_t at = r.err.find("making "); at != std::string::npos; at = r.err.find("making ", at + 1))
+    ++drawn;
+  EXPECT_GT(messages, 0) << r.err;
+  EXPECT_GT(drawn, 0) << r.err;
+}

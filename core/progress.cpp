@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
 namespace {
@@ -39,7 +40,7 @@ void Paint(Progress* p) {
   for (;;) {
     std::string line =
         ProgressLine(p->stage, p->unit, p->done.load(std::memory_order_relaxed), p->total);
-    if (!line.empty() && line != last) {
+    if (!line.empty() && (line != last || !p->shown)) {
       WriteAll(p->fd, "\r" + line + "\033[K");
       p->shown = true;
       last = line;
@@ -73,6 +74,18 @@ void SetProgressStage(Progress* p, const char* stage, const char* unit, long lon
   p->unit = unit;
   p->total = total;
   p->done.store(0, std::memory_order_relaxed);
+}
+
+void WriteAboveProgress(Progress* p, const std::string& text) {
+  if (p == nullptr || !p->painter.joinable()) {
+    std::fputs(text.c_str(), stderr);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(p->mutex);
+  if (p->shown) WriteAll(p->fd, kErase);
+  p->shown = false;  // drawn again at the next period
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 void StopProgress(Progress* p) {

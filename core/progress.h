@@ -37,6 +37,11 @@ inline void SetProgress(Progress* p, long long done) {
   if (p != nullptr) p->done.store(done, std::memory_order_relaxed);
 }
 
+// Writes text (whole lines) to standard error, erasing the line first so
+// that the text starts a line of its own; the line is drawn again after it.
+// With p none, or not drawing, the text is written as it is.
+void WriteAboveProgress(Progress* p, const std::string& text);
+
 // Stops drawing and erases the line; the terminal is as before. Safe to
 // call more than once.
 void StopProgress(Progress* p);

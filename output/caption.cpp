@@ -7,12 +7,20 @@ const char kMiddleDot[] = "\xC2\xB7";  // U+00B7 in UTF-8
 // The baseline sits this far below the drawing, clear of the walls' ends.
 constexpr double kCaptionDrop = 16;
 
+// Room kept at each side of a caption fitted to a narrow page, in points.
+constexpr double kCaptionSide = 2;
+
 }  // namespace
 
-CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box) {
+CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box,
+                          const std::string& caption) {
   CaptionPlace place;
   place.x = (box.minx + box.maxx) * 0.5 * layout.scale + layout.dx;
   place.y = box.miny * layout.scale + layout.dy - kCaptionDrop;
+  place.size = kCaptionSize;
+  double width = HelveticaWidth(caption, kCaptionSize);
+  double room = layout.width - 2 * kCaptionSide;
+  if (width > room && room > 0) place.size = kCaptionSize * room / width;
   return place;
 }
 

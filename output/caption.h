@@ -14,11 +14,15 @@ constexpr double kCaptionSize = 10;  // font size, points
 constexpr double kCaptionRoom = 24;
 
 // The middle of the caption's baseline, in page points, y up: centred under
-// the drawing rectangle box.
+// the drawing rectangle box; and its font size, kCaptionSize unless the
+// caption would then be wider than the page, whose width it is then fitted
+// to, less a little room at each side.
 struct CaptionPlace {
   double x, y;
+  double size;
 };
-CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box);
+CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box,
+                          const std::string& caption);
 
 // The caption as a string literal, "(...)", for a Latin text font whose
 // encoding puts the middle dot at code middot (PostScript's standard

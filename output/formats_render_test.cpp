@@ -57,6 +57,12 @@ const Case kCases[] = {
     {"-d 8 -t 7 6 -o maze.%s sol.%s", {"maze", "sol"}, {false, true}},
     {"-d 4 -u 5 7 --page a4 -o a4.%s", {"a4"}, {true}},
     {"-d 3 -c 5 16 -o ring.%s", {"ring"}, {true}},
+    // Far coordinates, which PostScript writes relative to the rectangle's
+    // corner: scaled to a paper, and on a page of their own size.
+    {"-d 2 -x 1000000 1000100 -y 0 130 -t 8 10 --page letter -o far.%s", {"far"}, {true}},
+    {"-d 2 -x 1000000 1000100 -y 2000000 2000130 -t 8 10 --margin 20 -o farmargin.%s",
+     {"farmargin"},
+     {true}},
 };
 
 std::string Args(const Case& c, const std::string& ext) {

@@ -62,6 +62,12 @@ TEST(PagesCli, BadPageValuesAreOptionErrorsThatTouchNoFile) {
       {"--dpi 72in", nullptr},
       {"--line-width -1", "Option --line-width takes a positive width in points, e.g. 0.5\n"},
       {"--line-width 0", nullptr},
+      {"--line-width 10000000000000000000000000000000000000000",
+       "Option --line-width takes a width of at most 10000000 points, the side of the largest "
+       "page\n"},
+      // The margin the message names is the one the page would get.
+      {"--page 1x1in", "Option --page takes a paper with room inside the margin of 36pt; give a "
+                       "smaller --margin\n"},
       {"--margin 1furlong", "Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n"},
       {"--page a4 --margin 5in", "Option --margin takes a length that leaves room on the page\n"},
       {"--margin 4.25in --page letter", nullptr},
@@ -98,10 +104,48 @@ TEST(PagesCli, APageTooLargeForItsFormatIsRefusedBeforeAnythingIsWritten) {
   EXPECT_NE(ReadFile(dir + "/s.png"), "");
 }
 
+// Far coordinates: PostScript writes them relative to the rectangle's
+// corner, put back by one translate, each number in the digits it needs;
+// numbers past single precision are refused before anything is written.
+TEST(PagesCli, FarCoordinatesInPostScript) {
+  std::string dir = MakeScratchDir();
+  // The abscissae of a page, and whether a translate comes before them.
+  auto abscissae = [&dir](const std::string& args, std::string* translate) {
+    RunResult r = RunTrimazeBinary(SplitArgs(args), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t vertices = r.out.find("\n% Vertices\n/x [\n");
+    size_t end = r.out.find("] def", vertices);
+    if (vertices == std::string::npos || end == std::string::npos) return std::vector<double>{};
+    size_t line = r.out.rfind("} def\n", vertices) + 6;
+    *translate = r.out.substr(line, vertices - line);
+    std::vector<double> xs;
+    for (const std::string& x : SplitArgs(r.out.substr(vertices + 17, end - vertices - 17)))
+      xs.push_back(std::stod(x));
+    return xs;
+  };
+  std::string near_translate, far_translate;
+  std::vector<double> near = abscissae("-d 2 -x 0 100 -y 0 130 -t 8 10", &near_translate);
+  std::vector<double> far = abscissae("-d 2 -x 1000000 1000100 -y 0 130 -t 8 10", &far_translate);
+  EXPECT_EQ(near_translate, "");
+  EXPECT_EQ(far_translate, "1000000 0 translate\n");
+  // The same grid, as far from the origin: within 0.01 of its near copy.
+  ASSERT_EQ(far.size(), near.size());
+  for (size_t k = 0; k < far.size(); ++k) EXPECT_NEAR(far[k], near[k], 0.01) << k;
+
+  // Numbers past single precision, which a reader refuses.
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 1e39 -y 0 1e39 -u 3 3 -o far.ps"), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Can not write far.ps: its numbers are too large for PostScript's single-precision "
+            "reals\n");
+  EXPECT_EQ(ReadFile(dir + "/far.ps"), "");
+}
+
 TEST(PagesCli, TheRecipeRemakesTheSameBytes) {
   std::string dir = MakeScratchDir();
   // No -d: the seed comes from the clock and the recipe names it.
-  const char* shape = "-x 0 300 -y 0 400 -t 9 9 --page 4x6in --margin 0.25in --line-width 0.75";
+  const char* shape =
+      "-x 0 300 -y 0 400 -t 9 9 --page 4x6in --margin 0.25in --line-width 0.75 --label";
   RunResult first = RunTrimazeBinary(
       SplitArgs(std::string("--quiet -o a.svg a.pdf ") + shape + " --dpi 50"), dir);
   ASSERT_EQ(first.status, 0) << first.err;

@@ -130,10 +130,10 @@ int WriteContent(const Drawing& d, const PageLayout& layout, bool with_solution,
   c->text += "1 0 0 rg\n";
   WriteCells(d.ends, v, c);
   if (!d.caption.empty()) {
-    CaptionPlace at = PlaceCaption(layout, d.box);
-    double left = at.x - HelveticaWidth(d.caption, kCaptionSize) / 2;
+    CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
+    double left = at.x - HelveticaWidth(d.caption, at.size) / 2;
     c->text += "0 g BT /F1 ";
-    AppendDecimal(&c->text, kCaptionSize * kUnitsPerPoint, 2);
+    AppendDecimal(&c->text, at.size * kUnitsPerPoint, 2);
     c->text += " Tf ";
     AppendDecimal(&c->text, left * kUnitsPerPoint, 2);
     c->text += ' ';
@@ -263,13 +263,13 @@ void StartPdfBook(PdfBook* book, Sink* sink) {
   b += "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines >>\nendobj\n";
 }
 
-void AddPdfPage(PdfBook* book, const PdfPage& page, const std::string& title) {
+void AddPdfPage(PdfBook* book, const PdfPage& page, int64_t number) {
   PdfFile* f = &book->file;
   std::string& b = f->sink->buffer;
-  int number = kBookFirstPage + 2 * static_cast<int>(book->pages.size());
-  BeginObject(f, number);
-  WritePageObject(page.width, page.height, page.caption ? kBookFont : 0, number + 1, &b);
-  BeginObject(f, number + 1);
+  int object = kBookFirstPage + 2 * static_cast<int>(book->pages.size());
+  BeginObject(f, object);
+  WritePageObject(page.width, page.height, page.caption ? kBookFont : 0, object + 1, &b);
+  BeginObject(f, object + 1);
   b += "<< /Length ";
   AppendInt(&b, static_cast<int64_t>(page.content.size()));
   b += " /Filter /FlateDecode >>\nstream\n";
@@ -277,11 +277,12 @@ void AddPdfPage(PdfBook* book, const PdfPage& page, const std::string& title) {
   b += page.content;
   b += "\nendstream\nendobj\n";
   SinkMaybeFlush(f->sink);
-  book->pages.push_back(number);
-  book->titles.push_back(title);
+  book->pages.push_back(object);
+  book->numbers.push_back(number);
 }
 
-int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& recipe) {
+int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& recipe,
+                  const std::function<std::string(int64_t number)>& page_title) {
   try {
     PdfFile* f = &book->file;
     std::string& b = f->sink->buffer;
@@ -314,7 +315,7 @@ int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& re
       int item = first_item + static_cast<int>(k);
       BeginObject(f, item);
       b += "<< /Title ";
-      AppendPdfText(&b, book->titles[k]);
+      AppendPdfText(&b, page_title(book->numbers[k]));
       b += " /Parent 3 0 R";
       if (k > 0) {
         b += " /Prev ";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,20 +44,23 @@ int MakePdfPage(const Drawing& d, const PageLayout& layout, bool with_solution, 
 
 // A PDF book: pages added one by one in order, each with an outline entry
 // (a bookmark) whose title names it; the page tree, the outline and the
-// Info dictionary follow the last page.
+// Info dictionary follow the last page. The titles are made only then, from
+// a number each page was added with, so that the book's memory stays small
+// however long the titles are.
 struct PdfBook {
   PdfFile file;
-  std::vector<int> pages;  // the page objects, in order
-  std::vector<std::string> titles;
+  std::vector<int> pages;        // the page objects, in order
+  std::vector<int64_t> numbers;  // what each page's title is made from
 };
 
 // Writes the file's header and catalog to sink.
 void StartPdfBook(PdfBook* book, Sink* sink);
 
-// Adds page with its outline title.
-void AddPdfPage(PdfBook* book, const PdfPage& page, const std::string& title);
+// Adds page; its outline title will be page_title(number) (FinishPdfBook).
+void AddPdfPage(PdfBook* book, const PdfPage& page, int64_t number);
 
-// Writes the page tree, the outline, the Info dictionary (title and recipe)
-// and the trailer, and finishes the sink. Returns 0, or 1 when memory is
-// exhausted or a write failed.
-int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& recipe);
+// Writes the page tree, the outline with each page's title, the Info
+// dictionary (title and recipe) and the trailer, and finishes the sink.
+// Returns 0, or 1 when memory is exhausted or a write failed.
+int FinishPdfBook(PdfBook* book, const std::string& title, const std::string& recipe,
+                  const std::function<std::string(int64_t number)>& page_title);

@@ -48,13 +48,13 @@ void StrokeWalls(cairo_t* cr, const Drawing& d, const WallRuns& runs, const Page
 
 // The caption, upright: the page's y axis points up, a font's down.
 void ShowCaption(cairo_t* cr, const Drawing& d, const PageLayout& layout) {
-  CaptionPlace at = PlaceCaption(layout, d.box);
+  CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_translate(cr, at.x, at.y);
   cairo_scale(cr, 1, -1);
-  cairo_set_font_size(cr, kCaptionSize);
+  cairo_set_font_size(cr, at.size);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, d.caption.c_str(), &extents);
   cairo_move_to(cr, -(extents.x_advance / 2), 0);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "output/caption.h"
@@ -25,11 +27,82 @@ const char kChunkedLookup[] =
 // Room for the text of any vertex index.
 constexpr size_t kIndexRoom = 11;
 
+// How near every number must come to its value as a reader takes it, from
+// its text and then in single precision, as PostScript readers hold reals:
+// 0.01 drawing units, or a hundred-thousandth of the drawing's larger side
+// on larger drawings. Six digits always come that near for coordinates
+// within the drawing's size of the origin.
+constexpr double kReach = 0.01;
+constexpr double kRelativeReach = 1e-5;
+
+double ReachFor(double side) { return std::fmax(kReach, side * kRelativeReach); }
+
+// Whether a reader takes text for x within reach.
+bool ReadsWithin(const char* text, double x, double reach) {
+  double read = std::strtod(text, nullptr);
+  float held = static_cast<float>(read);
+  return std::fabs(read - x) <= reach && std::isfinite(held) &&
+         std::fabs(static_cast<double>(held) - x) <= reach;
+}
+
+// Whether x written as "%g" is taken within reach. Below 10000 in size it
+// always is (two decimals, and single precision to 0.001), which spares
+// nearly every page the test of each number.
+bool PercentGWithin(double x, double reach) {
+  if (reach >= kReach && std::fabs(x) < 10000) return true;
+  std::string text;
+  AppendNumber(&text, x);
+  return ReadsWithin(text.c_str(), x, reach);
+}
+
+// x in the fewest decimals that a reader takes within reach (at most 17).
+void AppendNear(std::string* out, double x, double reach) {
+  char text[400];
+  for (int decimals = 0; decimals <= 17; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    if (ReadsWithin(text, x, reach)) break;
+  }
+  *out += std::strcmp(text, "-0") == 0 ? "0" : text;
+}
+
+// Where a page's numbers are written from. A page whose numbers all read
+// back within reach is written as it always was. Otherwise (far
+// coordinates, which "%g" cuts to six digits and single precision cannot
+// hold) the vertices are written relative to the lower-left corner of the
+// drawing's rectangle, which one translate puts back, and every number in
+// the digits it needs.
+struct Placement {
+  bool relative = false;
+  double ox = 0, oy = 0;  // the origin of the vertices, in drawing units
+  double reach = kReach;  // for numbers in drawing units
+  double page_reach = kReach;  // for numbers in page units (points)
+};
+
+Placement PlacementOf(const Drawing& d, const PageLayout& layout) {
+  Placement place;
+  place.reach = ReachFor(std::fmax(d.box.maxx - d.box.minx, d.box.maxy - d.box.miny));
+  place.page_reach = ReachFor(std::fmax(layout.width, layout.height));
+  bool as_is = true;
+  for (const std::vector<double>* values : {&d.x, &d.y})
+    for (double v : *values)
+      if (!PercentGWithin(v, place.reach)) as_is = false;
+  // The translation of a sized page moves the whole drawing on the page.
+  if (layout.sized && as_is)
+    as_is = PercentGWithin(layout.dx, place.page_reach) &&
+            PercentGWithin(layout.dy, place.page_reach);
+  if (as_is) return place;
+  place.relative = true;
+  place.ox = d.box.minx;
+  place.oy = d.box.miny;
+  return place;
+}
+
 // The numbers of an array, one per line. Past the limit the array is built
 // and stored a chunk at a time, so that no array and no run of the operand
 // stack is longer than the limit: each chunk's first number is preceded by
 // the end of the chunk before it and its own beginning.
-void WriteArray(const char* name, const std::vector<double>& values, TextParts* parts, Sink* s) {
+void WriteArray(const char* name, const std::vector<double>& values, const Placement& place,
+                double origin, TextParts* parts, Sink* s) {
   size_t n = values.size();
   bool chunked = n > kPostScriptArrayLimit;
   s->buffer += "/";
@@ -50,6 +123,11 @@ void WriteArray(const char* name, const std::vector<double>& values, TextParts* 
         *out += ' ';
         AppendInt(out, static_cast<int64_t>(k / kPostScriptArrayLimit));
         *out += " [\n";
+      }
+      if (place.relative) {
+        AppendNear(out, values[k] - origin, place.reach);
+        *out += '\n';
+        continue;
       }
       char line[kNumberRoom + 1];
       char* end_of_line = WriteNumber(line, values[k], cache);
@@ -80,30 +158,49 @@ void WriteCells(const std::vector<int32_t>& cells, TextParts* parts, Sink* s) {
 
 // The page size and transform of a sized page. setpagedevice resets the
 // graphics state, so it comes before everything else is set.
-void WritePageSetup(const PageLayout& layout, Sink* s) {
+void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement& place,
+                    Sink* s) {
   std::string& b = s->buffer;
-  auto pair = [&b](double u, double v, const char* then) {
-    AppendNumber(&b, u);
-    b += ' ';
-    AppendNumber(&b, v);
+  auto pair = [&b, &place](double u, double v, double reach, const char* then) {
+    if (place.relative) {
+      AppendNear(&b, u, reach);
+      b += ' ';
+      AppendNear(&b, v, reach);
+    } else {
+      AppendNumber(&b, u);
+      b += ' ';
+      AppendNumber(&b, v);
+    }
     b += then;
   };
   b += "<< /PageSize [";
-  pair(layout.width, layout.height, "] >> setpagedevice\n");
-  pair(layout.dx, layout.dy, " translate ");
-  pair(layout.scale, layout.scale, " scale\n");
+  pair(layout.width, layout.height, place.page_reach, "] >> setpagedevice\n");
+  // The vertices' origin moves to the page with the drawing.
+  pair(layout.dx + place.ox * layout.scale, layout.dy + place.oy * layout.scale,
+       place.page_reach, " translate ");
+  // Off by e, the scale moves a vertex r drawing units from the origin by
+  // r * e points.
+  double side = std::fmax(1, std::fmax(box.maxx - box.minx, box.maxy - box.miny));
+  pair(layout.scale, layout.scale, place.reach / side, " scale\n");
 }
 
 // The caption in drawing units, under the transform of a sized page.
-void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
+void WriteCaption(const Drawing& d, const PageLayout& layout, const Placement& place, Sink* s) {
   std::string& b = s->buffer;
-  CaptionPlace at = PlaceCaption(layout, d.box);
+  CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
   b += "\n% Caption\n0 setgray /Helvetica findfont ";
-  AppendNumber(&b, kCaptionSize / layout.scale);
+  AppendNumber(&b, at.size / layout.scale);
   b += " scalefont setfont\n";
-  AppendNumber(&b, (at.x - layout.dx) / layout.scale);
-  b += ' ';
-  AppendNumber(&b, (at.y - layout.dy) / layout.scale);
+  double x = (at.x - layout.dx) / layout.scale, y = (at.y - layout.dy) / layout.scale;
+  if (place.relative) {
+    AppendNear(&b, x - place.ox, place.reach);
+    b += ' ';
+    AppendNear(&b, y - place.oy, place.reach);
+  } else {
+    AppendNumber(&b, x);
+    b += ' ';
+    AppendNumber(&b, y);
+  }
   b += " moveto " + CaptionLiteral(d.caption, 0264) +
        " dup stringwidth pop 2 div neg 0 rmoveto show\n";
 }
@@ -111,8 +208,9 @@ void WriteCaption(const Drawing& d, const PageLayout& layout, Sink* s) {
 // The page from its procedures to "showpage", in sink's buffer (flushed as
 // it grows). Throws std::bad_alloc when memory runs out.
 void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink) {
+  const Placement place = PlacementOf(d, layout);
   sink->buffer += "% Header / functions\n";
-  if (layout.sized) WritePageSetup(layout, sink);
+  if (layout.sized) WritePageSetup(layout, d.box, place, sink);
   sink->buffer += "1 setlinecap 1 setlinejoin ";
   if (layout.line_width_given)
     AppendNumber(&sink->buffer, layout.line_width / layout.scale);
@@ -121,11 +219,17 @@ void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solutio
   sink->buffer += " setlinewidth\n";
   sink->buffer += d.x.size() > kPostScriptArrayLimit ? kChunkedLookup : kLookup;
   sink->buffer += kProcedures;
+  if (place.relative && !layout.sized) {
+    AppendNear(&sink->buffer, place.ox, place.reach);
+    sink->buffer += ' ';
+    AppendNear(&sink->buffer, place.oy, place.reach);
+    sink->buffer += " translate\n";
+  }
 
   sink->buffer += "\n% Vertices\n";
   TextParts parts;
-  WriteArray("x", d.x, &parts, sink);
-  WriteArray("y", d.y, &parts, sink);
+  WriteArray("x", d.x, place, place.ox, &parts, sink);
+  WriteArray("y", d.y, place, place.oy, &parts, sink);
 
   if (with_solution) {
     sink->buffer += "\n% Solution\n0.65 0.85 1 setrgbcolor\n";
@@ -150,11 +254,28 @@ void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solutio
 
   sink->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
   WriteCells(d.ends, &parts, sink);
-  if (!d.caption.empty()) WriteCaption(d, layout, sink);
+  if (!d.caption.empty()) WriteCaption(d, layout, place, sink);
   sink->buffer += "showpage\n";
 }
 
 }  // namespace
+
+std::string PostScriptProblem(const Drawing& d, const PageLayout& layout) {
+  // Every number the page writes is a number a reader can hold.
+  auto held = [](double v) { return std::isfinite(static_cast<float>(v)); };
+  const char kTooLarge[] = "its numbers are too large for PostScript's single-precision reals";
+  const Placement place = PlacementOf(d, layout);
+  if (!held(place.reach) || !held(place.page_reach)) return kTooLarge;
+  for (double v : d.x)
+    if (!held(v - place.ox)) return kTooLarge;
+  for (double v : d.y)
+    if (!held(v - place.oy)) return kTooLarge;
+  for (double v : {place.ox, place.oy, layout.width, layout.height,
+                   layout.dx + place.ox * layout.scale, layout.dy + place.oy * layout.scale,
+                   layout.scale, layout.line_width / layout.scale})
+    if (!held(v)) return kTooLarge;
+  return "";
+}
 
 void AppendBoundingBox(const PageLayout& layout, std::string* out) {
   AppendDecimal(out, std::ceil(layout.width), 0);

@@ -29,6 +29,12 @@ int WritePostScript(const Drawing& d, const PageLayout& layout, bool with_soluti
 // WritePostScript.
 int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_solution, Sink* sink);
 
+// Empty when every number of the page of d on layout can be written so
+// that a reader, which holds reals in single precision, takes it within
+// 0.01 drawing units (far coordinates written relative to the drawing's
+// corner); else the reason, one phrase without a newline.
+std::string PostScriptProblem(const Drawing& d, const PageLayout& layout);
+
 // Appends the width and height of the page, rounded up, as a bounding box
 // gives them.
 void AppendBoundingBox(const PageLayout& layout, std::string* out);

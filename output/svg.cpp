@@ -121,13 +121,13 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
     WriteCells(d.ends, v, sink);
     b += "</g>\n";
     if (!d.caption.empty()) {
-      CaptionPlace at = PlaceCaption(layout, d.box);
+      CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
       b += "<text x=\"";
       AppendInt(&b, PageUnits(at.x));
       b += "\" y=\"";
       AppendInt(&b, h - PageUnits(at.y));
       b += "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"";
-      AppendInt(&b, PageUnits(kCaptionSize));
+      AppendInt(&b, PageUnits(at.size));
       b += "\" text-anchor=\"middle\">";
       AppendXmlText(&b, d.caption);
       b += "</text>\n";

@@ -85,7 +85,7 @@ void RestoreSolution() {
 }
 
 int Write(Format format, bool with_solution, const char* name) {
-  std::string problem = PageProblem(maze.pages.layout, format, maze.pages.dpi);
+  std::string problem = PagesProblem(maze.pages, format);
   if (!problem.empty()) {
     std::fprintf(stderr, "Can not write %s: %s\n", name, problem.c_str());
     return 1;

@@ -48,27 +48,55 @@ cases=(
   "-d 1 -u 4 4 --margin=bogus"
   "-d 1 -q"
   "--version"
+  # Seeds past 32 bits, read alike; a page for /dev/stdout.
+  "-d 3000000000 -u 4 4"
+  "-d 4294967296 -u 4 4 -o maze.svg"
+  "-d -3000000000 -u 4 4"
+  "-d 1 -u 4 4 -o /dev/stdout sol.pdf"
+  # Command lines refused before any file is made.
+  "-d 1 -u 4 4 -o bad.pdf --bogus"
+  "-d 1 -u 4 4 --count 3 -o b.svg --page"
+  "-d 1 -u 4 4 --count 2 --format svg -o /dev/stdout"
+  "-d 1 -u 4 4 -i new.ps -o new.ps"
+  "-d 1 -u 4 4 --line-width 100000000"
+)
+# Standard output closed at start: a page or an answer that it cannot take
+# fails alike.
+closed=(
+  "-d 1 -u 4 4"
+  "--help"
+  "--version"
+  "-d 1 -u 4 4 -o /dev/stdout"
+  "-d 1 -u 4 4 -o maze.ps"
 )
 
 failed=0
-for args in "${cases[@]}"; do
+# compare ARGS [closed]: runs both, with standard output closed when asked.
+compare() {
+  local args=$1 closing=${2:-}
   for side in native node; do
     dir=$work/$side
     rm -rf "$dir" && mkdir -p "$dir"
     cp "$source/output/testdata/survey.txt" "$dir/points.txt"
     # Both see themselves as "trimaze": the name appears in messages.
-    if [ $side = native ]; then
+    if [ $side = native ] && [ -z "$closing" ]; then
       (cd "$dir" && (exec -a trimaze "$native" $args) >stdout 2>stderr; echo $? >status)
-    else
+    elif [ $side = native ]; then
+      (cd "$dir" && (exec -a trimaze "$native" $args) >&- 2>stderr; echo $? >status)
+    elif [ -z "$closing" ]; then
       (cd "$dir" && node "$node_script" $args >stdout 2>stderr; echo $? >status)
+    else
+      (cd "$dir" && node "$node_script" $args >&- 2>stderr; echo $? >status)
     fi
   done
   if ! diff -r "$work/native" "$work/node" >/dev/null; then
-    echo "FAIL: trimaze $args"
+    echo "FAIL: trimaze $args ${closing:+(standard output closed)}"
     diff -r "$work/native" "$work/node" | head -5
     failed=1
   fi
-done
+}
+for args in "${cases[@]}"; do compare "$args"; done
+for args in "${closed[@]}"; do compare "$args" closed; done
 
 # Without a window toolkit -g says so and ends with status 1; the file -o
 # named stays created and empty.
@@ -82,5 +110,6 @@ if [ "$(cat "$dir/status")" != 1 ] || [ -s "$dir/stdout" ] || [ ! -e "$dir/a.ps"
   failed=1
 fi
 
-[ $failed -eq 0 ] && echo "all ${#cases[@]} command lines match, and -g is refused"
+[ $failed -eq 0 ] &&
+  echo "all ${#cases[@]} command lines and ${#closed[@]} with standard output closed match, and -g is refused"
 exit $failed
