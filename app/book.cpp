@@ -42,6 +42,7 @@ struct MadeMaze {
   bool made = false;  // the pages exist
   int status = 0;
   std::string messages;
+  MazeStats stats;
   PageLayout layout{};
   std::string recipe;
   std::string bytes[2];  // PostScript: the page's part; SVG, PNG: the whole file
@@ -105,6 +106,7 @@ void Make(const Book& book, int k, MadeMaze* out) {
   MazeRun run;
   try {
     if (MakeMaze(config, seed, nullptr, &run, &out->status) == 0) {
+      out->stats = run.stats;
       Pages pages;
       std::string caption = config.label ? Caption(k + 1, seed) : "";
       if (MakePages(config, run, seed, caption, &pages) == 0) {
@@ -290,6 +292,9 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     book.freed.notify_all();
     Report(k + 1, seed + static_cast<uint32_t>(k), m.messages);
     if (m.status != 0) status = 1;
+    if (m.made && config.stats != StatsForm::kNone)
+      std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
+                 stderr);
     if (m.made && WriteMaze(book, k, m, &files) != 0) failed = true;
     SetProgress(progress, k + 1);
   }

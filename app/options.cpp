@@ -76,6 +76,9 @@ ParseResult Label(RunConfig* config, const Values&) {
   return kParseRun;
 }
 ParseResult Jobs(RunConfig* config, const Values& values);
+ParseResult Carve(RunConfig* config, const Values& values);
+ParseResult BraidShare(RunConfig* config, const Values& values);
+ParseResult Stats(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -128,6 +131,12 @@ const OptionRow kOptions[] = {
      Label},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
      Jobs},
+    {0, "carve", 1, false, nullptr, false, "STYLE",
+     "sweep, backtrack (hard), prim (easy) or wilson (default sweep)", Carve},
+    {0, "braid", 1, false, nullptr, false, "F",
+     "open a share F (0 to 1) of the dead ends into loops", BraidShare},
+    {0, "stats", 0, false, nullptr, false, "json",
+     "print each maze's figures on standard error (as JSON)", Stats},
 };
 
 // Text of --help after the -h text and the long options.
@@ -154,8 +163,11 @@ ParseResult Help(RunConfig*, const Values&) {
   for (const OptionRow& o : kOptions) {
     if (o.name == nullptr) continue;
     char form[64];
-    std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
-                  o.argument != nullptr ? o.argument : "");
+    if (o.need == 0 && o.argument != nullptr)  // a value that may be given
+      std::snprintf(form, sizeof form, "--%s[=%s]", o.name, o.argument);
+    else
+      std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
+                    o.argument != nullptr ? o.argument : "");
     std::printf("%-19s %s\n", form, o.help);
   }
   std::fputs(kStatusText, stdout);
@@ -330,19 +342,66 @@ ParseResult Jobs(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+ParseResult Carve(RunConfig* config, const Values& values) {
+  static const struct {
+    const char* name;
+    CarveStyle style;
+  } kStyles[] = {{"sweep", CarveStyle::kSweep},
+                 {"backtrack", CarveStyle::kBacktrack},
+                 {"prim", CarveStyle::kPrim},
+                 {"wilson", CarveStyle::kWilson}};
+  for (const auto& s : kStyles)
+    if (std::strcmp(values.v[0], s.name) == 0) {
+      config->maze.carve = s.style;
+      return kParseRun;
+    }
+  std::printf("Option --carve takes sweep, backtrack, prim or wilson\n");
+  return kParseFailed;
+}
+
+// A share: a plain decimal number from 0 to 1.
+int ReadShare(const char* text, double* share) {
+  if (*text == '\0' || std::strspn(text, "0123456789.") != std::strlen(text)) return 1;
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (*end != '\0' || !(value >= 0 && value <= 1)) return 1;
+  *share = value;
+  return 0;
+}
+
+ParseResult BraidShare(RunConfig* config, const Values& values) {
+  if (ReadShare(values.v[0], &config->maze.braid) == 0) return kParseRun;
+  std::printf("Option --braid takes a share of the dead ends from 0 to 1, e.g. 0.5\n");
+  return kParseFailed;
+}
+
+ParseResult Stats(RunConfig* config, const Values& values) {
+  if (values.count == 0) {
+    config->stats = StatsForm::kText;
+    return kParseRun;
+  }
+  if (std::strcmp(values.v[0], "json") == 0) {
+    config->stats = StatsForm::kJson;
+    return kParseRun;
+  }
+  std::printf("Option --stats takes no value or json\n");
+  return kParseFailed;
+}
+
 // Options that only set values: they are all handled, in command-line
 // order, before the others, so that a refused one touches nothing and the
 // output files know the count and format when they are created.
 bool SetsValueOnly(const OptionRow* option) {
   Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
-         h == Count || h == Label || h == Jobs;
+         h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
+         h == Carve || h == BraidShare;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -366,6 +425,14 @@ struct Reading {
   const OptionRow* option;
   Values values;
 };
+
+// Whether an option that shapes the drawing leaves it as it is without the
+// option, and so stays out of the recipe: --carve and --braid when the last
+// of them asks for the default carving or no braiding.
+bool LeavesDrawing(const RunConfig& config, const Reading& r) {
+  return (r.option->handler == Carve && config.maze.carve == CarveStyle::kSweep) ||
+         (r.option->handler == BraidShare && config.maze.braid == 0);
+}
 
 // A stand-in for the help text among the messages of ReadOptions.
 const char kUnknown[] = "";
@@ -392,7 +459,7 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
       option = FindLetter(letter);
     }
     if (option == nullptr) return kUnknown;
-    if (inline_value != nullptr && option->need == 0) {
+    if (inline_value != nullptr && option->need == 0 && option->argument == nullptr) {
       std::snprintf(message, sizeof message, "Option --%s takes no value\n", option->name);
       return message;
     }
@@ -526,7 +593,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
   for (const Reading& r : readings) {
-    if (ShapesDrawing(r.option)) {
+    if (ShapesDrawing(r.option) && !LeavesDrawing(*config, r)) {
       config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter
                                                     : std::string("--") + r.option->name);
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);

@@ -59,6 +59,8 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
   MazeRun maze;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
+    if (config.stats != StatsForm::kNone)
+      std::fputs(StatsLine(config.stats, 1, seed, maze.stats).c_str(), stderr);
     if (config.viewer) {
       StopProgress(progress);
       InitViewer(&argc, argv);

@@ -132,7 +132,9 @@ EMSCRIPTEN_KEEPALIVE int TrimazeFindRoute(int cell) {
   maze.route.clear();
   if (maze.ends.empty() || cell < 0 || cell >= static_cast<int>(maze.cells.size())) return 0;
   for (Triangle* t : maze.cells) t->flags &= ~FLAG_MARK;
-  MarkPath(maze.cells[maze.ends[0]], maze.cells[cell]);
+  // Breadth first: a braided maze has loops, which a depth-first search
+  // would follow round and round.
+  MarkShortestPath(maze.cells[maze.ends[0]], maze.cells[cell]);
   for (size_t i = 0; i < maze.cells.size(); ++i)
     if (maze.cells[i]->flags & FLAG_MARK) maze.route.push_back(static_cast<int32_t>(i));
   RestoreSolution();
