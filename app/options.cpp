@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/output_file.h"
 #include "core/messages.h"
@@ -79,6 +83,7 @@ ParseResult Jobs(RunConfig* config, const Values& values);
 ParseResult Carve(RunConfig* config, const Values& values);
 ParseResult BraidShare(RunConfig* config, const Values& values);
 ParseResult Stats(RunConfig* config, const Values& values);
+ParseResult AnswersOption(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -137,6 +142,8 @@ const OptionRow kOptions[] = {
      "open a share F (0 to 1) of the dead ends into loops", BraidShare},
     {0, "stats", 0, false, nullptr, false, "json",
      "print each maze's figures on standard error (as JSON)", Stats},
+    {0, "answers", 1, false, nullptr, false, "WHERE",
+     "separate (the second -o file), after (same file) or none", AnswersOption},
 };
 
 // Text of --help after the -h text and the long options.
@@ -388,13 +395,29 @@ ParseResult Stats(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+ParseResult AnswersOption(RunConfig* config, const Values& values) {
+  static const struct {
+    const char* name;
+    Answers where;
+  } kPlaces[] = {
+      {"separate", Answers::kSeparate}, {"after", Answers::kAfter}, {"none", Answers::kNone}};
+  for (const auto& p : kPlaces)
+    if (std::strcmp(values.v[0], p.name) == 0) {
+      config->answers = p.where;
+      return kParseRun;
+    }
+  std::printf("Option --answers takes separate, after or none\n");
+  return kParseFailed;
+}
+
 // Options that only set values: they are all handled, in command-line
 // order, before the others, so that a refused one touches nothing and the
 // output files know the count and format when they are created.
 bool SetsValueOnly(const OptionRow* option) {
   Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
-         h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats;
+         h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats ||
+         h == AnswersOption;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
@@ -540,6 +563,127 @@ int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
   return 0;
 }
 
+// The output and the answer file the -o options leave, as the handlers will
+// set them: the last -o names the output, the last with two names the
+// answer file (none when no -o names one). Both none with -g, which writes
+// no page.
+struct NamedOutputs {
+  const char* output = nullptr;
+  const char* solution = nullptr;
+  bool pages = true;
+};
+
+NamedOutputs OutputsNamed(const std::vector<Reading>& readings) {
+  NamedOutputs named;
+  for (const Reading& r : readings) {
+    if (r.option->handler == Viewer) named = NamedOutputs{nullptr, nullptr, false};
+    if (r.option->handler != Output) continue;
+    named.output = r.values.v[0];
+    if (r.values.count == 2) named.solution = r.values.v[1];
+  }
+  return named;
+}
+
+// A file as the file system knows it: its device and inode when it exists,
+// else its folder's and its last name (following links that lead nowhere
+// yet), so that two names of a file still to be made compare equal too.
+struct FileIdentity {
+  bool known = false;  // a regular file, or a name in an existing folder
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string leaf;  // for a file still to be made
+};
+
+FileIdentity IdentityOf(std::string name) {
+  FileIdentity id;
+  // Names of inherited descriptors are written through the descriptor, in
+  // turn, whatever file is behind it.
+  if (name == "/dev/stdout" || name == "/dev/stderr" || name.rfind("/dev/fd/", 0) == 0 ||
+      name.rfind("/proc/self/fd/", 0) == 0)
+    return id;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return id;
+      id.known = id.exists = true;
+      id.dev = st.st_dev;
+      id.ino = st.st_ino;
+      return id;
+    }
+    size_t slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
+    char target[4096];
+    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+    if (length > 0) {  // a link to a file still to be made
+      target[length] = '\0';
+      name = target[0] == '/' ? std::string(target) : folder + target;
+      continue;
+    }
+    if (stat(folder.c_str(), &st) != 0) return id;
+    id.known = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    return id;
+  }
+  return id;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  FileIdentity x = IdentityOf(a), y = IdentityOf(b);
+  return x.known && y.known && x.exists == y.exists && x.dev == y.dev && x.ino == y.ino &&
+         x.leaf == y.leaf;
+}
+
+// Refuses, with one line on standard output, an answer file that is the
+// output file itself (by another name or a link as well): the answer would
+// replace the maze. Devices and inherited descriptors take both in turn.
+int SameOutputTwice(const RunConfig& config, const std::vector<Reading>& readings) {
+  NamedOutputs named = OutputsNamed(readings);
+  if (!named.pages || named.output == nullptr || named.solution == nullptr) return 0;
+  // A book's SVG and PNG pages go to numbered files, pair by pair.
+  bool numbered_output = config.count > 1 && NumberedFormat(FormatOfOutput(config, named.output));
+  bool numbered_solution =
+      config.count > 1 && NumberedFormat(FormatOfOutput(config, named.solution));
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int k = 1; k <= config.count; ++k) {
+    pairs.push_back(
+        {numbered_output ? NumberedName(named.output, k, config.count) : named.output,
+         numbered_solution ? NumberedName(named.solution, k, config.count) : named.solution});
+    if (!numbered_output && !numbered_solution) break;
+  }
+  for (const auto& pair : pairs) {
+    if (!SameFile(pair.first, pair.second)) continue;
+    std::printf(
+        "The maze and its answer can not both go to %s; --answers=after puts both in one "
+        "file\n",
+        pair.second.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// --answers=after and none write one file; after only where a file holds
+// several pages.
+int AnswersProblem(const RunConfig& config, const std::vector<Reading>& readings) {
+  if (config.answers == Answers::kSeparate) return 0;
+  NamedOutputs named = OutputsNamed(readings);
+  if (!named.pages) return 0;
+  const char* option = config.answers == Answers::kAfter ? "after" : "none";
+  if (named.solution != nullptr) {
+    std::printf("Option --answers=%s writes one file: -o takes one name with it\n", option);
+    return 1;
+  }
+  Format format = FormatOfOutput(config, named.output);
+  if (config.answers == Answers::kAfter && format != Format::kPostScript &&
+      format != Format::kPdf) {
+    std::printf("Option --answers=after needs PostScript or PDF, which hold several pages\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Format FormatOfOutput(const RunConfig& config, const char* name) {
@@ -592,6 +736,8 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   }
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
+  if (SameOutputTwice(*config, readings) != 0 || AnswersProblem(*config, readings) != 0)
+    return kParseFailed;
   for (const Reading& r : readings) {
     if (ShapesDrawing(r.option) && !LeavesDrawing(*config, r)) {
       config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/image.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 
@@ -230,4 +231,209 @@ TEST(Stats, OneLinePerMazeOfABookInOrder) {
         EXPECT_EQ(f[key], single[key]) << key << " of maze " << k;
     }
   }
+}
+
+namespace {
+
+bool Have(const char* tool) {
+  return RunProgram("/bin/sh", {"-c", std::string("command -v ") + tool}, MakeScratchDir())
+             .status == 0;
+}
+
+// The parts between each begin and the following end, in order.
+std::vector<std::string> Between(const std::string& text, const std::string& begin,
+                                 const std::string& end) {
+  std::vector<std::string> parts;
+  for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
+    at += begin.size();
+    size_t stop = text.find(end, at);
+    if (stop == std::string::npos) break;
+    parts.push_back(text.substr(at, stop - at));
+    at = stop + end.size();
+  }
+  return parts;
+}
+
+// The pages of a file in order: PDF content streams, or the bodies of a
+// PostScript document of pages (a single page: all but its first line and
+// bounding box, as a document holds it).
+std::vector<std::string> PagesOf(const std::string& bytes, const std::string& ext) {
+  if (ext == "pdf") return Between(bytes, "stream\n", "\nendstream");
+  if (bytes.rfind("%!PS-Adobe-3.0\n", 0) == 0) return Between(bytes, "\nsave\n", "restore\n%%");
+  std::string page = bytes.substr(bytes.find('\n') + 1);
+  if (page.rfind("%%BoundingBox:", 0) == 0) page.erase(0, page.find('\n') + 1);
+  return {page};
+}
+
+// The share of a rendered page's pixels in the solution's shade.
+double ShadedShare(const Image& image) {
+  std::vector<long> inks = CountInks(image);
+  return static_cast<double>(inks[static_cast<int>(Ink::kSolution)]) /
+         static_cast<double>(image.pixels.size());
+}
+
+}  // namespace
+
+// The file of --answers=after holds the pages that the maze file and the
+// answer file of --answers=separate hold, mazes first, in maze order.
+TEST(Answers, AfterTheMazesInTheSameFile) {
+  for (const char* ext : {"ps", "pdf"}) {
+    for (const char* more : {"", "--count 3", "--count 3 --label --page a4 --jobs 2"}) {
+      std::string dir = MakeScratchDir();
+      std::string base = std::string("-d 21 -t 9 11 ") + more;
+      std::string e = ext;
+      ASSERT_EQ(RunTrimazeBinary(SplitArgs(base + " -o m." + e + " s." + e), dir).status, 0);
+      RunResult r = RunTrimazeBinary(SplitArgs(base + " --answers=after -o both." + e), dir);
+      ASSERT_EQ(r.status, 0) << base << ": " << Describe(r);
+      std::vector<std::string> want = PagesOf(ReadFile(dir + "/m." + e), e);
+      for (const std::string& page : PagesOf(ReadFile(dir + "/s." + e), e)) want.push_back(page);
+      ASSERT_GE(want.size(), 2u) << base;
+      std::vector<std::string> got = PagesOf(ReadFile(dir + "/both." + e), e);
+      EXPECT_TRUE(got == want) << base << " ." << e << ": " << got.size() << " pages for "
+                               << want.size();
+    }
+  }
+}
+
+TEST(Answers, ReadersFindTheMazesThenTheAnswersAndTheirBookmarks) {
+  if (!Have("gs") || !Have("qpdf") || !Have("pdftoppm"))
+    GTEST_SKIP() << "gs, qpdf or poppler missing";
+  std::string dir = MakeScratchDir();
+  ASSERT_EQ(
+      RunTrimazeBinary(SplitArgs("-d 7 -t 8 9 --count 7 --answers after -o b.pdf"), dir).status, 0);
+  ASSERT_EQ(
+      RunTrimazeBinary(SplitArgs("-d 7 -t 8 9 --count 7 --answers after -o b.ps"), dir).status, 0);
+  RunResult check = RunProgram("/usr/bin/env", {"qpdf", "--check", "b.pdf"}, dir);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  RunResult outline =
+      RunProgram("/usr/bin/env", {"qpdf", "--json", "--json-key=outlines", "b.pdf"}, dir);
+  std::vector<std::string> titles = Between(outline.out, "\"title\": \"", "\"");
+  std::vector<std::string> want;
+  for (const char* kind : {"Maze ", "Answer "})
+    for (int k = 1; k <= 7; ++k) want.push_back(kind + std::to_string(k));
+  EXPECT_TRUE(titles == want) << outline.out;
+  // Each bookmark leads to its page: "Answer 7" to the last.
+  std::vector<std::string> pages = Between(outline.out, "\"destpageposfrom1\": ", ",");
+  ASSERT_EQ(pages.size(), 14u) << outline.out;
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], std::to_string(i + 1)) << titles[i];
+  // Mazes are clean, answers shaded, as poppler and Ghostscript draw them.
+  for (int page : {1, 7, 8, 14}) {
+    std::string n = std::to_string(page);
+    RunProgram("/usr/bin/env", {"pdftoppm", "-r", "20", "-f", n, "-l", n, "b.pdf", "p" + n}, dir);
+    RunProgram("/usr/bin/env",
+               {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r20", "-dFirstPage=" + n,
+                "-dLastPage=" + n, "-sOutputFile=g" + n + ".ppm", "b.ps"},
+               dir);
+    std::string digits = n.size() < 2 ? "0" + n : n;
+    for (const Image& image :
+         {ReadPpm(dir + "/p" + n + "-" + digits + ".ppm"), ReadPpm(dir + "/g" + n + ".ppm")}) {
+      ASSERT_GT(image.width, 0) << "page " << page;
+      if (page <= 7)
+        EXPECT_EQ(ShadedShare(image), 0) << "maze page " << page;
+      else
+        EXPECT_GT(ShadedShare(image), 0.001) << "answer page " << page;
+    }
+  }
+  RunResult gs = RunProgram("/usr/bin/env",
+                            {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", "b.ps"}, dir);
+  EXPECT_EQ(Between(gs.err, "%%BoundingBox:", "\n").size(), 14u) << gs.err;
+}
+
+TEST(Answers, NoneWritesTheMazeAloneInEveryFormat) {
+  for (const char* ext : {"ps", "pdf", "svg", "png"}) {
+    for (const char* more : {"", "--count 2"}) {
+      std::string dir = MakeScratchDir();
+      std::string e = ext, base = std::string("-d 4 -t 9 11 --dpi 40 ") + more;
+      ASSERT_EQ(RunTrimazeBinary(SplitArgs(base + " -o m." + e + " s." + e), dir).status, 0);
+      ASSERT_EQ(RunTrimazeBinary(SplitArgs(base + " --answers none -o clean." + e), dir).status, 0);
+      // A book in SVG or PNG: numbered files; else one.
+      std::vector<std::string> suffixes{"." + e};
+      if (*more != '\0' && (e == "svg" || e == "png")) suffixes = {"-1." + e, "-2." + e};
+      for (const std::string& suffix : suffixes) {
+        std::string clean = ReadFile(dir + "/clean" + suffix);
+        EXPECT_FALSE(clean.empty()) << base << ": clean" << suffix;
+        EXPECT_EQ(clean, ReadFile(dir + "/m" + suffix)) << base << ": clean" << suffix;
+      }
+    }
+  }
+}
+
+// Two names for one regular file: the answer would replace the maze. Refused
+// before anything is created or changed; devices take both pages in turn.
+TEST(Answers, TheSameFileNamedTwiceIsRefused) {
+  const char kRefusal[] =
+      "The maze and its answer can not both go to %s; --answers=after puts both in one file\n";
+  const struct {
+    const char* setup;  // shell commands run first in the folder
+    const char* outputs;
+    const char* named;  // the name in the message
+  } cases[] = {
+      {"", "-o same.pdf same.pdf", "same.pdf"},
+      {"", "-o same.ps ./same.ps", "./same.ps"},
+      {"echo old > kept.ps", "-o kept.ps kept.ps", "kept.ps"},
+      {"echo old > target.svg && ln -s target.svg link.svg", "-o target.svg link.svg", "link.svg"},
+      {"echo old > a.ps && ln a.ps hard.ps", "-o hard.ps a.ps", "a.ps"},
+      {"ln -s later.pdf dangling.pdf", "-o later.pdf dangling.pdf", "dangling.pdf"},
+      {"mkdir sub", "-o sub/../x.ps x.ps", "x.ps"},
+      {"", "-o m.svg m.svg --count 3", "m-1.svg"},
+      {"", "-o first.ps other.ps -o same.ps same.ps", "same.ps"},
+      {"", "-o a.ps same.ps -o same.ps", "same.ps"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunProgram("/bin/sh", {"-c", c.setup}, dir);
+    RunResult before = RunProgram("/bin/sh", {"-c", "ls -l --time-style=+; cat *"}, dir);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 4 4 ") + c.outputs), dir);
+    char message[200];
+    std::snprintf(message, sizeof message, kRefusal, c.named);
+    EXPECT_EQ(r.status, 1) << c.outputs;
+    EXPECT_EQ(r.out, message) << c.outputs;
+    EXPECT_EQ(r.err, "") << c.outputs;
+    RunResult after = RunProgram("/bin/sh", {"-c", "ls -l --time-style=+; cat *"}, dir);
+    EXPECT_EQ(after.out, before.out) << c.outputs << ": something was touched";
+  }
+  // Not the same file: a later -o replaces the first, and -g writes no page.
+  for (const char* fine : {"-o a.ps b.ps -o a.ps", "-o a.ps a.ps -g"}) {
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 4 4 ") + fine), MakeScratchDir(),
+                                   {5, 0, 0, false, {"DISPLAY="}});
+    EXPECT_EQ(r.out.find("can not both go"), std::string::npos) << fine;
+  }
+  // Standard output twice: both pages, in turn, as before.
+  RunResult r =
+      RunTrimazeBinary(SplitArgs("-d 1 -u 4 4 -o /dev/stdout /dev/stdout"), MakeScratchDir());
+  EXPECT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(Between(r.out, "%!PS-Adobe-2.0", "showpage\n").size(), 2u);
+  RunResult file = RunTrimazeBinary(SplitArgs("-d 1 -u 4 4 -o /dev/stdout /dev/stdout"),
+                                    MakeScratchDir(), {60, 0, 0, false, {}, "> both.ps"});
+  EXPECT_EQ(file.status, 0) << Describe(file);
+}
+
+TEST(Answers, OptionsThatCannotGoTogetherAreRefused) {
+  const struct {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"--answers=after -o m.svg",
+       "Option --answers=after needs PostScript or PDF, which hold several pages\n"},
+      {"--answers=after -o m.png --count 2",
+       "Option --answers=after needs PostScript or PDF, which hold several pages\n"},
+      {"--answers=after --format svg",
+       "Option --answers=after needs PostScript or PDF, which hold several pages\n"},
+      {"--answers=after -o m.ps s.ps",
+       "Option --answers=after writes one file: -o takes one name with it\n"},
+      {"--answers=none -o m.png s.png",
+       "Option --answers=none writes one file: -o takes one name with it\n"},
+      {"--answers=both -o m.ps", "Option --answers takes separate, after or none\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 4 4 ") + c.args), dir);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(RunProgram("/bin/sh", {"-c", "ls"}, dir).out, "") << c.args << ": a file was made";
+  }
+  // To standard output, PostScript holds both pages.
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -u 4 4 --answers=after"), MakeScratchDir());
+  EXPECT_EQ(r.status, 0) << Describe(r);
+  EXPECT_NE(r.out.find("%%Pages: 2\n"), std::string::npos);
 }

@@ -48,7 +48,8 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
   CatchInterrupts();
   const OutputFile& first = config.output;
   Format format = FormatOfOutput(config, first.name);
-  if (!config.has_solution) return WritePage(first, format, pages, true, progress);
+  if (!config.has_solution)
+    return WritePage(first, format, pages, config.answers != Answers::kNone, progress);
   if (WritePage(first, format, pages, false, progress) != 0) return 1;
   return WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
                    progress);
@@ -90,8 +91,9 @@ int Run(int argc, char** argv) {
     progress = &line;
     StartProgress(progress, 2);
   }
-  int status = config.count > 1 ? RunBook(config, seed, progress)
-                                : RunOne(config, seed, argc, argv, progress);
+  // The answers after the maze make a file of pages, as a book does.
+  bool pages = config.count > 1 || (config.answers == Answers::kAfter && !config.viewer);
+  int status = pages ? RunBook(config, seed, progress) : RunOne(config, seed, argc, argv, progress);
   StopProgress(progress);
   if (CloseStreams(&config) != 0) status = 1;
   return status;
