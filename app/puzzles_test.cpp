@@ -437,3 +437,24 @@ TEST(Answers, OptionsThatCannotGoTogetherAreRefused) {
   EXPECT_EQ(r.status, 0) << Describe(r);
   EXPECT_NE(r.out.find("%%Pages: 2\n"), std::string::npos);
 }
+
+// Without -d each run draws its own seed, which its recipe names, so that
+// the maze can be made again.
+TEST(Seed, RunsSideBySideGetTheirOwnMazesAndTheRecipeMakesThemAgain) {
+  std::string dir = MakeScratchDir();
+  std::vector<BackgroundRun> runs;
+  for (int k = 0; k < 4; ++k)
+    runs.push_back(StartTrimaze(SplitArgs("-t 8 9 -o m" + std::to_string(k) + ".svg"), dir));
+  std::vector<std::string> seeds;
+  for (BackgroundRun& run : runs) ASSERT_EQ(FinishRun(&run).status, 0);
+  for (int k = 0; k < 4; ++k) {
+    std::string svg = ReadFile(dir + "/m" + std::to_string(k) + ".svg");
+    std::vector<std::string> recipe = Between(svg, "trimaze -d ", " ");
+    ASSERT_FALSE(recipe.empty()) << svg.substr(0, 400);
+    for (const std::string& other : seeds) EXPECT_NE(recipe[0], other);
+    seeds.push_back(recipe[0]);
+    ASSERT_EQ(RunTrimazeBinary(SplitArgs("-d " + recipe[0] + " -t 8 9 -o again.svg"), dir).status,
+              0);
+    EXPECT_EQ(ReadFile(dir + "/again.svg"), svg) << "seed " << recipe[0];
+  }
+}

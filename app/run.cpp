@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <new>
 #include <string>
 
@@ -81,7 +80,7 @@ int Run(int argc, char** argv) {
     int status = parsed == kParseDone ? 0 : 1;
     return CloseStreams(&config) != 0 ? 1 : status;
   }
-  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  uint32_t seed = config.seeded ? config.seed : ClockSeed();
 
   // The status line only on a terminal, so that logs and captured output
   // stay as they are.

@@ -8,7 +8,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
-#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ int Make(int argc, char** argv) {
   ParseResult parsed = ParseOptions(argc, argv, &config);
   CloseOutputs(&config);
   if (parsed != kParseRun) return 1;
-  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
   ForEachTriangle(maze.run.tree, CollectCell, nullptr);
