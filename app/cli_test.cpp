@@ -43,7 +43,7 @@ const std::string kLongHelp =
     "--count=N           make N mazes, seeds -d, -d + 1, ...: a book (default 1)\n"
     "--label             caption each maze with its number and seed\n"
     "--jobs=N            threads making a book's mazes (default: cores)\n"
-    "--carve=STYLE       sweep, backtrack (hard), prim (easy) or wilson (default sweep)\n"
+    "--carve=STYLE       sweep (default), backtrack (hard), prim (easy) or wilson\n"
     "--braid=F           open a share F (0 to 1) of the dead ends into loops\n"
     "--stats[=json]      print each maze's figures on standard error (as JSON)\n"
     "--answers=WHERE     separate (the second -o file), after (same file) or none\n"

@@ -137,7 +137,7 @@ const OptionRow kOptions[] = {
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
      Jobs},
     {0, "carve", 1, false, nullptr, false, "STYLE",
-     "sweep, backtrack (hard), prim (easy) or wilson (default sweep)", Carve},
+     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve},
     {0, "braid", 1, false, nullptr, false, "F",
      "open a share F (0 to 1) of the dead ends into loops", BraidShare},
     {0, "stats", 0, false, nullptr, false, "json",
