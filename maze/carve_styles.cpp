@@ -1,10 +1,12 @@
 #include "maze/carve_styles.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "core/messages.h"
 #include "maze/carve.h"
 
 namespace {
@@ -130,23 +132,42 @@ void Prim(size_t n, const Adjacency& a, const int32_t* neighbors, uint8_t* open,
 // random walk until it meets the tree; the walk with its loops erased (each
 // cell remembers only its last exit) joins the tree. The tree is uniformly
 // random among all spanning trees whatever the order and the root.
-void Wilson(size_t n, const Adjacency& a, const int32_t* neighbors, uint8_t* open, int32_t root,
-            Random* random) {
+//
+// The walks take about n log n steps in all on a mesh that spreads in two
+// directions, but on a long thin strip about n^2: past this many steps
+// (about ten seconds; a mesh of a million cells in two directions takes a
+// hundredth of them) the carving gives up rather than seem to hang.
+double MostWalkSteps(size_t n) {
+  double bound = 64 * static_cast<double>(n) * std::log2(static_cast<double>(n) + 1);
+  return bound > 1e9 ? bound : 1e9;
+}
+
+// Returns 0, or 1 after a message when the walks took too many steps.
+int Wilson(size_t n, const Adjacency& a, const int32_t* neighbors, uint8_t* open, int32_t root,
+           Random* random) {
   std::vector<uint8_t> in_tree(n, 0);
   std::vector<int32_t> exit(n, -1);
   in_tree[root] = 1;
+  double steps = 0, most = MostWalkSteps(n);
   for (size_t i = 0; i < n; ++i) {
     int32_t c = static_cast<int32_t>(i);
     while (!in_tree[c]) {
       uint32_t degree = a.start[c + 1] - a.start[c];
       exit[c] = a.cells[a.start[c] + Below(random, degree)];
       c = exit[c];
+      if (++steps > most) {
+        std::fprintf(MessageStream(),
+                     "The uniform carving gave up: its random walks take too long on cells this "
+                     "long and thin\n");
+        return 1;
+      }
     }
     for (c = static_cast<int32_t>(i); !in_tree[c]; c = exit[c]) {
       Open(neighbors, open, c, exit[c]);
       in_tree[c] = 1;
     }
   }
+  return 0;
 }
 
 }  // namespace
@@ -175,7 +196,10 @@ int CarveGrown(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* op
         Prim(n, a, neighbors, open, first, random);
         break;
       case CarveStyle::kWilson:
-        Wilson(n, a, neighbors, open, first, random);
+        if (Wilson(n, a, neighbors, open, first, random) != 0) {
+          for (size_t i = 0; i < n; ++i) open[i] = 0;
+          return 1;
+        }
         break;
       case CarveStyle::kSweep:
         return 1;

@@ -16,7 +16,8 @@
 // sides of every passage in open. Returns 0 and sets *root to the cell the
 // growth began from; or 1, opening nothing, after "Detached triangle ..." or
 // "Maze cells fall into N separate groups" (the mesh has no spanning tree),
-// or when memory is exhausted.
+// after a message when kWilson's walks would take too long (a long, thin
+// strip of cells), or when memory is exhausted.
 int CarveGrown(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open,
                CarveStyle style, int32_t* root, Random* random);
 
