@@ -226,9 +226,9 @@ int AddPage(const Book& book, const Output& output, int label, const std::string
 int HoldPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* f) {
   if (f->held == nullptr && !f->held_failed) f->held.reset(std::tmpfile());
   const std::string& bytes = output.format == Format::kPdf ? m.pdf[o].content : m.bytes[o];
+  const PdfPage& pdf = m.pdf[o];
   HeldPage page{k, f->held != nullptr ? std::ftell(f->held.get()) : -1, bytes.size(), m.layout,
-                m.pdf[o]};
-  page.pdf.content.clear();
+                PdfPage{pdf.width, pdf.height, std::string(), pdf.caption}};
   if (f->held == nullptr || page.offset < 0 ||
       std::fwrite(bytes.data(), 1, bytes.size(), f->held.get()) != bytes.size()) {
     if (!f->held_failed)
@@ -251,7 +251,7 @@ int AddHeldPages(const Book& book, const Output& output, PageFile* held, PageFil
     if (std::fseek(held->held.get(), page.offset, SEEK_SET) != 0 ||
         std::fread(&bytes[0], 1, bytes.size(), held->held.get()) != bytes.size())
       return 1;
-    if (output.format == Format::kPdf) page.pdf.content = std::move(bytes);
+    if (output.format == Format::kPdf) page.pdf.content.swap(bytes);  // no PostScript body then
     int label = book.count + page.k + 1;  // the answers' pages follow the mazes'
     if (AddPage(book, output, label, PageTitle(book, page.k, true, ""), page.layout, bytes,
                 page.pdf, f) != 0)

@@ -339,6 +339,30 @@ TEST(Answers, ReadersFindTheMazesThenTheAnswersAndTheirBookmarks) {
   EXPECT_EQ(Between(gs.err, "%%BoundingBox:", "\n").size(), 14u) << gs.err;
 }
 
+// A write that fails, of the maze pages or of the answers held aside until
+// the end, leaves the file as it was, with status 1.
+TEST(Answers, AFailedWriteLeavesTheFileAsItWas) {
+  // The book's maze pages take some 16 kB in PDF and 64 kB in PostScript,
+  // its answers a little more: the small limits stop the maze pages, the
+  // larger ones the answers held aside.
+  const struct {
+    const char* ext;
+    long limit;
+  } cases[] = {{"pdf", 4000}, {"pdf", 20000}, {"ps", 4000}, {"ps", 68000}};
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    std::string name = std::string("book.") + c.ext;
+    WriteFile(dir + "/" + name, "old\n");
+    RunOptions options;
+    options.file_bytes = c.limit;
+    RunResult r = RunTrimazeBinary(SplitArgs("-d 2 -t 20 24 --count 6 --answers=after -o " + name),
+                                   dir, options);
+    EXPECT_EQ(r.status, 1) << name << " " << c.limit << ": " << Describe(r);
+    EXPECT_NE(r.err, "") << name << " " << c.limit;
+    EXPECT_TRUE(ReadFile(dir + "/" + name) == "old\n") << name << " " << c.limit;
+  }
+}
+
 TEST(Answers, NoneWritesTheMazeAloneInEveryFormat) {
   for (const char* ext : {"ps", "pdf", "svg", "png"}) {
     for (const char* more : {"", "--count 2"}) {
