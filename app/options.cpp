@@ -736,7 +736,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   }
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
-  if (SameOutputTwice(*config, readings) != 0 || AnswersProblem(*config, readings) != 0)
+  if (AnswersProblem(*config, readings) != 0 || SameOutputTwice(*config, readings) != 0)
     return kParseFailed;
   for (const Reading& r : readings) {
     if (ShapesDrawing(r.option) && !LeavesDrawing(*config, r)) {

@@ -448,6 +448,8 @@ TEST(Answers, OptionsThatCannotGoTogetherAreRefused) {
       {"--answers=none -o m.png s.png",
        "Option --answers=none writes one file: -o takes one name with it\n"},
       {"--answers=both -o m.ps", "Option --answers takes separate, after or none\n"},
+      {"--answers=after -o same.pdf same.pdf",
+       "Option --answers=after writes one file: -o takes one name with it\n"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
