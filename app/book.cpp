@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -33,6 +34,9 @@ struct Output {
   const std::vector<OutputFile>* numbered;  // empty for a file of pages
   Format format;
   bool with_solution;
+  // The answers of the output before it, in the same file: held aside and
+  // written after the last of that output's pages.
+  bool after = false;
 };
 
 // What a maze leaves for the writer: its messages and, when it was made,
@@ -42,6 +46,7 @@ struct MadeMaze {
   bool made = false;  // the pages exist
   int status = 0;
   std::string messages;
+  MazeStats stats;
   PageLayout layout{};
   std::string recipe;
   std::string bytes[2];  // PostScript: the page's part; SVG, PNG: the whole file
@@ -105,6 +110,7 @@ void Make(const Book& book, int k, MadeMaze* out) {
   MazeRun run;
   try {
     if (MakeMaze(config, seed, nullptr, &run, &out->status) == 0) {
+      out->stats = run.stats;
       Pages pages;
       std::string caption = config.label ? Caption(k + 1, seed) : "";
       if (MakePages(config, run, seed, caption, &pages) == 0) {
@@ -163,6 +169,17 @@ void Report(int number, uint32_t seed, const std::string& messages, Progress* pr
   WriteAboveProgress(progress, text);
 }
 
+// The answer pages held aside until the mazes are written: their bytes in
+// a temporary file, so that a long book holds no more in memory than one
+// without.
+struct HeldPage {
+  int k;
+  long offset;
+  size_t size;
+  PageLayout layout;
+  PdfPage pdf;  // its size and caption; the content is in the file
+};
+
 // A file of pages being written: started with its first page, so that a
 // book in which no maze succeeds leaves its file as it was.
 struct PageFile {
@@ -171,18 +188,39 @@ struct PageFile {
   bool started = false;
   PostScriptBook postscript;
   PdfBook pdf;
+  // For an output written after another: its pages, held aside.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> held{nullptr, std::fclose};
+  std::vector<HeldPage> held_pages;
+  bool held_failed = false;
 };
 
-// The title of maze k's page (from 0), which its recipe makes.
-std::string PageTitle(int64_t k, const std::string& recipe) {
-  return "Maze " + std::to_string(k + 1) + ": " + recipe;
+std::string BookTitle(const Book& book, const Output& output) {
+  if (book.config->answers == Answers::kAfter)
+    return book.count > 1 ? "Maze book with answers at the end" : "Maze with its answer";
+  return output.with_solution ? "Maze book with solutions" : "Maze book";
 }
 
-std::string BookTitle(bool with_solution) {
-  return with_solution ? "Maze book with solutions" : "Maze book";
+// The outline title of maze k's page: with the answers after the mazes,
+// "Maze 7" and "Answer 7"; else the maze's number and recipe.
+std::string PageTitle(const Book& book, int k, bool answer, const std::string& recipe) {
+  std::string number = std::to_string(k + 1);
+  if (book.config->answers == Answers::kAfter) return (answer ? "Answer " : "Maze ") + number;
+  return "Maze " + number + ": " + recipe;
 }
 
-int AddPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* f) {
+// The outline title of the PDF page numbered `number` (AddPage): the mazes
+// from 0, then the answers held aside after them.
+std::string PdfPageTitle(const Book& book, int64_t number) {
+  bool answer = number >= book.count;
+  int k = static_cast<int>(answer ? number - book.count : number);
+  if (book.config->answers == Answers::kAfter) return PageTitle(book, k, answer, "");
+  return PageTitle(book, k, answer, Recipe(*book.config, book.seed + static_cast<uint32_t>(k)));
+}
+
+// Adds a page to *f, starting the file with its first page. `label` is the
+// page's number in the file, from 1.
+int AddPage(const Book& book, const Output& output, int label, const std::string& title,
+            const PageLayout& layout, const std::string& body, const PdfPage& pdf, PageFile* f) {
   if (!f->started) {
     if (StartPage(*output.file, &f->writer) != 0) return 1;
     f->started = true;
@@ -190,14 +228,53 @@ int AddPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* 
     if (output.format == Format::kPdf)
       StartPdfBook(&f->pdf, &f->sink);
     else
-      StartPostScriptBook(&f->postscript, &f->sink, m.layout.sized,
-                          BookTitle(output.with_solution));
+      StartPostScriptBook(&f->postscript, &f->sink, layout.sized, BookTitle(book, output));
   }
   if (output.format == Format::kPdf)
-    AddPdfPage(&f->pdf, m.pdf[o], k);
+    AddPdfPage(&f->pdf, pdf, label - 1);  // titled from its number when the outline is written
   else
-    AddPostScriptPage(&f->postscript, k + 1, PageTitle(k, m.recipe), m.layout, m.bytes[o]);
+    AddPostScriptPage(&f->postscript, label, title, layout, body);
   return f->sink.failed ? 1 : 0;
+}
+
+// Holds maze k's answer page aside. Returns 0, or 1 after a message when
+// the temporary file takes no more.
+int HoldPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* f) {
+  if (f->held == nullptr && !f->held_failed) f->held.reset(std::tmpfile());
+  const std::string& bytes = output.format == Format::kPdf ? m.pdf[o].content : m.bytes[o];
+  const PdfPage& pdf = m.pdf[o];
+  HeldPage page{k, f->held != nullptr ? std::ftell(f->held.get()) : -1, bytes.size(), m.layout,
+                PdfPage{pdf.width, pdf.height, std::string(), pdf.caption}};
+  if (f->held == nullptr || page.offset < 0 ||
+      std::fwrite(bytes.data(), 1, bytes.size(), f->held.get()) != bytes.size()) {
+    if (!f->held_failed)
+      std::fprintf(stderr, "Can not hold the answer pages in a temporary file\n");
+    f->held_failed = true;
+    return 1;
+  }
+  f->held_pages.push_back(std::move(page));
+  return 0;
+}
+
+// Writes the pages held aside in *held after the pages of *f. Returns 0, or
+// 1 when one could not be read back or written.
+int AddHeldPages(const Book& book, const Output& output, PageFile* held, PageFile* f) {
+  if (held->held_failed) return 1;
+  if (held->held_pages.empty()) return 0;
+  if (std::fflush(held->held.get()) != 0) return 1;
+  for (HeldPage& page : held->held_pages) {
+    std::string bytes(page.size, '\0');
+    if (std::fseek(held->held.get(), page.offset, SEEK_SET) != 0 ||
+        std::fread(&bytes[0], 1, bytes.size(), held->held.get()) != bytes.size())
+      return 1;
+    if (output.format == Format::kPdf) page.pdf.content.swap(bytes);  // no PostScript body then
+    int label = book.count + page.k + 1;  // the answers' pages follow the mazes'
+    if (AddPage(book, output, label, PageTitle(book, page.k, true, ""), page.layout, bytes,
+                page.pdf, f) != 0)
+      return 1;
+    page.pdf.content.clear();
+  }
+  return 0;
 }
 
 int WriteNumbered(const Output& output, int k, const std::string& bytes) {
@@ -214,8 +291,14 @@ int WriteNumbered(const Output& output, int k, const std::string& bytes) {
 int WriteMaze(const Book& book, int k, const MadeMaze& m, std::vector<PageFile>* files) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
-    int failed = output.numbered->empty() ? AddPage(output, k, m, o, &(*files)[o])
-                                          : WriteNumbered(output, k, m.bytes[o]);
+    int failed;
+    if (!output.numbered->empty())
+      failed = WriteNumbered(output, k, m.bytes[o]);
+    else if (output.after)
+      failed = HoldPage(output, k, m, o, &(*files)[o]);
+    else
+      failed = AddPage(book, output, k + 1, PageTitle(book, k, false, m.recipe), m.layout,
+                       m.bytes[o], m.pdf[o], &(*files)[o]);
     if (failed != 0) return 1;
   }
   return 0;
@@ -229,13 +312,12 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
     const Output& output = book.outputs[o];
     std::string recipe = Recipe(*book.config, book.seed, book.count);
     int bad = failed;
-    if (!failed) {
+    if (!bad && o + 1 < files->size() && book.outputs[o + 1].after)
+      bad = AddHeldPages(book, output, &(*files)[o + 1], &f);
+    if (!bad) {
       bad = output.format == Format::kPdf
-                ? FinishPdfBook(&f.pdf, BookTitle(output.with_solution), recipe,
-                                [&book](int64_t k) {
-                                  uint32_t seed = book.seed + static_cast<uint32_t>(k);
-                                  return PageTitle(k, Recipe(*book.config, seed));
-                                })
+                ? FinishPdfBook(&f.pdf, BookTitle(book, output), recipe,
+                                [&book](int64_t number) { return PdfPageTitle(book, number); })
                 : FinishPostScriptBook(&f.postscript);
     }
     if (FinishPage(&f.writer, bad != 0) != 0 || bad != 0) status = 1;
@@ -261,13 +343,17 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
   book.config = &config;
   book.seed = seed;
   book.count = config.count;
-  // A single output carries the solution; with a solution file, the output
-  // gets the mazes alone.
-  book.outputs.push_back({&config.output, &config.numbered_output,
-                          FormatOfOutput(config, config.output.name), !config.has_solution});
-  if (config.has_solution)
+  // A single output carries the solution; with a solution file, or the
+  // answers after the mazes or none, the output gets the mazes alone.
+  Format format = FormatOfOutput(config, config.output.name);
+  bool separate = config.answers == Answers::kSeparate;
+  book.outputs.push_back(
+      {&config.output, &config.numbered_output, format, separate && !config.has_solution});
+  if (separate && config.has_solution)
     book.outputs.push_back({&config.solution, &config.numbered_solution,
                             FormatOfOutput(config, config.solution.name), true});
+  if (config.answers == Answers::kAfter)
+    book.outputs.push_back({&config.output, &config.numbered_output, format, true, true});
   int jobs = config.jobs > 0 ? config.jobs : Cores();
   if (jobs > config.count) jobs = config.count;
   book.window = kMazesPerThread * jobs + 1;
@@ -300,8 +386,14 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
       ++book.written;
     }
     book.freed.notify_all();
-    Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
+    if (book.count > 1)
+      Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
+    else
+      WriteAboveProgress(progress, m.messages);
     if (m.status != 0) status = 1;
+    if (m.made && config.stats != StatsForm::kNone)
+      std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
+                 stderr);
     if (m.made && WriteMaze(book, k, m, &files) != 0) failed = true;
     SetProgress(progress, k + 1);
   }

@@ -58,7 +58,8 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
     return 1;
   }
   SetProgressStage(progress, "making the maze");
-  if (CreateMaze(run->tree, &run->random) != 0) {
+  MazeStats* stats = config.stats != StatsForm::kNone ? &run->stats : nullptr;
+  if (CreateMaze(run->tree, &run->random, config.maze, stats) != 0) {
     std::fputs("Error creating maze\n", MessageStream());
     *status = 1;
     return 1;
@@ -76,6 +77,26 @@ std::string Recipe(const RunConfig& config, uint32_t seed, int count) {
   if (count > 1) recipe += " --count " + std::to_string(count);
   for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
   return recipe;
+}
+
+std::string StatsLine(StatsForm form, int number, uint32_t seed, const MazeStats& stats) {
+  double share = stats.cells > 0
+                     ? static_cast<double>(stats.solution_cells) / static_cast<double>(stats.cells)
+                     : 0;
+  char line[320];
+  if (form == StatsForm::kJson)
+    std::snprintf(line, sizeof line,
+                  "{\"maze\": %d, \"seed\": %u, \"cells\": %lld, \"dead_ends\": %lld, "
+                  "\"solution_cells\": %lld, \"decisions\": %lld, \"solution_share\": %.6g}\n",
+                  number, static_cast<unsigned>(seed), stats.cells, stats.dead_ends,
+                  stats.solution_cells, stats.decisions, share);
+  else
+    std::snprintf(line, sizeof line,
+                  "Maze %d, seed %u: %lld cells, %lld dead ends, a solution of %lld cells "
+                  "(%.1f%% of all) with %lld decisions\n",
+                  number, static_cast<unsigned>(seed), stats.cells, stats.dead_ends,
+                  stats.solution_cells, 100 * share, stats.decisions);
+  return line;
 }
 
 std::string Caption(int number, uint32_t seed) {

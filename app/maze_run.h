@@ -20,6 +20,7 @@ struct MazeRun {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
+  MazeStats stats;  // counted when the command line asks for --stats
 };
 
 // Makes the maze of config with the seed: the point sources, the
@@ -44,6 +45,10 @@ struct Pages {
 // options that shape the drawing, in command-line order; for a book of
 // count mazes, with --count after the seed.
 std::string Recipe(const RunConfig& config, uint32_t seed, int count = 1);
+
+// The line --stats prints for maze number (from 1) made with seed, in form
+// (not kNone), with its newline.
+std::string StatsLine(StatsForm form, int number, uint32_t seed, const MazeStats& stats);
 
 // The caption of maze number (from 1) made with seed.
 std::string Caption(int number, uint32_t seed);

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/output_file.h"
 #include "core/messages.h"
@@ -76,6 +80,10 @@ ParseResult Label(RunConfig* config, const Values&) {
   return kParseRun;
 }
 ParseResult Jobs(RunConfig* config, const Values& values);
+ParseResult Carve(RunConfig* config, const Values& values);
+ParseResult BraidShare(RunConfig* config, const Values& values);
+ParseResult Stats(RunConfig* config, const Values& values);
+ParseResult AnswersOption(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -128,6 +136,14 @@ const OptionRow kOptions[] = {
      Label},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
      Jobs},
+    {0, "carve", 1, false, nullptr, false, "STYLE",
+     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve},
+    {0, "braid", 1, false, nullptr, false, "F",
+     "open a share F (0 to 1) of the dead ends into loops", BraidShare},
+    {0, "stats", 0, false, nullptr, false, "json",
+     "print each maze's figures on standard error (as JSON)", Stats},
+    {0, "answers", 1, false, nullptr, false, "WHERE",
+     "separate (the second -o file), after (same file) or none", AnswersOption},
 };
 
 // Text of --help after the -h text and the long options.
@@ -154,8 +170,11 @@ ParseResult Help(RunConfig*, const Values&) {
   for (const OptionRow& o : kOptions) {
     if (o.name == nullptr) continue;
     char form[64];
-    std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
-                  o.argument != nullptr ? o.argument : "");
+    if (o.need == 0 && o.argument != nullptr)  // a value that may be given
+      std::snprintf(form, sizeof form, "--%s[=%s]", o.name, o.argument);
+    else
+      std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
+                    o.argument != nullptr ? o.argument : "");
     std::printf("%-19s %s\n", form, o.help);
   }
   std::fputs(kStatusText, stdout);
@@ -314,20 +333,82 @@ ParseResult Jobs(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+ParseResult Carve(RunConfig* config, const Values& values) {
+  static const struct {
+    const char* name;
+    CarveStyle style;
+  } kStyles[] = {{"sweep", CarveStyle::kSweep},
+                 {"backtrack", CarveStyle::kBacktrack},
+                 {"prim", CarveStyle::kPrim},
+                 {"wilson", CarveStyle::kWilson}};
+  for (const auto& s : kStyles)
+    if (std::strcmp(values.v[0], s.name) == 0) {
+      config->maze.carve = s.style;
+      return kParseRun;
+    }
+  std::printf("Option --carve takes sweep, backtrack, prim or wilson\n");
+  return kParseFailed;
+}
+
+// A share: a plain decimal number from 0 to 1.
+int ReadShare(const char* text, double* share) {
+  if (*text == '\0' || std::strspn(text, "0123456789.") != std::strlen(text)) return 1;
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (*end != '\0' || !(value >= 0 && value <= 1)) return 1;
+  *share = value;
+  return 0;
+}
+
+ParseResult BraidShare(RunConfig* config, const Values& values) {
+  if (ReadShare(values.v[0], &config->maze.braid) == 0) return kParseRun;
+  std::printf("Option --braid takes a share of the dead ends from 0 to 1, e.g. 0.5\n");
+  return kParseFailed;
+}
+
+ParseResult Stats(RunConfig* config, const Values& values) {
+  if (values.count == 0) {
+    config->stats = StatsForm::kText;
+    return kParseRun;
+  }
+  if (std::strcmp(values.v[0], "json") == 0) {
+    config->stats = StatsForm::kJson;
+    return kParseRun;
+  }
+  std::printf("Option --stats takes no value or json\n");
+  return kParseFailed;
+}
+
+ParseResult AnswersOption(RunConfig* config, const Values& values) {
+  static const struct {
+    const char* name;
+    Answers where;
+  } kPlaces[] = {
+      {"separate", Answers::kSeparate}, {"after", Answers::kAfter}, {"none", Answers::kNone}};
+  for (const auto& p : kPlaces)
+    if (std::strcmp(values.v[0], p.name) == 0) {
+      config->answers = p.where;
+      return kParseRun;
+    }
+  std::printf("Option --answers takes separate, after or none\n");
+  return kParseFailed;
+}
+
 // Options that only set values: they are all handled, in command-line
 // order, before the others, so that a refused one touches nothing and the
 // output files know the count and format when they are created.
 bool SetsValueOnly(const OptionRow* option) {
   Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
-         h == Count || h == Label || h == Jobs;
+         h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats ||
+         h == AnswersOption;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin ||
-         h == LineWidth || h == Label;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
+         h == Label || h == Carve || h == BraidShare;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -351,6 +432,14 @@ struct Reading {
   const OptionRow* option;
   Values values;
 };
+
+// Whether an option that shapes the drawing leaves it as it is without the
+// option, and so stays out of the recipe: --carve and --braid when the last
+// of them asks for the default carving or no braiding.
+bool LeavesDrawing(const RunConfig& config, const Reading& r) {
+  return (r.option->handler == Carve && config.maze.carve == CarveStyle::kSweep) ||
+         (r.option->handler == BraidShare && config.maze.braid == 0);
+}
 
 // A stand-in for the help text among the messages of ReadOptions.
 const char kUnknown[] = "";
@@ -385,7 +474,7 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
       return message;
     }
     if (option == nullptr) return kUnknown;
-    if (inline_value != nullptr && option->need == 0) {
+    if (inline_value != nullptr && option->need == 0 && option->argument == nullptr) {
       std::snprintf(message, sizeof message, "Option --%s takes no value\n", option->name);
       return message;
     }
@@ -567,6 +656,107 @@ int CreateOutputs(RunConfig* config) {
   return 0;
 }
 
+// The output and the answer file the -o options leave, as the handlers will
+// set them: the last -o names the output, the last with two names the
+// answer file (none when no -o names one). Both none with -g, which writes
+// no page.
+struct NamedOutputs {
+  const char* output = nullptr;
+  const char* solution = nullptr;
+  bool pages = true;
+};
+
+NamedOutputs OutputsNamed(const std::vector<Reading>& readings) {
+  NamedOutputs named;
+  for (const Reading& r : readings) {
+    if (r.option->handler == Viewer) named = NamedOutputs{nullptr, nullptr, false};
+    if (r.option->handler != Output) continue;
+    named.output = r.values.v[0];
+    if (r.values.count == 2) named.solution = r.values.v[1];
+  }
+  return named;
+}
+
+// A file as the file system knows it: its device and inode when it exists,
+// else its folder's and its last name (following links that lead nowhere
+// yet), so that two names of a file still to be made compare equal too.
+struct FileIdentity {
+  bool known = false;  // a regular file, or a name in an existing folder
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string leaf;  // for a file still to be made
+};
+
+FileIdentity IdentityOf(std::string name) {
+  FileIdentity id;
+  // Names of inherited descriptors are written through the descriptor, in
+  // turn, whatever file is behind it.
+  if (name == "/dev/stdout" || name == "/dev/stderr" || name.rfind("/dev/fd/", 0) == 0 ||
+      name.rfind("/proc/self/fd/", 0) == 0)
+    return id;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return id;
+      id.known = id.exists = true;
+      id.dev = st.st_dev;
+      id.ino = st.st_ino;
+      return id;
+    }
+    size_t slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
+    char target[4096];
+    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+    if (length > 0) {  // a link to a file still to be made
+      target[length] = '\0';
+      name = target[0] == '/' ? std::string(target) : folder + target;
+      continue;
+    }
+    if (stat(folder.c_str(), &st) != 0) return id;
+    id.known = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    return id;
+  }
+  return id;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  FileIdentity x = IdentityOf(a), y = IdentityOf(b);
+  return x.known && y.known && x.exists == y.exists && x.dev == y.dev && x.ino == y.ino &&
+         x.leaf == y.leaf;
+}
+
+// Refuses, with one line on standard output, an answer file that is the
+// output file itself (by another name or a link as well): the answer would
+// replace the maze. Devices and inherited descriptors take both in turn.
+int SameOutputTwice(const RunConfig& config, const std::vector<Reading>& readings) {
+  NamedOutputs named = OutputsNamed(readings);
+  if (!named.pages || named.output == nullptr || named.solution == nullptr) return 0;
+  // A book's SVG and PNG pages go to numbered files, pair by pair.
+  bool numbered_output = config.count > 1 && NumberedFormat(FormatOfOutput(config, named.output));
+  bool numbered_solution =
+      config.count > 1 && NumberedFormat(FormatOfOutput(config, named.solution));
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int k = 1; k <= config.count; ++k) {
+    pairs.push_back(
+        {numbered_output ? NumberedName(named.output, k, config.count) : named.output,
+         numbered_solution ? NumberedName(named.solution, k, config.count) : named.solution});
+    if (!numbered_output && !numbered_solution) break;
+  }
+  for (const auto& pair : pairs) {
+    if (!SameFile(pair.first, pair.second)) continue;
+    std::printf(
+        "The maze and its answer can not both go to %s; --answers=after puts both in one "
+        "file\n",
+        pair.second.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 // Whether a range option's values read as a number that is not finite, which
 // the option refuses.
 bool RangeRefused(const Values& values) {
@@ -575,6 +765,26 @@ bool RangeRefused(const Values& values) {
     if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
   }
   return false;
+}
+
+// --answers=after and none write one file; after only where a file holds
+// several pages.
+int AnswersProblem(const RunConfig& config, const std::vector<Reading>& readings) {
+  if (config.answers == Answers::kSeparate) return 0;
+  NamedOutputs named = OutputsNamed(readings);
+  if (!named.pages) return 0;
+  const char* option = config.answers == Answers::kAfter ? "after" : "none";
+  if (named.solution != nullptr) {
+    std::printf("Option --answers=%s writes one file: -o takes one name with it\n", option);
+    return 1;
+  }
+  Format format = FormatOfOutput(config, named.output);
+  if (config.answers == Answers::kAfter && format != Format::kPostScript &&
+      format != Format::kPdf) {
+    std::printf("Option --answers=after needs PostScript or PDF, which hold several pages\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -635,12 +845,14 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   }
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
+  if (AnswersProblem(*config, readings) != 0 || SameOutputTwice(*config, readings) != 0)
+    return kParseFailed;
   // No file is created until every option is accepted. An option that
   // stops the run is reported as where it stands: after the "Can not
   // create" line of an earlier -o whose file could not be opened.
   size_t probed = 0;
   for (const Reading& r : readings) {
-    if (ShapesDrawing(r.option)) {
+    if (ShapesDrawing(r.option) && !LeavesDrawing(*config, r)) {
       config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter
                                                     : std::string("--") + r.option->name);
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <new>
 #include <string>
 
@@ -47,7 +46,8 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
   }
   const OutputFile& first = config.output;
   Format format = FormatOfOutput(config, first.name);
-  if (!config.has_solution) return WritePage(first, format, pages, true, progress);
+  if (!config.has_solution)
+    return WritePage(first, format, pages, config.answers != Answers::kNone, progress);
   if (WritePage(first, format, pages, false, progress) != 0) return 1;
   return WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
                    progress);
@@ -58,6 +58,8 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
   MazeRun maze;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
+    if (config.stats != StatsForm::kNone)
+      std::fputs(StatsLine(config.stats, 1, seed, maze.stats).c_str(), stderr);
     if (config.viewer) {
       StopProgress(progress);
       InitViewer(&argc, argv);
@@ -84,7 +86,7 @@ int Run(int argc, char** argv) {
     }
     return CloseStreams(&config) != 0 ? 1 : status;
   }
-  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  uint32_t seed = config.seeded ? config.seed : ClockSeed();
 
   // The status line only on a terminal, so that logs and captured output
   // stay as they are.
@@ -94,8 +96,9 @@ int Run(int argc, char** argv) {
     progress = &line;
     StartProgress(progress, 2);
   }
-  int status = config.count > 1 ? RunBook(config, seed, progress)
-                                : RunOne(config, seed, argc, argv, progress);
+  // The answers after the maze make a file of pages, as a book does.
+  bool pages = config.count > 1 || (config.answers == Answers::kAfter && !config.viewer);
+  int status = pages ? RunBook(config, seed, progress) : RunOne(config, seed, argc, argv, progress);
   StopProgress(progress);
   if (CloseStreams(&config) != 0) status = 1;
   return status;

@@ -10,7 +10,18 @@
 #include <vector>
 
 #include "core/records.h"
+#include "maze/maze.h"
 #include "output/page.h"
+
+// What --stats prints for each maze on standard error.
+enum class StatsForm { kNone, kText, kJson };
+
+// Where the answer (the maze with its route shaded) goes.
+enum class Answers {
+  kSeparate,  // to the second -o name; with one output, that page shows the route
+  kAfter,     // into the same file, after the maze pages (PostScript and PDF)
+  kNone,      // nowhere: no page shows the route
+};
 
 // One -o file, or standard output.
 struct OutputFile {
@@ -45,6 +56,10 @@ struct RunConfig {
   int count = 1;       // --count: the mazes of seeds seed, seed + 1, ...
   bool label = false;  // --label: a caption under each maze
   int jobs = 0;        // --jobs: threads that make mazes; 0 for one per core
+
+  MazeStyle maze;                        // --carve, --braid
+  StatsForm stats = StatsForm::kNone;    // --stats
+  Answers answers = Answers::kSeparate;  // --answers
   // With a count above 1 an SVG or PNG output is one file per maze, numbered
   // from its name (maze.svg: maze-001.svg, ...); these are the files
   // created, in maze order, and output or solution only keeps the name.

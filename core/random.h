@@ -12,6 +12,11 @@ struct Random {
 
 void SeedRandom(Random* random, uint32_t seed);
 
+// A seed for a run that names none: the time in nanoseconds mixed with the
+// process id, so that runs in the same second, or started side by side,
+// get different mazes.
+uint32_t ClockSeed();
+
 // The generator's step: state * multiplier + increment, wrapping modulo 2^32.
 constexpr uint32_t kRandomMultiplier = 214013u;
 constexpr uint32_t kRandomIncrement = 2531011u;

@@ -2,7 +2,8 @@
 // Triangulate -> CreateMaze -> WriteMaze into memory, then checks what every
 // stage promises. The first four bytes move the sides of the rectangle
 // (8 units per step, signed, around the default one), the next two seed the
-// random source, the rest is the point file.
+// random source and, from their low bits, choose the carving; the rest is
+// the point file.
 //
 // Checked on every mesh: triangles use only input points, no edge is shorter
 // than sqrt(10), the vertex lists and the tree agree with the triangles, the
@@ -332,7 +333,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Triangle*> cells = TrianglesInOrder(tree);
   CheckMesh(points, cells);
 
-  if (CreateMaze(tree, &random) == 0) {
+  const CarveStyle kStyles[] = {CarveStyle::kSweep, CarveStyle::kBacktrack, CarveStyle::kPrim,
+                                CarveStyle::kWilson};
+  MazeStyle style;
+  style.carve = kStyles[(data[4] ^ data[5]) & 3];
+  if (CreateMaze(tree, &random, style) == 0) {
     Check(cells.size() >= 3, "maze of fewer than 3 cells");
     CheckMaze(cells);
     std::string with = Write(tree, points, true);

@@ -226,6 +226,25 @@ int Carve(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open, i
 
 }  // namespace
 
+int CheckSpannable(Triangle** array, size_t n, const int32_t* neighbors) {
+  Survey survey{neighbors, n};
+  survey.Run();
+  if (survey.exhausted) return 1;
+  if (survey.detached) {
+    for (size_t i = 0; i < n; ++i)
+      if (!HasNeighbor(neighbors, i)) {
+        ReportDetached(array[i]);
+        break;
+      }
+    return 1;
+  }
+  if (survey.groups > 1) {
+    std::fprintf(MessageStream(), "Maze cells fall into %zu separate groups\n", survey.groups);
+    return 1;
+  }
+  return 0;
+}
+
 int CarvePassages(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open,
                   int32_t* root, Random* random) {
   try {

@@ -23,3 +23,9 @@
 // that falls apart into separate groups or memory exhausted.
 int CarvePassages(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* open,
                   int32_t* root, Random* random);
+
+// Checks, before another carving begins, that the mesh has a spanning tree:
+// returns 0, or 1 after "Detached triangle ..." for the first cell with no
+// neighbour or "Maze cells fall into N separate groups", or when memory is
+// exhausted.
+int CheckSpannable(Triangle** array, size_t n, const int32_t* neighbors);

@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/parallel.h"
 #include "maze/carve.h"
+#include "maze/carve_styles.h"
 
 namespace {
 
@@ -270,22 +271,59 @@ bool MarkPath(Triangle* t, const Triangle* target) {
   return false;
 }
 
+bool MarkShortestPath(Triangle* t, const Triangle* target) {
+  if (t == nullptr) return false;
+  // FLAG_MARK is the visited mark of the search; it is cleared on every cell
+  // reached and set again on the route.
+  struct Reached {
+    Triangle* cell;
+    int32_t from;
+  };
+  std::vector<Reached> reached{{t, -1}};
+  t->flags |= FLAG_MARK;
+  constexpr size_t kNone = SIZE_MAX;
+  size_t found = kNone;
+  for (size_t i = 0; i < reached.size(); ++i) {
+    if (reached[i].cell == target) {
+      found = i;
+      break;
+    }
+    for (int k = 0; k < 3; ++k) {
+      Triangle* next = reached[i].cell->neighbor[k];
+      if (!(reached[i].cell->flags & kOpenFlag[k]) || next == nullptr || (next->flags & FLAG_MARK))
+        continue;
+      next->flags |= FLAG_MARK;
+      reached.push_back({next, static_cast<int32_t>(i)});
+    }
+  }
+  bool ok = found != kNone;
+  for (const Reached& r : reached) r.cell->flags &= ~FLAG_MARK;
+  if (!ok) return false;
+  for (int32_t e = static_cast<int32_t>(found); e >= 0; e = reached[e].from)
+    reached[e].cell->flags |= FLAG_MARK;
+  return true;
+}
+
 namespace {
 
 // Marks the route from start to goal with FLAG_MARK, searching passages
 // (indices of the cells across each cell's open edges, -1 elsewhere) rather
-// than the records. Every passage was opened between two
+// than the records. In a perfect maze every passage was opened between two
 // cells not yet connected, on at most one edge of either, so the passages
 // form a tree: there is at most one route, whatever the order of search,
 // and a search that never turns back along the passage it came by visits
-// no cell twice.
-void MarkSolution(Triangle** array, const int32_t* passages, int32_t start, int32_t goal) {
+// no cell twice. A braided maze has loops: then loops is true, and a cell
+// once reached is not entered again, which makes the route a shortest one.
+void MarkSolution(Triangle** array, size_t n, const int32_t* passages, int32_t start, int32_t goal,
+                  bool loops) {
   // Breadth first: the cells of one round do not wait for each other, so
   // their entries are fetched side by side. Each entry keeps the entry it
   // was reached from.
   struct Reached {
     int32_t cell, from;  // from: an earlier entry, -1 for the start
   };
+  std::vector<uint8_t> seen(loops ? n : 0, 0);
+  if (loops) seen[start] = 1;
   std::vector<Reached> reached;
   reached.push_back({start, -1});
   size_t i = 0;
@@ -295,6 +333,10 @@ void MarkSolution(Triangle** array, const int32_t* passages, int32_t start, int3
     for (int k = 0; k < 3; ++k) {
       int32_t next = passages[3 * static_cast<size_t>(cell) + k];
       if (next < 0 || next == back) continue;
+      if (loops) {
+        if (seen[next]) continue;
+        seen[next] = 1;
+      }
       __builtin_prefetch(&passages[3 * static_cast<size_t>(next)]);
       reached.push_back({next, static_cast<int32_t>(i)});
     }
@@ -305,6 +347,26 @@ void MarkSolution(Triangle** array, const int32_t* passages, int32_t start, int3
   }
   for (int32_t e = static_cast<int32_t>(i); e >= 0; e = reached[e].from)
     array[reached[e].cell]->flags |= FLAG_MARK;
+}
+
+// The puzzle's figures, from the passages and the route's marks.
+void CountStats(Triangle** array, size_t n, const int32_t* passages, int32_t goal,
+                MazeStats* stats) {
+  *stats = MazeStats{};
+  stats->cells = static_cast<long long>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t* p = &passages[3 * i];
+    int count = (p[0] >= 0) + (p[1] >= 0) + (p[2] >= 0);
+    if (count == 1) ++stats->dead_ends;
+    if (!(array[i]->flags & FLAG_MARK)) continue;
+    ++stats->solution_cells;
+    if (static_cast<int32_t>(i) == goal) continue;
+    for (int k = 0; k < 3; ++k)
+      if (p[k] >= 0 && !(array[p[k]]->flags & FLAG_MARK)) {
+        ++stats->decisions;
+        break;
+      }
+  }
 }
 
 // The triangles in in-order, in one walk that both counts and lists them;
@@ -320,7 +382,7 @@ void InOrder(TriangleTree tree, std::vector<Triangle*>* cells) {
       cells);
 }
 
-int BuildMaze(TriangleTree tree, Random* random) {
+int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeStats* stats) {
   std::vector<Triangle*> cells;
   InOrder(tree, &cells);
   size_t n = cells.size();
@@ -341,20 +403,25 @@ int BuildMaze(TriangleTree tree, Random* random) {
   int32_t start = ends.start->serial, goal = ends.goal->serial;  // still their positions
 
   int32_t root;
-  if (CarvePassages(array, n, neighbors.get(), open.data(), &root, random) != 0) return 1;
+  int carved = style.carve == CarveStyle::kSweep
+                   ? CarvePassages(array, n, neighbors.get(), open.data(), &root, random)
+                   : CarveGrown(array, n, neighbors.get(), open.data(), style.carve, &root, random);
+  if (carved != 0) return 1;
+  if (style.braid > 0) Braid(n, neighbors.get(), open.data(), style.braid, random);
   // No FLAG_MARK to clear before the route: the linking cleared every flag
   // and carving sets passages only.
   SetPassagesAndWalls(array, n, neighbors.get(), open.data(), root);
   KeepPassages(n, neighbors.get(), open.data());
-  MarkSolution(array, neighbors.get(), start, goal);
+  MarkSolution(array, n, neighbors.get(), start, goal, style.braid > 0);
+  if (stats != nullptr) CountStats(array, n, neighbors.get(), goal, stats);
   return 0;
 }
 
 }  // namespace
 
-int CreateMaze(TriangleTree tree, Random* random) {
+int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeStats* stats) {
   try {
-    return BuildMaze(tree, random);
+    return BuildMaze(tree, random, style, stats);
   } catch (const std::bad_alloc&) {  // a work array or a walk's stack could not grow
     return 1;
   }

@@ -11,15 +11,49 @@
 // Thinner cells than this (in x or in y) are never chosen as start or goal.
 constexpr double kThinCell = 5.0;
 
+// How the passages are carved. Every style makes a perfect maze (one route
+// between any two cells) from the run's random generator alone, so a seed
+// reproduces it:
+enum class CarveStyle {
+  kSweep,      // sweeps of random joins between components (the classic carving)
+  kBacktrack,  // depth-first growth: long winding corridors, few branches
+  kPrim,       // growth from a random frontier cell: many short dead ends
+  kWilson,     // loop-erased random walks: a uniformly random spanning tree
+};
+
+struct MazeStyle {
+  CarveStyle carve = CarveStyle::kSweep;
+  // The share (0 to 1) of the dead ends to open into loops after carving;
+  // above 0 the maze is no longer perfect and the route marked is a shortest
+  // one.
+  double braid = 0;
+};
+
+// What a finished maze is like, as a puzzle.
+struct MazeStats {
+  long long cells = 0;
+  long long dead_ends = 0;       // cells with exactly one passage
+  long long solution_cells = 0;  // cells of the marked route, both ends counted
+  long long decisions = 0;       // route cells, the goal aside, with a passage off the route
+};
+
 // Links neighbours, picks the start (lowest cell) and the goal (highest),
-// carves the passages with values drawn from random, marks the route between them with FLAG_MARK
-// and gives every closed edge to one triangle to draw. Returns 0, or 1 on failure (fewer than 3
-// triangles, memory exhausted, carving failed). A start and goal that are not connected is reported
-// but is not a failure.
-int CreateMaze(TriangleTree tree, Random* random);
+// carves the passages in style with values drawn from random, marks the route between them with
+// FLAG_MARK and gives every closed edge to one triangle to draw; fills *stats when given. Returns
+// 0, or 1 on failure (fewer than 3 triangles, memory exhausted, carving failed). A start and goal
+// that are not connected is reported but is not a failure.
+int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style = MazeStyle{},
+               MazeStats* stats = nullptr);
 
 // True when open passages lead from t to target; then exactly the cells of
 // that path, both ends included, carry FLAG_MARK. The search goes depth first
 // over edges 0, 1, 2 and uses FLAG_MARK as its visited mark; it returns false
 // at once for no triangle or a marked one.
 bool MarkPath(Triangle* t, const Triangle* target);
+
+// Like MarkPath, but breadth first: the cells of a shortest route from t to
+// target keep FLAG_MARK (the same route as MarkPath's where the passages form
+// a tree), and a maze with loops costs no more than one visit of each cell.
+// Returns false, marking nothing, when t is none or target is not reached.
+// REQUIRES: no cell carries FLAG_MARK. May throw bad_alloc.
+bool MarkShortestPath(Triangle* t, const Triangle* target);

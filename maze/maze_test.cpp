@@ -31,12 +31,12 @@ struct Maze {
     FreeTriangles(&tree);
     FreePoints(&points);
   }
-  void Build(uint32_t seed) {
+  void Build(uint32_t seed, const MazeStyle& style = MazeStyle{}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Triangulate(&tree, points, bounds), 0);
     Random random;
     SeedRandom(&random, seed);
-    result = CreateMaze(tree, &random);
+    result = CreateMaze(tree, &random, style);
     err = testing::internal::GetCapturedStderr();
     cells = TrianglesInOrder(tree);
   }
@@ -197,6 +197,28 @@ TEST(Maze, SpanningTreeAndSolutionChainOnManyMeshes) {
   }
 }
 
+// The other carvings on the same meshes: a spanning tree of all cells.
+TEST(Maze, EveryCarvingMakesASpanningTree) {
+  for (CarveStyle style : {CarveStyle::kBacktrack, CarveStyle::kPrim, CarveStyle::kWilson}) {
+    const struct {
+      int (*make)(Point**, Bounds*, int, int);
+      int a, b;
+    } shapes[] = {{UniformGrid, 9, 11}, {BlobGrid, 7, 7}, {CircularGrid, 5, 14}};
+    for (const auto& shape : shapes) {
+      for (uint32_t seed : {1u, 99u}) {
+        Maze m;
+        ASSERT_EQ(shape.make(&m.points, &m.bounds, shape.a, shape.b), 0);
+        MazeStyle carving;
+        carving.carve = style;
+        m.Build(seed, carving);
+        ASSERT_EQ(m.result, 0) << m.err;
+        EXPECT_EQ(Check(m, "grown").passages, m.cells.size() - 1);
+        EXPECT_EQ(Reachable(m), m.cells.size());
+      }
+    }
+  }
+}
+
 TEST(Maze, SameSeedSamePassages) {
   auto Flags = [](uint32_t seed) {
     Maze m;
@@ -319,14 +341,66 @@ TEST(Maze, MeshesThatFallApart) {
       {"two groups", "100 100 140 100 100 140 140 140\n900 900 940 900 920 940 900 940\n",
        "Maze cells fall into 2 separate groups\nError creating maze\n"},
   };
-  for (const auto& c : cases) {
-    std::string dir = MakeScratchDir();
-    WriteFile(dir + "/points.txt", c.points);
-    RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 1000 -y 0 1000 -i points.txt"), dir);
-    EXPECT_EQ(r.err, c.err) << c.name;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.status, 1) << c.name;
+  for (const char* style : {"sweep", "backtrack", "prim", "wilson"}) {
+    for (const auto& c : cases) {
+      std::string dir = MakeScratchDir();
+      WriteFile(dir + "/points.txt", c.points);
+      RunResult r = RunTrimazeBinary(
+          SplitArgs(std::string("-d 1 -x 0 1000 -y 0 1000 -i points.txt --carve ") + style), dir);
+      EXPECT_EQ(r.err, c.err) << c.name << ", " << style;
+      EXPECT_EQ(r.out, "") << c.name << ", " << style;
+      EXPECT_EQ(r.status, 1) << c.name << ", " << style;
+    }
   }
+}
+
+// The marked cells of a braided maze are a route from start to goal through
+// open passages, and no route is shorter: breadth first from the start, the
+// goal is as many steps away as the route has cells less one. Searching
+// again with MarkShortestPath marks a route of the same length.
+TEST(Maze, BraidedMazesMarkAShortestRoute) {
+  for (CarveStyle style : {CarveStyle::kSweep, CarveStyle::kBacktrack, CarveStyle::kWilson})
+    for (double braid : {0.2, 0.6, 1.0})
+      for (uint32_t seed : {4u, 5u, 6u}) {
+        Maze m;
+        ASSERT_EQ(TriangleGrid(&m.points, &m.bounds, 16, 20), 0);
+        MazeStyle s;
+        s.carve = style;
+        s.braid = braid;
+        m.Build(seed, s);
+        ASSERT_EQ(m.result, 0) << m.err;
+        Census c = Check(m, "braided");
+        EXPECT_GT(c.passages, m.cells.size() - 1) << "braiding makes loops";
+        std::vector<Triangle*> ends = Ends(m);
+        ASSERT_EQ(ends.size(), 2u);
+        std::map<const Triangle*, int> steps{{ends[0], 0}};
+        std::vector<const Triangle*> queue{ends[0]};
+        for (size_t i = 0; i < queue.size(); ++i)
+          for (int k = 0; k < 3; ++k)
+            if ((queue[i]->flags & kOpenFlag[k]) && steps.count(queue[i]->neighbor[k]) == 0) {
+              steps[queue[i]->neighbor[k]] = steps[queue[i]] + 1;
+              queue.push_back(queue[i]->neighbor[k]);
+            }
+        ASSERT_EQ(steps.size(), m.cells.size());
+        std::vector<Triangle*> route;
+        for (Triangle* t : m.cells)
+          if (t->flags & FLAG_MARK) route.push_back(t);
+        EXPECT_EQ(static_cast<int>(route.size()), steps[ends[1]] + 1);
+        // A chain: every marked cell, the ends aside, has two marked
+        // neighbours through passages, the ends one.
+        std::set<const Triangle*> marked(route.begin(), route.end());
+        for (const Triangle* t : route) {
+          int links = 0;
+          for (int k = 0; k < 3; ++k)
+            links += (t->flags & kOpenFlag[k]) && marked.count(t->neighbor[k]);
+          EXPECT_EQ(links, (t->flags & FLAG_END) ? 1 : 2);
+        }
+        for (Triangle* t : m.cells) t->flags &= ~FLAG_MARK;
+        ASSERT_TRUE(MarkShortestPath(ends[0], ends[1]));
+        size_t again = 0;
+        for (Triangle* t : m.cells) again += (t->flags & FLAG_MARK) != 0;
+        EXPECT_EQ(again, route.size());
+      }
 }
 
 TEST(MarkPath, LongRouteWithDeadEndsNeedsNoDeepRecursion) {

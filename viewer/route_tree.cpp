@@ -14,27 +14,18 @@ void SearchRoutes(const std::vector<Triangle*>& cells, size_t root, RouteTree* t
     for (size_t p = 0; p < cells.size(); ++p) cells[p]->serial = saved[p];
   };
   try {
-    struct Frame {
-      uint32_t p;
-      int k;
-    };
-    std::vector<Frame> stack;
+    std::vector<uint32_t> queue{static_cast<uint32_t>(root)};
     tree->parent[root] = kRoot;
-    stack.push_back({static_cast<uint32_t>(root), 0});
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      if (top.k == 3) {
-        stack.pop_back();
-        continue;
+    for (size_t i = 0; i < queue.size(); ++i) {
+      const Triangle* t = cells[queue[i]];
+      for (int k = 0; k < 3; ++k) {
+        if (!(t->flags & kOpenFlag[k]) || t->neighbor[k] == nullptr) continue;
+        const Triangle* n = t->neighbor[k];
+        size_t next = static_cast<uint32_t>(n->serial);
+        if (next >= cells.size() || cells[next] != n || tree->parent[next] != kUnreached) continue;
+        tree->parent[next] = static_cast<int32_t>(queue[i]);
+        queue.push_back(static_cast<uint32_t>(next));
       }
-      int k = top.k++;
-      const Triangle* t = cells[top.p];
-      if (!(t->flags & kOpenFlag[k]) || t->neighbor[k] == nullptr) continue;
-      const Triangle* n = t->neighbor[k];
-      size_t next = static_cast<uint32_t>(n->serial);
-      if (next >= cells.size() || cells[next] != n || tree->parent[next] != kUnreached) continue;
-      tree->parent[next] = static_cast<int32_t>(top.p);
-      stack.push_back({static_cast<uint32_t>(next), 0});
     }
   } catch (...) {
     restore();

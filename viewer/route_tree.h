@@ -1,7 +1,8 @@
-// The routes from one cell to every cell it reaches: one depth-first search
+// The routes from one cell to every cell it reaches: one breadth-first search
 // over open passages records each cell's parent, and the route to any cell is
-// walked up from it. The search follows edges 0, 1, 2 in turn from each cell,
-// as MarkPath does, so every route is the path MarkPath would mark.
+// walked up from it. In a perfect maze the route is the only one, the path
+// MarkPath would mark; in a braided maze, with loops, it is a shortest one,
+// the route MarkShortestPath marks (both search edges 0, 1, 2 in turn).
 #pragma once
 
 #include <cstddef>

@@ -184,6 +184,9 @@ function runPage() {
       args.push(kind, ...counts.slice(0, SOURCES[kind].length - 1));
     }
     if (pointFile) args.push('-i', pointFile.name);
+    const carve = $('carve').value, braid = $('braid').value.trim();
+    if (carve !== 'sweep') args.push('--carve=' + carve);
+    if (braid !== '0') args.push('--braid=' + braid);
     const page = [['--page', 'paper', ''], ['--margin', 'margin', ''], ['--line-width', 'line-width', ''],
                   ['--dpi', 'dpi', '150']];
     for (const [option, id, unset] of page) {
@@ -387,7 +390,7 @@ function runPage() {
   $('new-maze').onclick = () => { $('seed').value = String(Math.floor(Math.random() * 2147483647)); make(); };
   $('make').onclick = make;
   $('solution').onchange = make;
-  for (const id of ['paper', 'margin', 'line-width', 'dpi']) $(id).onchange = make;
+  for (const id of ['paper', 'margin', 'line-width', 'dpi', 'carve', 'braid']) $(id).onchange = make;
   $('point-file').onchange = async () => {
     const f = $('point-file').files[0];
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;

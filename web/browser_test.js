@@ -1,8 +1,8 @@
 // The page in headless Chromium, driven through the DevTools protocol: it
 // loads without console errors, makes the maze of a command line, shows the
 // route when the green cell is clicked, downloads the program's bytes,
-// shows the message of a bad value, and shows the maze at desktop and phone
-// widths.
+// offers the carvings and loops, shows the message of a bad value, and
+// shows the maze at desktop and phone widths.
 //   node browser_test.js NATIVE_TRIMAZE SITE_DIR SOURCE_DIR
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -165,6 +165,23 @@ async function main() {
     assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 -i survey.txt');
     const withFile = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '-o', 'maze.svg', 's.svg'], [survey]);
     assert.strictEqual(await shownSvg(), withFile['maze.svg'].toString(), 'the maze with the point file');
+
+    // Harder and looser mazes: the carving and the loops join the command line.
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#carve', 'backtrack');
+    await made(page, before);
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.$eval('#braid', (e) => { e.value = '0.5'; e.dispatchEvent(new Event('change')); });
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent),
+                       'trimaze -d 1 -c 4 12 -i survey.txt --carve=backtrack --braid=0.5');
+    const braided = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '--carve=backtrack', '--braid=0.5',
+                         '-o', 'maze.svg', 's.svg'], [survey]);
+    assert.strictEqual(await shownSvg(), braided['maze.svg'].toString(), 'the braided maze');
+    await page.$eval('#braid', (e) => { e.value = '0'; });
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#carve', 'sweep');
+    await made(page, before);
 
     // A bad value: the program's message in the page.
     before = await page.evaluate(() => document.body.dataset.made);

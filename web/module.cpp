@@ -8,7 +8,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
-#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ int Make(int argc, char** argv) {
   ParseResult parsed = ParseOptions(argc, argv, &config);
   CloseOutputs(&config);
   if (parsed != kParseRun) return 1;
-  uint32_t seed = config.seeded ? config.seed : static_cast<uint32_t>(std::time(nullptr));
+  uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
   ForEachTriangle(maze.run.tree, CollectCell, nullptr);
@@ -132,7 +131,9 @@ EMSCRIPTEN_KEEPALIVE int TrimazeFindRoute(int cell) {
   maze.route.clear();
   if (maze.ends.empty() || cell < 0 || cell >= static_cast<int>(maze.cells.size())) return 0;
   for (Triangle* t : maze.cells) t->flags &= ~FLAG_MARK;
-  MarkPath(maze.cells[maze.ends[0]], maze.cells[cell]);
+  // Breadth first: a braided maze has loops, which a depth-first search
+  // would follow round and round.
+  MarkShortestPath(maze.cells[maze.ends[0]], maze.cells[cell]);
   for (size_t i = 0; i < maze.cells.size(); ++i)
     if (maze.cells[i]->flags & FLAG_MARK) maze.route.push_back(static_cast<int32_t>(i));
   RestoreSolution();
