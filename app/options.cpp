@@ -14,6 +14,7 @@
 #include "output/caption.h"
 #include "points/grids.h"
 #include "points/point_file.h"
+#include "points/shape_file.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ ParseResult Label(RunConfig* config, const Values&) {
   return kParseRun;
 }
 ParseResult Jobs(RunConfig* config, const Values& values);
+ParseResult ShapeOption(RunConfig* config, const Values& values);
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -128,6 +130,8 @@ const OptionRow kOptions[] = {
      Label},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
      Jobs},
+    {0, "shape", 1, false, nullptr, false, "NAME|FILE",
+     "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption},
 };
 
 // Text of --help after the -h text and the long options.
@@ -330,19 +334,31 @@ ParseResult Jobs(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+ParseResult ShapeOption(RunConfig* config, const Values& values) {
+  auto outline = std::make_shared<Outline>();
+  std::string problem;
+  if (ReadShape(values.v[0], outline.get(), &problem) != 0) {
+    std::printf("Can not use shape %s: %s\n", values.v[0], problem.c_str());
+    return kParseFailed;
+  }
+  config->outline = outline;
+  return kParseRun;
+}
+
 // Options that only set values: they are all handled, in command-line
 // order, before the others, so that a refused one touches nothing and the
 // output files know the count and format when they are created.
 bool SetsValueOnly(const OptionRow* option) {
   Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
-         h == Count || h == Label || h == Jobs;
+         h == Count || h == Label || h == Jobs || h == ShapeOption;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth;
+  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
+         h == ShapeOption;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -543,7 +559,8 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   return kParseFailed;
 }
 
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds) {
+int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
+                    const ShapeArea*) {
   int result = 0;
   for (const PointSource& s : config.sources) {
     int failed = 0;

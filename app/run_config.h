@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/records.h"
 #include "output/page.h"
+#include "points/outline.h"
 
 // One -o file, or standard output.
 struct OutputFile {
@@ -38,6 +40,9 @@ struct RunConfig {
   bool has_solution = false;       // -o named a second file
   OutputFile solution;
   std::vector<PointSource> sources;
+  // --shape: the outline the maze fills, in its own coordinates (each run
+  // fits it into bounds); none for the whole rectangle.
+  std::shared_ptr<const Outline> outline;
   bool format_given = false;  // --format: every output in this format
   Format format = Format::kPostScript;
   PageOptions page;    // --page, --margin, --line-width, --dpi

@@ -1,0 +1,149 @@
+#include "points/shape_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Outline files larger than this are refused rather than read.
+constexpr long kMostFileBytes = 256L << 20;
+
+enum class Kind { kText, kPng, kJpeg, kSvg };
+
+Kind KindOf(const std::string& data) {
+  if (data.size() >= 8 && std::memcmp(data.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return Kind::kPng;
+  if (data.size() >= 3 && std::memcmp(data.data(), "\xFF\xD8\xFF", 3) == 0) return Kind::kJpeg;
+  // An SVG file names its root element early, after an XML declaration,
+  // comments or a document type perhaps.
+  std::string head = data.substr(0, 4096);
+  if (head.find("<svg") != std::string::npos) return Kind::kSvg;
+  return Kind::kText;
+}
+
+int ReadFile(const char* name, std::string* data, std::string* problem) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) {
+    *problem = std::strerror(errno);
+    return 1;
+  }
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    data->append(buffer, got);
+    if (static_cast<long>(data->size()) > kMostFileBytes) {
+      std::fclose(f);
+      *problem = "larger than 256 MiB";
+      return 1;
+    }
+  }
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    *problem = "read error";
+    return 1;
+  }
+  return 0;
+}
+
+// Checks an outline as a whole: some area, no crossing edges.
+int CheckOutline(const Outline& outline, std::string* problem) {
+  OutlinePoint at;
+  if (OutlineCrosses(outline, &at)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "its outline crosses itself near (%g, %g)", at.x, at.y);
+    *problem = text;
+    return 1;
+  }
+  if (!(OutlineArea(outline) > 0)) {
+    *problem = "it holds no inside area";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ParseTextOutline(const std::string& text, Outline* out, std::string* problem) {
+  *out = Outline{};
+  std::vector<OutlinePoint> ring;
+  auto close_ring = [&]() -> int {
+    // A ring written with its first vertex repeated at the end is closed
+    // already.
+    if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y)
+      ring.pop_back();
+    if (ring.empty()) return 0;
+    if (ring.size() < 3) {
+      char t[64];
+      std::snprintf(t, sizeof t, "ring %zu has fewer than 3 vertices", out->rings.size() + 1);
+      *problem = t;
+      return 1;
+    }
+    out->rings.push_back(std::move(ring));
+    ring.clear();
+    return 0;
+  };
+  size_t line_number = 0;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++line_number;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      if (close_ring() != 0) return 1;
+      continue;
+    }
+    const char* s = line.c_str();
+    char* rest;
+    double x = std::strtod(s, &rest);
+    bool ok = rest != s;
+    const char* second = rest;
+    double y = ok ? std::strtod(second, &rest) : 0;
+    ok = ok && rest != second && std::strspn(rest, " \t\r") == std::strlen(rest) &&
+         std::isfinite(x) && std::isfinite(y);
+    if (!ok) {
+      char t[64];
+      std::snprintf(t, sizeof t, "line %zu is not a pair of numbers x y", line_number);
+      *problem = t;
+      return 1;
+    }
+    ring.push_back({x, y});
+  }
+  if (close_ring() != 0) return 1;
+  if (out->rings.empty()) {
+    *problem = "it holds no outline";
+    return 1;
+  }
+  return CheckOutline(*out, problem);
+}
+
+int ReadShape(const char* spec, Outline* out, std::string* problem) {
+  try {
+    if (BuiltInOutline(spec, out) == 0) return 0;
+    std::string data;
+    if (ReadFile(spec, &data, problem) != 0) {
+      if (errno == ENOENT)
+        *problem = std::string("no such file, and not a shape of the program (") +
+                   BuiltInNames() + ")";
+      return 1;
+    }
+    switch (KindOf(data)) {
+      case Kind::kText:
+        return ParseTextOutline(data, out, problem);
+      case Kind::kPng:
+      case Kind::kJpeg:
+      case Kind::kSvg:
+        *problem = "images are not read yet";
+        return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    *problem = "out of memory";
+  }
+  return 1;
+}
