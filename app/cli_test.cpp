@@ -44,6 +44,7 @@ const std::string kLongHelp =
     "--label             caption each maze with its number and seed\n"
     "--jobs=N            threads making a book's mazes (default: cores)\n"
     "--shape=NAME|FILE   maze in circle, ellipse, heart, star, hexagon, ring or FILE\n"
+    "--fill=N            add about N points spread evenly over the shape\n"
     "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
     "an option was refused or any stage failed: a point source, the\n"
     "triangulation, the maze or writing. Warnings (points skipped or not\n"

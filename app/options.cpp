@@ -12,6 +12,7 @@
 #include "app/output_file.h"
 #include "core/messages.h"
 #include "output/caption.h"
+#include "points/fill.h"
 #include "points/grids.h"
 #include "points/point_file.h"
 #include "points/shape_file.h"
@@ -78,6 +79,10 @@ ParseResult Label(RunConfig* config, const Values&) {
 }
 ParseResult Jobs(RunConfig* config, const Values& values);
 ParseResult ShapeOption(RunConfig* config, const Values& values);
+ParseResult Fill(RunConfig* config, const Values& values) {
+  config->sources.push_back({'f', values.v[0]});
+  return kParseRun;
+}
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -132,6 +137,8 @@ const OptionRow kOptions[] = {
      Jobs},
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
      "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption},
+    {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
+     Fill},
 };
 
 // Text of --help after the -h text and the long options.
@@ -358,7 +365,7 @@ bool SetsValueOnly(const OptionRow* option) {
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
   return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
-         h == ShapeOption;
+         h == ShapeOption || h == Fill;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -560,7 +567,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
 }
 
 int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
-                    const ShapeArea*) {
+                    const ShapeArea* shape) {
   int result = 0;
   for (const PointSource& s : config.sources) {
     int failed = 0;
@@ -589,6 +596,11 @@ int RunPointSources(const RunConfig& config, Random* random, Point** points, Bou
       case 'r':
         failed = RandomGrid(points, bounds, ToCount(s.first), random);
         name = "RandomGrid";
+        break;
+      case 'f':
+        failed = FillGrid(points, bounds, ToCount(s.first), shape ? &shape->outline : nullptr,
+                          shape ? &shape->index : nullptr, random);
+        name = "FillGrid";
         break;
       case 'i':
         if (LoadGrid(points, bounds, s.first) != 0) {

@@ -23,7 +23,7 @@ struct OutputFile {
 
 // A point source as the command line names it; run in command-line order.
 struct PointSource {
-  char letter;                   // b, c, s, t, u, r or i
+  char letter;                   // b, c, s, t, u, r or i; f for --fill
   const char* first;             // its first value
   const char* second = nullptr;  // its second value, for the two-value sources
 };
