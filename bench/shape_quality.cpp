@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
     std::printf(" %s %.2f%%", labels[i], 100.0 * s.histogram[i] / std::max(1L, s.cells));
   std::printf("\n20 degrees or more: %.2f%%\n",
               100.0 * (s.cells - s.histogram[0] - s.histogram[1]) / std::max(1L, s.cells));
-  std::printf("away from the outline: %ld cells, smallest angle %.2f\n", s.inner,
-              s.inner_smallest);
+  std::printf("away from the outline: %ld cells, smallest angle %.2f\n", s.inner, s.inner_smallest);
   if (config.outline != nullptr) {
     // The outline's vertices and edge midpoints against the outer walls.
     Outline fitted = FitOutline(*config.outline, config.bounds);
@@ -118,8 +117,8 @@ int main(int argc, char** argv) {
             for (int gy = std::max(0, cy - reach); gy <= std::min(257, cy + reach); ++gy)
               for (int gx = std::max(0, cx - reach); gx <= std::min(257, cx + reach); ++gx)
                 for (size_t w : grid[gy * 258 + gx])
-                  best = std::min(best, DistanceToSegment(px, py, wall[w], wall[w + 1],
-                                                          wall[w + 2], wall[w + 3]));
+                  best = std::min(best, DistanceToSegment(px, py, wall[w], wall[w + 1], wall[w + 2],
+                                                          wall[w + 3]));
           }
           if (best > worst) {
             worst = best;
@@ -128,9 +127,11 @@ int main(int argc, char** argv) {
           }
         }
       }
-    double spacing = std::sqrt(2 * OutlineArea(fitted) / std::max(1L, s.cells) * 2 / std::sqrt(3.0));
-    std::printf("outline to outer walls: at most %.2f units, at (%.1f, %.1f) (cell spacing about %.2f)\n",
-                worst, worst_x, worst_y, spacing);
+    double spacing =
+        std::sqrt(2 * OutlineArea(fitted) / std::max(1L, s.cells) * 2 / std::sqrt(3.0));
+    std::printf(
+        "outline to outer walls: at most %.2f units, at (%.1f, %.1f) (cell spacing about %.2f)\n",
+        worst, worst_x, worst_y, spacing);
   }
   FreeMaze(&run);
   return 0;

@@ -179,7 +179,7 @@ int32_t Draw30(Random* random) {
 }
 
 int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Random* random,
-           Point** points) {
+               Point** points) {
   double area = OutlineArea(outline);
   if (!(area > 0)) return 0;
   double spacing = std::sqrt(kPacking * area / count);

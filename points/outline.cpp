@@ -261,8 +261,10 @@ bool OutlineCrosses(const Outline& outline, OutlinePoint* where) {
   std::vector<std::vector<uint32_t>> squares(static_cast<size_t>(side) * side);
   for (uint32_t e = 0; e < edges.size(); ++e) {
     const Edge& g = edges[e];
-    int x0 = cell(std::min(g.a.x, g.b.x), box.minx, w), x1 = cell(std::max(g.a.x, g.b.x), box.minx, w);
-    int y0 = cell(std::min(g.a.y, g.b.y), box.miny, h), y1 = cell(std::max(g.a.y, g.b.y), box.miny, h);
+    int x0 = cell(std::min(g.a.x, g.b.x), box.minx, w),
+        x1 = cell(std::max(g.a.x, g.b.x), box.minx, w);
+    int y0 = cell(std::min(g.a.y, g.b.y), box.miny, h),
+        y1 = cell(std::max(g.a.y, g.b.y), box.miny, h);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) squares[static_cast<size_t>(y) * side + x].push_back(e);
   }

@@ -129,8 +129,8 @@ int ReadShape(const char* spec, Outline* out, std::string* problem) {
     std::string data;
     if (ReadFile(spec, &data, problem) != 0) {
       if (errno == ENOENT)
-        *problem = std::string("no such file, and not a shape of the program (") +
-                   BuiltInNames() + ")";
+        *problem =
+            std::string("no such file, and not a shape of the program (") + BuiltInNames() + ")";
       return 1;
     }
     switch (KindOf(data)) {
