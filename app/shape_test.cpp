@@ -71,13 +71,36 @@ Inside Polygon(const std::string& shape, const Bounds& rect) {
 const char kFramedSquare[] = "0 0\n100 0\n100 100\n0 100\n\n30 30\n70 30\n70 70\n30 70\n";
 const char kTwoSquares[] = "0 0\n100 0\n100 100\n0 100\n\n150 0\n190 0\n190 40\n150 40\n";
 
+// A disc with a round hole of half its radius, as a drawing, and a
+// command that turns the drawing into a PNG silhouette and one that draws a
+// disc as a JPEG.
+const char kRingSvg[] =
+    "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" "
+    "height=\"240\">\n<path fill=\"black\" fill-rule=\"evenodd\" d=\"M 20 120 A 100 100 0 1 "
+    "0 220 120 A 100 100 0 1 0 20 120 Z M 70 120 A 50 50 0 1 0 170 120 A 50 50 0 1 0 70 120 "
+    "Z\"/>\n</svg>\n";
+const char kMakePng[] = "rsvg-convert ring.svg -o ring.png";
+const char kMakeJpeg[] =
+    "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=jpeggray -g240x240 -r72 -sOutputFile=disc.jpg "
+    "-c 'newpath 120 120 100 0 360 arc fill showpage'";
+
+// How far a traced outline may stray from the drawn one, in drawing units:
+// a pixel of the silhouette (2.5 units here) and the tracing's half pixel.
+constexpr double kTraced = 4;
+
 struct ShapeCase {
   const char* name;
-  const char* rectangle;  // -x and -y
-  const char* shape;      // the --shape value; a file's name when text is given
-  const char* text;       // the outline file's content, none for a built-in
-  Inside inside;          // the true shape (slack: how far outside still counts)
+  const char* rectangle;       // -x and -y
+  const char* shape;           // the --shape value; a file's name when text is given
+  const char* text;            // the outline file's content, none for a built-in
+  Inside inside;               // the true shape (slack: how far outside still counts)
+  const char* make = nullptr;  // a command that makes the file from text
 };
+
+bool InRing(double x, double y, double slack, double outer, double inner) {
+  double r = Hypot(x - 300, y - 300);
+  return r <= outer + slack && r >= inner - slack;
+}
 
 std::vector<ShapeCase> Cases() {
   const Bounds square = {0, 0, 600, 600};
@@ -109,6 +132,14 @@ std::vector<ShapeCase> Cases() {
          bool hole = x > 180 + slack && x < 420 - slack && y > 180 + slack && y < 420 - slack;
          return outer && !hole;
        }},
+      {"SVG drawing", "-x 0 600 -y 0 600", "ring.svg", kRingSvg,
+       [](double x, double y, double slack) { return InRing(x, y, slack + kTraced, 300, 150); }},
+      {"PNG silhouette", "-x 0 600 -y 0 600", "ring.png", kRingSvg,
+       [](double x, double y, double slack) { return InRing(x, y, slack + kTraced, 300, 150); },
+       kMakePng},
+      {"JPEG silhouette", "-x 0 600 -y 0 600", "disc.jpg", "",
+       [](double x, double y, double slack) { return InRing(x, y, slack + kTraced, 300, 0); },
+       kMakeJpeg},
   };
 }
 
@@ -188,7 +219,12 @@ TEST(Shapes, CellsInsideAndPassagesASpanningTreeOfThem) {
   for (const ShapeCase& c : Cases()) {
     for (const char* points : {"-r 3000", "--fill 3000", "-t 40 40"}) {
       std::string dir = MakeScratchDir();
-      if (c.text != nullptr) WriteFile(dir + "/" + c.shape, c.text);
+      if (c.make != nullptr) {
+        WriteFile(dir + "/ring.svg", kRingSvg);
+        ASSERT_EQ(RunProgram("/bin/sh", {"-c", c.make}, dir).status, 0) << c.make;
+      } else if (c.text != nullptr) {
+        WriteFile(dir + "/" + c.shape, c.text);
+      }
       std::string args = std::string("-d 5 ") + c.rectangle + " --shape " + c.shape + " " + points;
       bool fill = std::string(points).rfind("--fill", 0) == 0;
       EXPECT_EQ(MazeProblem(args, dir, c.inside, fill), "") << c.name << ": " << args;
@@ -268,7 +304,22 @@ TEST(Shapes, PiecesApartKeepTheLargestWithAWarning) {
     ASSERT_LT(std::atof(p), 330) << "a vertex of the smaller piece";
 }
 
+// A PNG file's signature and header chunk for an image of width x height
+// (the checksum is not checked before the size).
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\0\0\0\x0dIHDR", 8);
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 255);
+  png += std::string("\x08\x00\x00\x00\x00\0\0\0\0", 9);
+  return png;
+}
+
 TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
+  std::string made = MakeScratchDir();
+  WriteFile(made + "/ring.svg", kRingSvg);
+  ASSERT_EQ(RunProgram("/bin/sh", {"-c", kMakePng}, made).status, 0);
+  std::string png = ReadFile(made + "/ring.png");
   struct {
     const char* name;
     std::string content;  // written to the file; none for a missing file
@@ -282,6 +333,12 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
       {"flat.txt", "0 0\n50 0\n100 0\n", "its outline crosses itself"},
       {"crossing.txt", "0 0\n100 0\n100 100\n0 100\n\n50 50\n150 50\n150 150\n50 150\n",
        "its outline crosses itself"},
+      {"truncated.png", png.substr(0, png.size() / 2), "not a readable image"},
+      {"huge.png", PngHeader(200000, 100000), "the image is too large (200000 x 100000 pixels"},
+      {"white.png", PngHeader(0, 0), "not a readable image"},
+      {"blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>\n",
+       "it holds no inside area"},
+      {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "not a readable SVG file"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();

@@ -1,11 +1,17 @@
 #include "points/shape_file.h"
 
+#include <stb/stb_image.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "points/image_mask.h"
+#include "points/svg_shape.h"
+#include "points/trace.h"
 
 namespace {
 
@@ -24,8 +30,10 @@ Kind KindOf(const std::string& data) {
   return Kind::kText;
 }
 
-int ReadFile(const char* name, std::string* data, std::string* problem) {
+// Returns 0, or 1 with *problem set; *missing tells a file that is not there.
+int ReadFile(const char* name, std::string* data, std::string* problem, bool* missing) {
   std::FILE* f = std::fopen(name, "rb");
+  *missing = f == nullptr && errno == ENOENT;
   if (f == nullptr) {
     *problem = std::strerror(errno);
     return 1;
@@ -46,6 +54,65 @@ int ReadFile(const char* name, std::string* data, std::string* problem) {
     *problem = "read error";
     return 1;
   }
+  return 0;
+}
+
+// Images larger than this many pixels are refused before they are decoded.
+constexpr double kMostPixels = 64.0 * 1024 * 1024;
+
+// Traced outlines keep within this many pixels of the pixels' boundary.
+constexpr double kTraceTolerance = 0.5;
+
+int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
+  int length = static_cast<int>(data.size());
+  int width, height, channels;
+  // A PNG names its size in its first chunk, which the decoder's own check
+  // refuses without saying why when it is very large.
+  if (data.size() >= 24 && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+    auto be32 = [&](size_t at) {
+      const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + at;
+      return (double(b[0]) * 16777216.0) + b[1] * 65536.0 + b[2] * 256.0 + b[3];
+    };
+    if (be32(16) * be32(20) > kMostPixels) {
+      char text[128];
+      std::snprintf(text, sizeof text,
+                    "the image is too large (%.0f x %.0f pixels, at most %.0f million)", be32(16),
+                    be32(20), kMostPixels / (1024 * 1024));
+      *problem = text;
+      return 1;
+    }
+  }
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    *problem = std::string("not a readable image (") + stbi_failure_reason() + ")";
+    return 1;
+  }
+  if (static_cast<double>(width) * height > kMostPixels) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "the image is too large (%d x %d pixels, at most %.0f million)", width, height,
+                  kMostPixels / (1024 * 1024));
+    *problem = text;
+    return 1;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
+  if (pixels == nullptr) {
+    *problem = std::string("not a readable image (") + stbi_failure_reason() + ")";
+    return 1;
+  }
+  mask->width = width;
+  mask->height = height;
+  try {
+    mask->inside.resize(static_cast<size_t>(width) * height);
+  } catch (const std::bad_alloc&) {
+    stbi_image_free(pixels);
+    throw;
+  }
+  for (size_t i = 0; i < mask->inside.size(); ++i) {
+    const stbi_uc* p = pixels + 4 * i;
+    mask->inside[i] = DarkAndOpaque(p[0], p[1], p[2], p[3]);
+  }
+  stbi_image_free(pixels);
   return 0;
 }
 
@@ -127,8 +194,9 @@ int ReadShape(const char* spec, Outline* out, std::string* problem) {
   try {
     if (BuiltInOutline(spec, out) == 0) return 0;
     std::string data;
-    if (ReadFile(spec, &data, problem) != 0) {
-      if (errno == ENOENT)
+    bool missing;
+    if (ReadFile(spec, &data, problem, &missing) != 0) {
+      if (missing)
         *problem =
             std::string("no such file, and not a shape of the program (") + BuiltInNames() + ")";
       return 1;
@@ -138,9 +206,24 @@ int ReadShape(const char* spec, Outline* out, std::string* problem) {
         return ParseTextOutline(data, out, problem);
       case Kind::kPng:
       case Kind::kJpeg:
-      case Kind::kSvg:
-        *problem = "images are not read yet";
-        return 1;
+      case Kind::kSvg: {
+        Mask mask;
+        int failed = KindOf(data) == Kind::kSvg ? RasteriseSvg(data, &mask, problem)
+                                                : DecodeImage(data, &mask, problem);
+        if (failed != 0) {
+          // One line, whatever the library said.
+          for (char& c : *problem)
+            if (c == '\n' || c == '\r') c = ' ';
+          while (!problem->empty() && problem->back() == ' ') problem->pop_back();
+          return 1;
+        }
+        TraceMask(mask, kTraceTolerance, out);
+        if (out->rings.empty() || !(OutlineArea(*out) > 0)) {
+          *problem = "it holds no inside area (no dark, opaque part)";
+          return 1;
+        }
+        return 0;
+      }
     }
   } catch (const std::bad_alloc&) {
     *problem = "out of memory";
