@@ -42,7 +42,7 @@ double DistanceToSegment(double px, double py, double ax, double ay, double bx, 
 struct Stats {
   std::vector<long> histogram = std::vector<long>(7, 0);  // below 10, 20, 30, 40, 50, 60, and 60
   long cells = 0, inner = 0;
-  double inner_smallest = 180;
+  double inner_smallest = 180, where_x = 0, where_y = 0;
   std::vector<const Triangle*> outer;  // cells with an outer wall
 };
 
@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
           st->outer.push_back(t);
         } else {
           ++st->inner;
-          st->inner_smallest = std::min(st->inner_smallest, a);
+          if (a < st->inner_smallest) {
+            st->inner_smallest = a;
+            st->where_x = t->vertex[0]->x;
+            st->where_y = t->vertex[0]->y;
+          }
         }
       },
       &s);
@@ -79,7 +83,8 @@ int main(int argc, char** argv) {
     std::printf(" %s %.2f%%", labels[i], 100.0 * s.histogram[i] / std::max(1L, s.cells));
   std::printf("\n20 degrees or more: %.2f%%\n",
               100.0 * (s.cells - s.histogram[0] - s.histogram[1]) / std::max(1L, s.cells));
-  std::printf("away from the outline: %ld cells, smallest angle %.2f\n", s.inner, s.inner_smallest);
+  std::printf("away from the outline: %ld cells, smallest angle %.2f (at %.1f, %.1f)\n", s.inner,
+              s.inner_smallest, s.where_x, s.where_y);
   if (config.outline != nullptr) {
     // The outline's vertices and edge midpoints against the outer walls.
     Outline fitted = FitOutline(*config.outline, config.bounds);

@@ -21,11 +21,6 @@ constexpr double kPacking = 0.62;
 // Candidates tried around a point before it is taken as surrounded.
 constexpr int kTries = 30;
 
-// Points made inside lie on a lattice this many steps to a spacing: the
-// triangulation files triangles by the sum of their vertices' abscissae, and
-// is much faster when many share one.
-constexpr double kLatticeSteps = 16;
-
 // A vertex where the outline turns by more than this angle (its cosine) is
 // a corner, and gets a point of its own.
 constexpr double kCornerCosine = 0.866;  // 30 degrees
@@ -44,8 +39,11 @@ struct Sample {
   double minx, miny, cell;
   int columns, rows;
   std::vector<int32_t> head;  // first point of each square, -1 for none
-  std::vector<int32_t> next;  // next point in the same square
-  std::vector<double> x, y;
+  struct Sampled {
+    double x, y;
+    int32_t next;  // next point in the same square, -1 for none
+  };
+  std::vector<Sampled> points;  // a point's place and chain in one record
   // Per square: 1 when wholly inside the outline, 0 when wholly outside,
   // 2 when the outline passes through it (or near it) and each spot must
   // be asked.
@@ -63,8 +61,8 @@ struct Sample {
       if (j < 0 || j >= rows) continue;
       for (int i = c - 1; i <= c + 1; ++i) {
         if (i < 0 || i >= columns) continue;
-        for (int32_t p = head[static_cast<size_t>(j) * columns + i]; p >= 0; p = next[p]) {
-          double dx = x[p] - px, dy = y[p] - py;
+        for (int32_t p = head[static_cast<size_t>(j) * columns + i]; p >= 0; p = points[p].next) {
+          double dx = points[p].x - px, dy = points[p].y - py;
           if (dx * dx + dy * dy < d2) return false;
         }
       }
@@ -74,10 +72,8 @@ struct Sample {
 
   void Add(double px, double py) {
     size_t square = static_cast<size_t>(Row(py)) * columns + Column(px);
-    int32_t p = static_cast<int32_t>(x.size());
-    x.push_back(px);
-    y.push_back(py);
-    next.push_back(head[square]);
+    int32_t p = static_cast<int32_t>(points.size());
+    points.push_back({px, py, head[square]});
     head[square] = p;
   }
 };
@@ -201,9 +197,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   s.rows = static_cast<int>(rows);
   s.head.assign(static_cast<size_t>(s.columns) * s.rows, -1);
   size_t expected = static_cast<size_t>(count) + count / 8 + 64;
-  s.x.reserve(expected);
-  s.y.reserve(expected);
-  s.next.reserve(expected);
+  s.points.reserve(expected);
 
   ClassifySquares(outline, index, &s);
   for (const auto& ring : outline.rings) SampleRing(ring, spacing, &s);
@@ -211,41 +205,54 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   // Bridson's sampling, grown from the outline's points: a point drawn from
   // the active ones tries candidates at one to two spacings from it until
   // one is inside and free; after kTries failures it leaves the active set.
-  size_t made_inside = 0;
   std::vector<int32_t> active;
-  for (size_t p = 0; p < s.x.size(); ++p) active.push_back(static_cast<int32_t>(p));
+  for (size_t p = 0; p < s.points.size(); ++p) active.push_back(static_cast<int32_t>(p));
   const double scale = 4.0 * spacing / 32768.0;
-  const double lattice = spacing / kLatticeSteps;
   const double low2 = spacing * spacing, high2 = 4.0 * spacing * spacing;
-  while (!active.empty()) {
-    size_t pick = static_cast<size_t>(Draw30(random)) % active.size();
-    int32_t from = active[pick];
-    double ax = s.x[from], ay = s.y[from];
-    bool found = false;
-    for (int t = 0; t < kTries && !found; ++t) {
-      double dx, dy, d2;
-      do {
-        int u, v;
-        NextRandomPair(random, &u, &v);
-        dx = (u + 0.5) * scale - 2.0 * spacing;
-        dy = (v + 0.5) * scale - 2.0 * spacing;
-        d2 = dx * dx + dy * dy;
-      } while (d2 < low2 || d2 > high2);
-      double px = s.minx + std::nearbyint((ax + dx - s.minx) / lattice) * lattice;
-      double py = s.miny + std::nearbyint((ay + dy - s.miny) / lattice) * lattice;
-      if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
-      s.Add(px, py);
-      ++made_inside;
-      active.push_back(static_cast<int32_t>(s.x.size() - 1));
-      found = true;
+  // Random tries leave a few spots where a point would still fit, and a
+  // spot that large makes thin triangles: each square's quarters are tried
+  // in order, and the sampling grows again from every point so added, until
+  // a pass finds none.
+  for (bool again = true; again;) {
+    while (!active.empty()) {
+      size_t pick = static_cast<size_t>(Draw30(random)) % active.size();
+      int32_t from = active[pick];
+      double ax = s.points[from].x, ay = s.points[from].y;
+      bool found = false;
+      for (int t = 0; t < kTries && !found; ++t) {
+        double dx, dy, d2;
+        do {
+          int u, v;
+          NextRandomPair(random, &u, &v);
+          dx = (u + 0.5) * scale - 2.0 * spacing;
+          dy = (v + 0.5) * scale - 2.0 * spacing;
+          d2 = dx * dx + dy * dy;
+        } while (d2 < low2 || d2 > high2);
+        double px = ax + dx, py = ay + dy;
+        if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
+        s.Add(px, py);
+        active.push_back(static_cast<int32_t>(s.points.size() - 1));
+        found = true;
+      }
+      if (!found) {
+        active[pick] = active.back();
+        active.pop_back();
+      }
     }
-    if (!found) {
-      active[pick] = active.back();
-      active.pop_back();
-    }
+    again = false;
+    for (int r = 0; r < s.rows; ++r)
+      for (int c = 0; c < s.columns; ++c)
+        for (int q = 0; q < 4; ++q) {
+          double px = s.minx + (c + 0.25 + 0.5 * (q % 2)) * s.cell;
+          double py = s.miny + (r + 0.25 + 0.5 * (q / 2)) * s.cell;
+          if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
+          s.Add(px, py);
+          active.push_back(static_cast<int32_t>(s.points.size() - 1));
+          again = true;
+        }
   }
-  for (size_t p = 0; p < s.x.size(); ++p)
-    if (AddPoint(points, nullptr, s.x[p], s.y[p]) != 0) return 1;
+  for (const Sample::Sampled& p : s.points)
+    if (AddPoint(points, nullptr, p.x, p.y) != 0) return 1;
   return 0;
 }
 
