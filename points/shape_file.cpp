@@ -1,6 +1,6 @@
 #include "points/shape_file.h"
 
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 #include <cerrno>
 #include <cmath>
