@@ -21,6 +21,12 @@ constexpr double kPacking = 0.62;
 // Candidates tried around a point before it is taken as surrounded.
 constexpr int kTries = 30;
 
+// The abscissae of the points made inside lie on a lattice this many steps
+// to a spacing: the triangulation files triangles by the sum of their
+// vertices' abscissae and is much faster when many share one. (Ordinates
+// stay as drawn, so that no three points line up but by chance.)
+constexpr double kLatticeSteps = 4;
+
 // A vertex where the outline turns by more than this angle (its cosine) is
 // a corner, and gets a point of its own.
 constexpr double kCornerCosine = 0.866;  // 30 degrees
@@ -37,6 +43,7 @@ constexpr double kPointBytes = 48 + 32;
 // the nine squares around it.
 struct Sample {
   double minx, miny, cell;
+  double per_cell;  // 1 / cell
   int columns, rows;
   std::vector<int32_t> head;  // first point of each square, -1 for none
   struct Sampled {
@@ -49,10 +56,11 @@ struct Sample {
   // be asked.
   std::vector<uint8_t> inside;
 
-  int Column(double v) const { return static_cast<int>(std::floor((v - minx) / cell)); }
-  int Row(double v) const { return static_cast<int>(std::floor((v - miny) / cell)); }
+  int Column(double v) const { return static_cast<int>(std::floor((v - minx) * per_cell)); }
+  int Row(double v) const { return static_cast<int>(std::floor((v - miny) * per_cell)); }
 
-  // Whether (px, py) lies in the grid and no point is closer than distance.
+  // Whether (px, py) lies in the grid, no point is closer than distance and
+  // none nearby has the same abscissa.
   bool Free(double px, double py, double distance) const {
     int c = Column(px), r = Row(py);
     if (c < 0 || r < 0 || c >= columns || r >= rows) return false;
@@ -63,7 +71,9 @@ struct Sample {
         if (i < 0 || i >= columns) continue;
         for (int32_t p = head[static_cast<size_t>(j) * columns + i]; p >= 0; p = points[p].next) {
           double dx = points[p].x - px, dy = points[p].y - py;
-          if (dx * dx + dy * dy < d2) return false;
+          // Nor one straight above or below it: three such points would lie
+          // on one line.
+          if (dx * dx + dy * dy < d2 || dx == 0) return false;
         }
       }
     }
@@ -188,6 +198,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   Bounds box = OutlineBox(outline);
   Sample s;
   s.cell = spacing;
+  s.per_cell = 1.0 / spacing;
   s.minx = box.minx - spacing;
   s.miny = box.miny - spacing;
   double columns = std::ceil((box.maxx - box.minx) / spacing) + 3;
@@ -208,6 +219,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   std::vector<int32_t> active;
   for (size_t p = 0; p < s.points.size(); ++p) active.push_back(static_cast<int32_t>(p));
   const double scale = 4.0 * spacing / 32768.0;
+  const double lattice = spacing / kLatticeSteps;
   const double low2 = spacing * spacing, high2 = 4.0 * spacing * spacing;
   // Random tries leave a few spots where a point would still fit, and a
   // spot that large makes thin triangles: each square's quarters are tried
@@ -228,7 +240,8 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
           dy = (v + 0.5) * scale - 2.0 * spacing;
           d2 = dx * dx + dy * dy;
         } while (d2 < low2 || d2 > high2);
-        double px = ax + dx, py = ay + dy;
+        double px = s.minx + std::nearbyint((ax + dx - s.minx) / lattice) * lattice;
+        double py = ay + dy;
         if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
         s.Add(px, py);
         active.push_back(static_cast<int32_t>(s.points.size() - 1));
@@ -243,7 +256,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
     for (int r = 0; r < s.rows; ++r)
       for (int c = 0; c < s.columns; ++c)
         for (int q = 0; q < 4; ++q) {
-          double px = s.minx + (c + 0.25 + 0.5 * (q % 2)) * s.cell;
+          double px = s.minx + std::nearbyint((c + 0.25 + 0.5 * (q % 2)) * kLatticeSteps) * lattice;
           double py = s.miny + (r + 0.25 + 0.5 * (q / 2)) * s.cell;
           if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
           s.Add(px, py);
