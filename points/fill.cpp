@@ -14,12 +14,14 @@ namespace {
 
 // Points per squared spacing that the sample reaches: random disks packed
 // until no more fit cover about 0.55 of the plane (0.69 points per squared
-// spacing); the sample grown here reaches 0.62, measured on the built-in
+// spacing); the sample grown here reaches 0.60, measured on the built-in
 // shapes.
-constexpr double kPacking = 0.62;
+constexpr double kPacking = 0.6;
 
-// Candidates tried around a point before it is taken as surrounded.
-constexpr int kTries = 30;
+// Candidates tried around a point before it is taken as surrounded. Fewer
+// than the customary 30 are enough, since the pass over the squares fills
+// what they miss, and they are most of the sampling's time.
+constexpr int kTries = 12;
 
 // The abscissae of the points made inside lie on a lattice this many steps
 // to a spacing: the triangulation files triangles by the sum of their
