@@ -179,13 +179,6 @@ void SampleRing(const std::vector<OutlinePoint>& ring, double spacing, Sample* s
   }
 }
 
-// A value in 0 .. 2^30 - 1 from two draws.
-int32_t Draw30(Random* random) {
-  int high, low;
-  NextRandomPair(random, &high, &low);
-  return (high << 15) | low;
-}
-
 int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Random* random,
                Point** points) {
   double area = OutlineArea(outline);
@@ -215,9 +208,12 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   ClassifySquares(outline, index, &s);
   for (const auto& ring : outline.rings) SampleRing(ring, spacing, &s);
 
-  // Bridson's sampling, grown from the outline's points: a point drawn from
-  // the active ones tries candidates at one to two spacings from it until
-  // one is inside and free; after kTries failures it leaves the active set.
+  // Bridson's sampling, grown from the outline's points: the newest active
+  // point tries candidates at one to two spacings from it until one is
+  // inside and free; after kTries failures it leaves the active set. (The
+  // newest rather than a random one: the sample then grows as a chain of
+  // neighbours, whose points lie near each other in memory, which makes
+  // both the sampling and the triangulation faster.)
   std::vector<int32_t> active;
   for (size_t p = 0; p < s.points.size(); ++p) active.push_back(static_cast<int32_t>(p));
   const double scale = 4.0 * spacing / 32768.0;
@@ -229,7 +225,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   // a pass finds none.
   for (bool again = true; again;) {
     while (!active.empty()) {
-      size_t pick = static_cast<size_t>(Draw30(random)) % active.size();
+      size_t pick = active.size() - 1;
       int32_t from = active[pick];
       double ax = s.points[from].x, ay = s.points[from].y;
       bool found = false;
@@ -250,7 +246,6 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
         found = true;
       }
       if (!found) {
-        active[pick] = active.back();
         active.pop_back();
       }
     }
