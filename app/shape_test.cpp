@@ -336,6 +336,12 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
       {"truncated.png", png.substr(0, png.size() / 2), "not a readable image"},
       {"huge.png", PngHeader(200000, 100000), "the image is too large (200000 x 100000 pixels"},
       {"white.png", PngHeader(0, 0), "not a readable image"},
+      // More than 256 codes in a Huffman table: the decoder would write past
+      // its tables.
+      {"huffman.jpg",
+       std::string("\xFF\xD8\xFF\xC4\x00\x13\x00", 7) + std::string(16, '\x20') +
+           std::string(64, '\x01'),
+       "a JPEG Huffman table is corrupt"},
       {"blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>\n",
        "it holds no inside area"},
       {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "not a readable SVG file"},

@@ -61,9 +61,10 @@ struct Sample {
   int Column(double v) const { return static_cast<int>(std::floor((v - minx) * per_cell)); }
   int Row(double v) const { return static_cast<int>(std::floor((v - miny) * per_cell)); }
 
-  // Whether (px, py) lies in the grid, no point is closer than distance and
-  // none nearby has the same abscissa.
-  bool Free(double px, double py, double distance) const {
+  // Whether (px, py) lies in the grid and no point is closer than distance;
+  // for a point made inside (made_inside), also none nearby has the same
+  // abscissa.
+  bool Free(double px, double py, double distance, bool made_inside) const {
     int c = Column(px), r = Row(py);
     if (c < 0 || r < 0 || c >= columns || r >= rows) return false;
     double d2 = distance * distance;
@@ -75,7 +76,7 @@ struct Sample {
           double dx = points[p].x - px, dy = points[p].y - py;
           // Nor one straight above or below it: three such points would lie
           // on one line.
-          if (dx * dx + dy * dy < d2 || dx == 0) return false;
+          if (dx * dx + dy * dy < d2 || (made_inside && dx == 0)) return false;
         }
       }
     }
@@ -174,7 +175,7 @@ void SampleRing(const std::vector<OutlinePoint>& ring, double spacing, Sample* s
       double t = seg > 0 ? (target - at) / seg : 0;
       if (t > 1) t = 1;
       double px = a.x + (b.x - a.x) * t, py = a.y + (b.y - a.y) * t;
-      if (s->Free(px, py, keep)) s->Add(px, py);
+      if (s->Free(px, py, keep, false)) s->Add(px, py);
     }
   }
 }
@@ -184,11 +185,13 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   double area = OutlineArea(outline);
   if (!(area > 0)) return 0;
   double spacing = std::sqrt(kPacking * area / count);
+  double expected_points = count;
   if (spacing < kMinFillSpacing) {
     spacing = kMinFillSpacing;
+    expected_points = kPacking * area / (spacing * spacing);
     std::fprintf(MessageStream(),
                  "Fill: %d points would come closer than %g units; making about %.0f\n", count,
-                 kMinFillSpacing, kPacking * area / (spacing * spacing));
+                 kMinFillSpacing, expected_points);
   }
   Bounds box = OutlineBox(outline);
   Sample s;
@@ -198,11 +201,11 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   s.miny = box.miny - spacing;
   double columns = std::ceil((box.maxx - box.minx) / spacing) + 3;
   double rows = std::ceil((box.maxy - box.miny) / spacing) + 3;
-  if (!MemoryFits(columns * rows * 4 + count * kPointBytes)) return 1;
+  if (!MemoryFits(columns * rows * 5 + expected_points * kPointBytes)) return 1;
   s.columns = static_cast<int>(columns);
   s.rows = static_cast<int>(rows);
   s.head.assign(static_cast<size_t>(s.columns) * s.rows, -1);
-  size_t expected = static_cast<size_t>(count) + count / 8 + 64;
+  size_t expected = static_cast<size_t>(expected_points * 1.125) + 64;
   s.points.reserve(expected);
 
   ClassifySquares(outline, index, &s);
@@ -240,7 +243,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
         } while (d2 < low2 || d2 > high2);
         double px = s.minx + std::nearbyint((ax + dx - s.minx) / lattice) * lattice;
         double py = ay + dy;
-        if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
+        if (!s.Free(px, py, spacing, true) || !Inside(s, index, px, py)) continue;
         s.Add(px, py);
         active.push_back(static_cast<int32_t>(s.points.size() - 1));
         found = true;
@@ -255,7 +258,7 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
         for (int q = 0; q < 4; ++q) {
           double px = s.minx + std::nearbyint((c + 0.25 + 0.5 * (q % 2)) * kLatticeSteps) * lattice;
           double py = s.miny + (r + 0.25 + 0.5 * (q / 2)) * s.cell;
-          if (!s.Free(px, py, spacing) || !Inside(s, index, px, py)) continue;
+          if (!s.Free(px, py, spacing, true) || !Inside(s, index, px, py)) continue;
           s.Add(px, py);
           active.push_back(static_cast<int32_t>(s.points.size() - 1));
           again = true;

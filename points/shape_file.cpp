@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -63,7 +64,50 @@ constexpr double kMostPixels = 64.0 * 1024 * 1024;
 // Traced outlines keep within this many pixels of the pixels' boundary.
 constexpr double kTraceTolerance = 0.5;
 
+// Whether every Huffman table of a JPEG stream names at most 256 codes.
+// The decoder of the stb_image in Debian 12 trusts the counts and writes
+// past its tables otherwise, so such files are refused before it sees
+// them. Walks the markers from the start of the image; between the
+// segments of a scan, FF 00 is a stuffed byte and FF D0 to FF D7 are
+// restart markers.
+bool JpegTablesSound(const std::string& data) {
+  const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+  size_t n = data.size(), at = 2;
+  while (at + 1 < n) {
+    if (b[at] != 0xFF) {  // entropy-coded data
+      ++at;
+      continue;
+    }
+    unsigned char marker = b[at + 1];
+    if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      at += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (marker == 0xD9) return true;  // end of image
+    if (at + 3 >= n) return true;     // the decoder finds it truncated
+    size_t length = static_cast<size_t>(b[at + 2]) << 8 | b[at + 3];
+    if (length < 2) return false;
+    size_t end = std::min(n, at + 2 + length);
+    if (marker == 0xC4) {
+      for (size_t t = at + 4; t < end;) {
+        if (t + 17 > end) return false;
+        unsigned codes = 0;
+        for (int i = 1; i <= 16; ++i) codes += b[t + i];
+        if (codes > 256) return false;
+        t += 17 + codes;
+      }
+    }
+    at = at + 2 + length;
+  }
+  return true;
+}
+
 int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
+  if (data.size() >= 3 && std::memcmp(data.data(), "\xFF\xD8\xFF", 3) == 0 &&
+      !JpegTablesSound(data)) {
+    *problem = "not a readable image (a JPEG Huffman table is corrupt)";
+    return 1;
+  }
   const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
   int length = static_cast<int>(data.size());
   int width, height, channels;
