@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/output_file.h"
 #include "points/outline.h"
+#include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 
 namespace {
@@ -228,6 +229,21 @@ TEST(Shapes, CellsInsideAndPassagesASpanningTreeOfThem) {
       std::string args = std::string("-d 5 ") + c.rectangle + " --shape " + c.shape + " " + points;
       bool fill = std::string(points).rfind("--fill", 0) == 0;
       EXPECT_EQ(MazeProblem(args, dir, c.inside, fill), "") << c.name << ": " << args;
+      // The binary's page: the end cells inside, and with --fill every
+      // vertex (the page writes six digits).
+      RunResult r = RunTrimazeBinary(SplitArgs(args + " -o m.ps"), dir);
+      ASSERT_EQ(r.status, 0) << c.name << ": " << args << Describe(r);
+      Page page = ParsePage(ReadFile(dir + "/m.ps"));
+      ASSERT_TRUE(page.ok) << c.name << ": " << page.problem;
+      EXPECT_FALSE(page.walls.empty()) << c.name;
+      for (const auto& end : page.ends) {
+        double x = (page.x[end[0]] + page.x[end[1]] + page.x[end[2]]) / 3;
+        double y = (page.y[end[0]] + page.y[end[1]] + page.y[end[2]]) / 3;
+        EXPECT_TRUE(c.inside(x, y, 0.01)) << c.name << ": an end cell outside, " << args;
+      }
+      for (size_t v = 0; fill && v < page.x.size(); ++v)
+        ASSERT_TRUE(c.inside(page.x[v], page.y[v], 0.01))
+            << c.name << ": a vertex outside, " << page.x[v] << " " << page.y[v];
     }
   }
 }
