@@ -35,10 +35,16 @@ std::vector<OutlinePoint> Regular(int n, double start, double radius) {
 }
 
 // The classic heart curve: x = 16 sin^3 t, y = 13 cos t - 5 cos 2t - 2 cos 3t - cos 4t.
+// The curve's notch ends in a cusp, an ever thinner wedge of outside that
+// no cell can follow; the vertices within 6 degrees of it are left out, so
+// that the notch ends in a flat bottom a few hundredths of the curve's
+// units wide, under a hundredth of the heart's height above the tip.
+constexpr int kHeartNotchVertices = kCurveVertices / 60;
+
 std::vector<OutlinePoint> Heart() {
   std::vector<OutlinePoint> ring;
   double step = TwoPi() / kCurveVertices;
-  for (int k = 0; k < kCurveVertices; ++k) {
+  for (int k = kHeartNotchVertices; k <= kCurveVertices - kHeartNotchVertices; ++k) {
     double t = k * step;
     double s = ExactSin(t);
     double x = 16.0 * (s * s * s);
