@@ -47,6 +47,8 @@ const std::string kLongHelp =
     "--braid=F           open a share F (0 to 1) of the dead ends into loops\n"
     "--stats[=json]      print each maze's figures on standard error (as JSON)\n"
     "--answers=WHERE     separate (the second -o file), after (same file) or none\n"
+    "--shape=NAME|FILE   maze in circle, ellipse, heart, star, hexagon, ring or FILE\n"
+    "--fill=N            add about N points spread evenly over the shape\n"
     "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
     "an option was refused or any stage failed: a point source, the\n"
     "triangulation, the maze or writing. Warnings (points skipped or not\n"

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/point_list.h"
 #include "maze/maze.h"
+#include "maze/shape_cells.h"
 #include "output/pdf.h"
 #include "output/png.h"
 #include "output/postscript.h"
@@ -50,12 +51,33 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
              int* status) {
   SeedRandom(&run->random, seed);
   run->bounds = config.bounds;
+  // The outline sits in the rectangle as the command line gives it, before
+  // any point source widens it.
+  ShapeArea shape;
+  if (config.outline != nullptr) {
+    shape.outline = FitOutline(*config.outline, config.bounds);
+    IndexOutline(shape.outline, &shape.index);
+  }
+  const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");
-  if (RunPointSources(config, &run->random, &run->points, &run->bounds) != 0) *status = 1;
+  if (RunPointSources(config, &run->random, &run->points, &run->bounds, area) != 0) *status = 1;
   if (TriangulateIfItFits(run, progress) != 0) {
     std::fputs("Not enough memory\n", MessageStream());
     *status = 1;
     return 1;
+  }
+  if (area != nullptr) {
+    size_t left_out, pieces;
+    if (KeepShapeCells(&run->tree, area->index, &left_out, &pieces) != 0) {
+      std::fputs("Not enough memory\n", MessageStream());
+      *status = 1;
+      return 1;
+    }
+    if (left_out > 0)
+      std::fprintf(MessageStream(),
+                   "The shape falls into pieces: kept the largest, left out %zu cells of %zu "
+                   "other piece%s\n",
+                   left_out, pieces, pieces == 1 ? "" : "s");
   }
   SetProgressStage(progress, "making the maze");
   MazeStats* stats = config.stats != StatsForm::kNone ? &run->stats : nullptr;

@@ -16,8 +16,10 @@
 #include "app/output_file.h"
 #include "core/messages.h"
 #include "output/caption.h"
+#include "points/fill.h"
 #include "points/grids.h"
 #include "points/point_file.h"
+#include "points/shape_file.h"
 
 namespace {
 
@@ -84,6 +86,11 @@ ParseResult Carve(RunConfig* config, const Values& values);
 ParseResult BraidShare(RunConfig* config, const Values& values);
 ParseResult Stats(RunConfig* config, const Values& values);
 ParseResult AnswersOption(RunConfig* config, const Values& values);
+ParseResult ShapeOption(RunConfig* config, const Values& values);
+ParseResult Fill(RunConfig* config, const Values& values) {
+  config->sources.push_back({'f', values.v[0]});
+  return kParseRun;
+}
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
@@ -144,6 +151,10 @@ const OptionRow kOptions[] = {
      "print each maze's figures on standard error (as JSON)", Stats},
     {0, "answers", 1, false, nullptr, false, "WHERE",
      "separate (the second -o file), after (same file) or none", AnswersOption},
+    {0, "shape", 1, false, nullptr, false, "NAME|FILE",
+     "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption},
+    {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
+     Fill},
 };
 
 // Text of --help after the -h text and the long options.
@@ -394,6 +405,17 @@ ParseResult AnswersOption(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+ParseResult ShapeOption(RunConfig* config, const Values& values) {
+  auto outline = std::make_shared<Outline>();
+  std::string problem;
+  if (ReadShape(values.v[0], outline.get(), &problem) != 0) {
+    std::printf("Can not use shape %s: %s\n", values.v[0], problem.c_str());
+    return kParseFailed;
+  }
+  config->outline = outline;
+  return kParseRun;
+}
+
 // Options that only set values: they are all handled, in command-line
 // order, before the others, so that a refused one touches nothing and the
 // output files know the count and format when they are created.
@@ -401,14 +423,14 @@ bool SetsValueOnly(const OptionRow* option) {
   Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
          h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats ||
-         h == AnswersOption;
+         h == AnswersOption || h == ShapeOption;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
   return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
-         h == Label || h == Carve || h == BraidShare;
+         h == Label || h == Carve || h == BraidShare || h == ShapeOption || h == Fill;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -875,7 +897,8 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   return kParseFailed;
 }
 
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds) {
+int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
+                    const ShapeArea* shape) {
   int result = 0;
   for (const PointSource& s : config.sources) {
     int failed = 0;
@@ -904,6 +927,11 @@ int RunPointSources(const RunConfig& config, Random* random, Point** points, Bou
       case 'r':
         failed = RandomGrid(points, bounds, ToCount(s.first), random);
         name = "RandomGrid";
+        break;
+      case 'f':
+        failed = FillGrid(points, bounds, ToCount(s.first), shape ? &shape->outline : nullptr,
+                          shape ? &shape->index : nullptr, random);
+        name = "FillGrid";
         break;
       case 'i':
         if (LoadGrid(points, bounds, s.first) != 0) {

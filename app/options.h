@@ -34,9 +34,12 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
 
 // Runs the recorded point sources in order, each adding to *points and seeing
 // *bounds as the sources before it left them; random points are drawn from
-// random. A failing source prints its "...() failed" line on the messages
-// stream and the next one runs. Returns 0, or 1 when any source failed.
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds);
+// random; --fill spreads its points over shape (the fitted --shape), or over
+// the rectangle when none. A failing source prints its "...() failed" line
+// on the messages stream and the next one runs. Returns 0, or 1 when any
+// source failed.
+int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
+                    const ShapeArea* shape = nullptr);
 
 // The format of an output named name (none for standard output): --format's,
 // else the name's.

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/records.h"
 #include "maze/maze.h"
 #include "output/page.h"
+#include "points/outline.h"
 
 // What --stats prints for each maze on standard error.
 enum class StatsForm { kNone, kText, kJson };
@@ -33,7 +35,7 @@ struct OutputFile {
 
 // A point source as the command line names it; run in command-line order.
 struct PointSource {
-  char letter;                   // b, c, s, t, u, r or i
+  char letter;                   // b, c, s, t, u, r or i; f for --fill
   const char* first;             // its first value
   const char* second = nullptr;  // its second value, for the two-value sources
 };
@@ -50,6 +52,9 @@ struct RunConfig {
   bool has_solution = false;       // -o named a second file
   OutputFile solution;
   std::vector<PointSource> sources;
+  // --shape: the outline the maze fills, in its own coordinates (each run
+  // fits it into bounds); none for the whole rectangle.
+  std::shared_ptr<const Outline> outline;
   bool format_given = false;  // --format: every output in this format
   Format format = Format::kPostScript;
   PageOptions page;    // --page, --margin, --line-width, --dpi

@@ -22,7 +22,7 @@ cmake --build "$build" -j"$jobs" >/dev/null || {
 }
 # The targets the build made.
 targets=""
-for t in point_file pipeline options triangulate; do
+for t in point_file shape_file pipeline options triangulate; do
   [ -x "$build/fuzz/${t}_fuzz" ] && targets="$targets $t"
 done
 

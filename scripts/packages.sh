@@ -1,9 +1,10 @@
 # The Debian packages each build needs, and the apt steps the build scripts
 # share. Sourced by scripts/build and .ci/run.
 
-# The program: compiler, CMake, the viewer's GLUT, zlib for PDF, cairo for PNG.
+# The program: compiler, CMake, the viewer's GLUT, zlib for PDF, cairo for PNG,
+# librsvg and stb_image for the outlines of --shape files.
 program_packages=(cmake g++ make pkg-config freeglut3-dev libglu1-mesa-dev zlib1g-dev
-                  libcairo2-dev)
+                  libcairo2-dev librsvg2-dev libstb-dev)
 # The tests: GoogleTest, MPFR (the reference for the sine and cosine), the
 # page readers, a private X server for the viewer, Chromium for the web page.
 test_packages=(libgtest-dev libmpfr-dev ghostscript poppler-utils qpdf librsvg2-bin chromium

@@ -1,6 +1,7 @@
 #include "triangulation/triangle_tree.h"
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "core/per_thread.h"
@@ -193,6 +194,53 @@ void RemoveTriangle(TriangleTree* tree, Triangle* t) {
 
   for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
   FreeRecord(t);
+}
+
+int KeepMarkedTriangles(TriangleTree* tree) {
+  struct Range {
+    size_t from, to;
+    Triangle** link;
+  };
+  std::vector<Triangle*> kept;
+  std::vector<Range> stack;
+  try {
+    stack.reserve(256);
+    kept.reserve(CountTriangles(*tree));
+    ForEachTriangle(
+        *tree, [](Triangle* t, void* k) { static_cast<std::vector<Triangle*>*>(k)->push_back(t); },
+        &kept);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  size_t n = 0;
+  for (Triangle* t : kept) {
+    if (t->flags & FLAG_MARK) {
+      t->flags &= ~FLAG_MARK;
+      kept[n++] = t;
+    } else {
+      for (int i = 0; i < 3; ++i) DropReference(t->vertex[i], t);
+      FreeRecord(t);
+    }
+  }
+  kept.resize(n);
+  // Each range's root is its middle triangle moved to the last of its run of
+  // equal keys, so that the right subtree holds larger keys only, as
+  // insertion leaves it. Ranges wait on a stack that holds one entry per
+  // level of the tree at most.
+  *tree = nullptr;
+  if (n > 0) stack.push_back({0, n, tree});
+  while (!stack.empty()) {
+    Range r = stack.back();
+    stack.pop_back();
+    size_t m = r.from + (r.to - r.from) / 2;
+    while (m + 1 < r.to && kept[m + 1]->key == kept[m]->key) ++m;
+    Triangle* t = kept[m];
+    *r.link = t;
+    t->left = t->right = nullptr;
+    if (m + 1 < r.to) stack.push_back({m + 1, r.to, &t->right});
+    if (r.from < m) stack.push_back({r.from, m, &t->left});
+  }
+  return 0;
 }
 
 void FreeTriangles(TriangleTree* tree) {

@@ -39,6 +39,12 @@ TriangleRef* ReferenceOf(Triangle* t, int k);
 // Unfiles t from the tree and from its vertices' lists and frees it.
 void RemoveTriangle(TriangleTree* tree, Triangle* t);
 
+// Removes and frees, as RemoveTriangle does, every triangle whose FLAG_MARK
+// is clear, and clears the mark on the others, which keep their in-order.
+// The tree is rebuilt balanced. Returns 0, or 1 when memory is exhausted
+// (nothing is changed then).
+int KeepMarkedTriangles(TriangleTree* tree);
+
 // Removes and frees every triangle; the tree becomes empty. Allocates
 // nothing, so it also works once memory is exhausted.
 void FreeTriangles(TriangleTree* tree);

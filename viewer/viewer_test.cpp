@@ -440,6 +440,24 @@ TEST_F(ViewerTest, ClickShowsRouteFromRedCell) {
   EXPECT_TRUE(ShowsAgain(first_)) << "clicking red should clear the blue route";
 }
 
+// A shaped maze shows its cells alone, where the page puts them; a click in
+// the ring's hole, outside every cell, changes nothing.
+TEST_F(ViewerTest, ShapedMazeShowsOnlyItsCells) {
+  ASSERT_NO_FATAL_FAILURE(Open("-d 3 --shape ring -t 12 12"));
+  EXPECT_EQ(CheckFrame(first_, layout_, false), "");
+  EXPECT_EQ(CheckWalls(first_, layout_), "");
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[1]));
+  Image route;
+  ASSERT_TRUE(WaitForFrame(
+      window_, [&](const Image& i) { return !SamePixels(i, first_); }, &route))
+      << "no route after clicking green";
+  EXPECT_EQ(CheckFrame(route, layout_, true), "");
+  Click(window_, {width_ / 2.0, height_ / 2.0});
+  Pause(200);
+  EXPECT_TRUE(ShowsAgain(route)) << "a click in the hole changed the picture";
+  EXPECT_EQ(ErrSoFar(&child_), "");
+}
+
 TEST_F(ViewerTest, AntialiasingSmoothsOnlyTheWalls) {
   ASSERT_NO_FATAL_FAILURE(Open(kMaze));
   Key(window_, "a");

@@ -11,7 +11,9 @@ const SOURCES = {
   '-c': ['Rings', 'rings', 'divisions'],
   '-s': ['Spiral', 'spokes', 'steps'],
   '-r': ['Random points', 'count'],
+  '--fill': ['Even fill', 'count'],
 };
+const SHAPES = ['circle', 'ellipse', 'heart', 'star', 'hexagon', 'ring'];
 const FORMATS = { ps: 0, svg: 1, pdf: 2 };
 
 if (typeof document === 'undefined') {
@@ -78,9 +80,9 @@ function runWorker() {
   async function work(m, job) {
     lines = [];
     if (job.kind === 'make') {
-      if (job.file) {
-        try { m.FS.unlink(job.file.name); } catch (e) { /* none yet */ }
-        m.FS.writeFile(job.file.name, job.file.bytes);
+      for (const file of job.files) {
+        try { m.FS.unlink(file.name); } catch (e) { /* none yet */ }
+        m.FS.writeFile(file.name, file.bytes);
       }
       self.postMessage({ kind: 'progress', text: 'Making the maze\u2026' });
       const t0 = performance.now();
@@ -129,6 +131,7 @@ function runPage() {
   }
 
   let pointFile = null;  // { name, bytes }
+  let shapeFile = null;  // { name, bytes }: an SVG drawing as the browser renders it, in PNG
   let maze = null;       // what the worker made, with the args that made it
 
   // Point sources: rows of kind and counts, in command-line order.
@@ -187,6 +190,9 @@ function runPage() {
     const carve = $('carve').value, braid = $('braid').value.trim();
     if (carve !== 'sweep') args.push('--carve=' + carve);
     if (braid !== '0') args.push('--braid=' + braid);
+    const shape = $('shape').value;
+    if (SHAPES.includes(shape)) args.push('--shape', shape);
+    else if (shape === 'file' && shapeFile) args.push('--shape', shapeFile.name);
     const page = [['--page', 'paper', ''], ['--margin', 'margin', ''], ['--line-width', 'line-width', ''],
                   ['--dpi', 'dpi', '150']];
     for (const [option, id, unset] of page) {
@@ -204,7 +210,7 @@ function runPage() {
         for (let k = 1; k <= 2; ++k)
           if (!Number.isFinite(Number(args[i + k]))) return 'Not a number: ' + args[i + k];
       }
-      if (/^-[dutbcsr]$/.test(args[i])) {
+      if (/^(-[dutbcsr]|--fill)$/.test(args[i])) {
         const n = SOURCES[args[i]] ? SOURCES[args[i]].length - 1 : 1;
         for (let k = 1; k <= n; ++k)
           if (!/^-?\d+$/.test(args[i + k])) return 'Not a whole number: ' + args[i + k];
@@ -223,7 +229,8 @@ function runPage() {
     const bad = problem(args);
     if (bad) { $('messages').textContent = bad; return; }
     const t0 = performance.now();
-    const reply = await ask({ kind: 'make', args, file: pointFile, solution: $('solution').checked });
+    const files = [pointFile, $('shape').value === 'file' ? shapeFile : null].filter((f) => f);
+    const reply = await ask({ kind: 'make', args, files, solution: $('solution').checked });
     showMessages(reply.lines);
     if (reply.status !== 0) {
       $('progress').textContent = 'No maze';
@@ -396,6 +403,44 @@ function runPage() {
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;
     document.body.dataset.pointFile = pointFile ? pointFile.name : '';
   };
+  // An SVG drawing is rendered here, as the program would render it with
+  // librsvg (its larger side 2048 pixels), and handed over as a PNG under
+  // its own name: the program tells a file's kind by its content.
+  async function renderedSvg(file) {
+    const url = URL.createObjectURL(file);
+    try {
+      const image = new Image();
+      await new Promise((resolve, reject) => { image.onload = resolve; image.onerror = reject; image.src = url; });
+      const w = image.naturalWidth || 2048, h = image.naturalHeight || 2048;
+      const scale = 2048 / Math.max(w, h);
+      const canvas = document.createElement('canvas');
+      canvas.width = Math.max(1, Math.round(w * scale));
+      canvas.height = Math.max(1, Math.round(h * scale));
+      canvas.getContext('2d').drawImage(image, 0, 0, canvas.width, canvas.height);
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      return new Uint8Array(await blob.arrayBuffer());
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+  }
+  $('shape-file').onchange = async () => {
+    const f = $('shape-file').files[0];
+    shapeFile = null;
+    if (f) {
+      const name = f.name.replace(/[^A-Za-z0-9_.-]/g, '_');
+      const bytes = new Uint8Array(await f.arrayBuffer());
+      const svg = /\.svg$/i.test(f.name) || /<svg/.test(new TextDecoder().decode(bytes.subarray(0, 4096)));
+      try {
+        shapeFile = { name, bytes: svg ? await renderedSvg(f) : bytes };
+      } catch (e) {
+        $('messages').textContent = 'Can not use shape ' + name + ': the browser could not render it';
+      }
+      $('shape').value = 'file';
+    }
+    document.body.dataset.shapeFile = shapeFile ? shapeFile.name : '';
+    make();
+  };
+  $('shape').onchange = make;
   for (const b of document.querySelectorAll('[data-format]'))
     b.onclick = () => download(b.dataset.format, b.dataset.solution === '1');
 

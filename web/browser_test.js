@@ -183,6 +183,33 @@ async function main() {
     await page.select('#carve', 'sweep');
     await made(page, before);
 
+    // A built-in shape, then a PNG outline file: the native program's maze.
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#shape', 'heart');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent),
+                       'trimaze -d 1 -c 4 12 -i survey.txt --shape heart');
+    const heart = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '--shape', 'heart', '-o', 'maze.svg', 's.svg'],
+                      [survey]);
+    assert.strictEqual(await shownSvg(), heart['maze.svg'].toString(), 'the heart');
+    const ringSvg = path.join(work, 'ring.svg'), ring = path.join(work, 'ring.png');
+    fs.writeFileSync(ringSvg, '<svg xmlns="http://www.w3.org/2000/svg" width="240" height="240">' +
+      '<path fill="black" fill-rule="evenodd" d="M 20 120 A 100 100 0 1 0 220 120 A 100 100 0 1 0 20 120 Z ' +
+      'M 70 120 A 50 50 0 1 0 170 120 A 50 50 0 1 0 70 120 Z"/></svg>\n');
+    execFileSync('rsvg-convert', [ringSvg, '-o', ring]);
+    before = await page.evaluate(() => document.body.dataset.made);
+    await (await page.$('#shape-file')).uploadFile(ring);
+    await page.waitForFunction(() => document.body.dataset.shapeFile === 'ring.png');
+    await made(page, before);
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent),
+                       'trimaze -d 1 -c 4 12 -i survey.txt --shape ring.png');
+    const silhouette = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '--shape', 'ring.png', '-o', 'maze.svg',
+                            's.svg'], [survey, ring]);
+    assert.strictEqual(await shownSvg(), silhouette['maze.svg'].toString(), 'the PNG outline');
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#shape', '');
+    await made(page, before);
+
     // A bad value: the program's message in the page.
     before = await page.evaluate(() => document.body.dataset.made);
     await counts[1].click({ clickCount: 3 });

@@ -41,6 +41,18 @@ cases=(
   "-d 15 -b 9 9 --page=a4 --margin=1in -o maze.pdf solution.ps"
   "-d 16 -c 5 30 --line-width=2 --format=svg"
   "-d 17 -u 5 5 --page=letter --format=pdf -o page.out"
+  # Shapes: the built-ins, a text outline and a PNG silhouette, the even fill.
+  "-d 3 --shape heart --fill 2000 -o heart.svg heart.pdf"
+  "-d 4 -x 0 800 -y 0 600 --shape ellipse -r 3000"
+  "-d 5 --shape star -t 30 30"
+  "-d 6 --shape ring --fill 1500 -c 5 20 -o ring.ps"
+  "-d 7 --shape hexagon --fill 1000 --format=svg"
+  "-d 8 -x 0 3000 -y 0 3000 --shape circle --fill 100000 -o big.ps"
+  "-d 9 --shape outline.txt --fill 2000 -o outline.ps"
+  "-d 10 --shape ring.png --fill 2000 -o silhouette.ps"
+  "-d 11 --fill 3000 -r 100"
+  "-d 12 --shape outline.txt --count 3 -o book.pdf"
+  "-d 1 --shape missing.png -r 10"
   # Refusals and failures.
   "-d 1 -u 2 3"
   "-d 1 -r 2"
@@ -70,6 +82,13 @@ closed=(
   "-d 1 -u 4 4 -o maze.ps"
 )
 
+# A square with a square hole, and a ring drawn in black as a PNG.
+printf '0 0\n100 0\n100 100\n0 100\n\n30 30\n70 30\n70 70\n30 70\n' > "$work/outline.txt"
+printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="240" height="240">' \
+  '<path fill="black" fill-rule="evenodd" d="M 20 120 A 100 100 0 1 0 220 120 A 100 100 0 1 0' \
+  '20 120 Z M 70 120 A 50 50 0 1 0 170 120 A 50 50 0 1 0 70 120 Z"/></svg>' > "$work/ring.svg"
+rsvg-convert "$work/ring.svg" -o "$work/ring.png" || { echo "FAIL: rsvg-convert"; exit 1; }
+
 failed=0
 # compare ARGS [closed]: runs both, with standard output closed when asked.
 compare() {
@@ -78,6 +97,7 @@ compare() {
     dir=$work/$side
     rm -rf "$dir" && mkdir -p "$dir"
     cp "$source/output/testdata/survey.txt" "$dir/points.txt"
+    cp "$work/outline.txt" "$work/ring.png" "$dir/"
     # Both see themselves as "trimaze": the name appears in messages.
     if [ $side = native ] && [ -z "$closing" ]; then
       (cd "$dir" && (exec -a trimaze "$native" $args) >stdout 2>stderr; echo $? >status)

@@ -1,0 +1,6 @@
+#include "points/svg_shape.h"
+
+int RasteriseSvg(const std::string&, Mask*, std::string* problem) {
+  *problem = "this build reads no SVG files (use the drawing as a PNG image)";
+  return 1;
+}

@@ -1,0 +1,22 @@
+// Outlines traced from a silhouette: the boundary between the inside and
+// outside pixels of a mask, by marching squares through the pixel centres,
+// then simplified to far fewer vertices.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "points/outline.h"
+
+// A mask of width x height pixels, row 0 at the top; nonzero is inside.
+struct Mask {
+  int width = 0, height = 0;
+  std::vector<uint8_t> inside;
+};
+
+// The rings around the inside pixels, in pixel units with y up (pixel
+// (column, row) has its centre at (column, height - 1 - row)); pixels that
+// touch only at a corner are apart. Each ring is simplified so that it
+// strays from the traced boundary by at most tolerance. Rings left with
+// fewer than three vertices are dropped. May throw bad_alloc.
+void TraceMask(const Mask& mask, double tolerance, Outline* out);
