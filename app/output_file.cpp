@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <time.h>
+#endif
+
 #include "app/standard_streams.h"
 
 namespace {
@@ -31,6 +36,56 @@ volatile std::sig_atomic_t temporary_used[kSlots];
 const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
                               SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
+
+#ifdef __EMSCRIPTEN__
+// Under Node the program runs in a worker thread while the main thread waits
+// for signals (web/node_pre.js), which cannot reach the program itself: the
+// main thread is told every temporary file, to remove them before the signal
+// ends the process. An empty path frees the slot. Elsewhere (the web page's
+// module) nobody listens.
+EM_JS(void, TellTemporary, (int slot, const char* path), {
+  if (Module['noteTemporary']) Module['noteTemporary'](slot, UTF8ToString(path));
+});
+#endif
+
+// Makes the temporary file whose mkstemp pattern is in the slot's buffer,
+// marking the slot in use before the file exists, so that an interrupt
+// cannot leave it behind. Returns its descriptor, or -1 with the slot free.
+int MakeTemporary(int slot) {
+  char* path = temporary_paths[slot];
+  temporary_used[slot] = 1;
+#ifdef __EMSCRIPTEN__
+  // The main thread must know a name before the file exists, so the name is
+  // drawn here rather than inside mkstemp.
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned long long drawn = 0;
+  char* suffix = path + std::strlen(path) - 6;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long r =
+        static_cast<unsigned long long>(now.tv_nsec) * 2654435761u + ++drawn * 40503u;
+    for (int i = 0; i < 6; ++i, r /= 62) suffix[i] = kLetters[r % 62];
+    TellTemporary(slot, path);
+    fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) TellTemporary(slot, "");
+#else
+  int fd = mkstemp(path);
+#endif
+  if (fd < 0) temporary_used[slot] = 0;
+  return fd;
+}
+
+// Forgets the slot's temporary file, renamed or removed.
+void FreeTemporary(int slot) {
+  temporary_used[slot] = 0;
+#ifdef __EMSCRIPTEN__
+  TellTemporary(slot, "");
+#endif
+}
 
 void RemoveTemporariesAndDie(int sig) {
   for (int i = 0; i < kSlots; ++i)
@@ -84,14 +139,12 @@ bool FolderTakesNewFile(const std::string& path) {
   char* slot = temporary_paths[kFolderTestSlot];
   if (temp.size() >= sizeof temporary_paths[kFolderTestSlot]) return false;
   std::memcpy(slot, temp.c_str(), temp.size() + 1);
-  temporary_used[kFolderTestSlot] = 1;
-  int fd = mkstemp(slot);
-  if (fd >= 0) {
-    close(fd);
-    unlink(slot);
-  }
-  temporary_used[kFolderTestSlot] = 0;
-  return fd >= 0;
+  int fd = MakeTemporary(kFolderTestSlot);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(slot);
+  FreeTemporary(kFolderTestSlot);
+  return true;
 }
 
 // Starts a replacement for the regular file name: a temporary file beside
@@ -105,13 +158,8 @@ int StartReplacement(const char* name, int slot, PageWriter* page) {
   std::string temp = TemporaryPattern(path);
   if (temp.size() >= sizeof temporary_paths[slot]) return -1;
   std::memcpy(temporary_paths[slot], temp.c_str(), temp.size() + 1);
-  // Marked before it exists, so that an interrupt cannot leave it behind.
-  temporary_used[slot] = 1;
-  int fd = mkstemp(temporary_paths[slot]);
-  if (fd < 0) {
-    temporary_used[slot] = 0;
-    return -1;
-  }
+  int fd = MakeTemporary(slot);
+  if (fd < 0) return -1;
   // The owner too, where the user may give it away (root may); otherwise
   // the file is the user's own, which is as good.
   struct stat st;
@@ -127,7 +175,7 @@ int StartReplacement(const char* name, int slot, PageWriter* page) {
 void DropTemporary(PageWriter* page) {
   if (page->temporary < 0) return;
   unlink(temporary_paths[page->temporary]);
-  temporary_used[page->temporary] = 0;
+  FreeTemporary(page->temporary);
   page->temporary = -1;
 }
 
@@ -274,7 +322,7 @@ int FinishPage(PageWriter* page, bool failed) {
     if (failed) {
       DropTemporary(page);
     } else {
-      temporary_used[page->temporary] = 0;
+      FreeTemporary(page->temporary);
       page->temporary = -1;
     }
   }

@@ -10,6 +10,11 @@ namespace {
 // Vector writers keep coordinates in hundredths of a point as 32-bit
 // integers; this side keeps every one of them far inside that range.
 constexpr double kMaxVectorSide = 1e7;
+// The largest side of a PostScript page that states its size: Ghostscript
+// refuses a /PageSize side past about 150,000 points on some of its devices
+// (bbox) and past about 524,000 on the others, and up to this side single
+// precision still holds the size within a hundredth of a point.
+constexpr double kMaxPostScriptSide = 1e5;
 // The image library's largest raster side, and a raster of at most a
 // gigabyte.
 constexpr long kMaxRasterSide = 32767;
@@ -177,12 +182,17 @@ void RasterSize(const PageLayout& layout, double dpi, long* width, long* height)
 std::string PageProblem(const PageLayout& layout, Format format, double dpi) {
   switch (format) {
     case Format::kPostScript:
-      return "";
     case Format::kSvg:
-    case Format::kPdf:
-      if (layout.width <= kMaxVectorSide && layout.height <= kMaxVectorSide) return "";
-      return std::string("the page is too large for ") + (format == Format::kSvg ? "SVG" : "PDF") +
-             "; fit it to a paper with --page";
+    case Format::kPdf: {
+      // A PostScript page without a size has none to be too large.
+      if (format == Format::kPostScript && !layout.sized) return "";
+      double most = format == Format::kPostScript ? kMaxPostScriptSide : kMaxVectorSide;
+      if (layout.width <= most && layout.height <= most) return "";
+      const char* name = format == Format::kSvg   ? "SVG"
+                         : format == Format::kPdf ? "PDF"
+                                                  : "PostScript";
+      return std::string("the page is too large for ") + name + "; fit it to a paper with --page";
+    }
     case Format::kPng: {
       long w, h;
       RasterSize(layout, dpi, &w, &h);

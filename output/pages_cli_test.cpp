@@ -2,10 +2,17 @@
 // each output gets, refused values, the recipe and byte reproducibility.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 
 namespace {
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The format a file holds, by its first bytes.
 std::string Kind(const std::string& bytes) {
@@ -92,16 +99,55 @@ TEST(PagesCli, BadPageValuesAreOptionErrorsThatTouchNoFile) {
 }
 
 TEST(PagesCli, APageTooLargeForItsFormatIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* args;  // writing out.EXT, which holds an old page
+    const char* err;
+  } cases[] = {
+      {"-x 0 20000 -y 0 300 -u 40 4 -o m.ps out.png",
+       "Can not write out.png: the page of 41967 x 925 pixels is too large for PNG; lower "
+       "--dpi or fit it to a paper with --page\n"},
+      {"-u 3 3 --margin 6000000 -o out.svg",
+       "Can not write out.svg: the page is too large for SVG; fit it to a paper with --page\n"},
+      {"-u 3 3 --margin 6000000 -o out.pdf",
+       "Can not write out.pdf: the page is too large for PDF; fit it to a paper with --page\n"},
+      // A PostScript page that states a size Ghostscript would refuse.
+      {"-u 3 3 --margin 1000000 -o out.ps",
+       "Can not write out.ps: the page is too large for PostScript; fit it to a paper with "
+       "--page\n"},
+      {"-u 3 3 --page 100001x1000pt -o out.ps",
+       "Can not write out.ps: the page is too large for PostScript; fit it to a paper with "
+       "--page\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    std::string out = c.err + std::strlen("Can not write ");
+    out = out.substr(0, out.find(':'));
+    WriteFile(dir + "/" + out, "old");
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 ") + c.args), dir);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(ReadFile(dir + "/" + out), "old") << c.args;
+  }
   std::string dir = MakeScratchDir();
-  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 300 -u 40 4 -o m.ps s.png"), dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Can not write s.png: the page of 41967 x 925 pixels is too large for PNG; lower "
-            "--dpi or fit it to a paper with --page\n");
-  EXPECT_EQ(ReadFile(dir + "/m.ps"), "");
-  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 300 -u 40 4 --dpi 50 -o m.ps s.png"), dir);
+  RunResult r =
+      RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 300 -u 40 4 --dpi 50 -o m.ps s.png"), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(ReadFile(dir + "/s.png"), "");
+  // A PostScript page without a size is never too large; one just inside
+  // the bound states its size to a hundredth of a point, as a reader takes.
+  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 1000000 -y 0 1000000 -u 3 3"), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("PageSize"), std::string::npos);
+  r = RunTrimazeBinary(SplitArgs("-d 1 -u 3 3 --page 99999.53x1000pt -o big.ps"), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(dir + "/big.ps").find("\n<< /PageSize [1000 99999.53] >> setpagedevice\n"),
+            std::string::npos);
+  if (Have("gs")) {
+    r = RunProgram("/usr/bin/env",
+                   {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", "big.ps"}, dir);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+  }
 }
 
 // Far coordinates: PostScript writes them relative to the rectangle's

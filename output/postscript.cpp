@@ -173,8 +173,17 @@ void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement
     }
     b += then;
   };
+  // The page's size within a hundredth of a point whatever its size: "%g"
+  // where it is that near, as it always was written, else more digits.
   b += "<< /PageSize [";
-  pair(layout.width, layout.height, place.page_reach, "] >> setpagedevice\n");
+  const double sides[] = {layout.width, layout.height};
+  for (int k = 0; k < 2; ++k) {
+    if (!place.relative && PercentGWithin(sides[k], kReach))
+      AppendNumber(&b, sides[k]);
+    else
+      AppendNear(&b, sides[k], kReach);
+    b += k == 0 ? " " : "] >> setpagedevice\n";
+  }
   // The vertices' origin moves to the page with the drawing.
   pair(layout.dx + place.ox * layout.scale, layout.dy + place.oy * layout.scale,
        place.page_reach, " translate ");

@@ -71,6 +71,10 @@ cases=(
   "-d 1 -u 4 4 --count 2 --format svg -o /dev/stdout"
   "-d 1 -u 4 4 -i new.ps -o new.ps"
   "-d 1 -u 4 4 --line-width 100000000"
+  # PostScript page sizes: written to a hundredth of a point, refused past
+  # what a reader takes.
+  "-d 1 -u 3 3 --page 99999.53x1000pt"
+  "-d 1 -u 3 3 --margin 1000000 -o m.ps"
 )
 # Standard output closed at start: a page or an answer that it cannot take
 # fails alike.
