@@ -301,15 +301,18 @@ function runPage() {
     return null;
   }
 
-  // The program's messages in plain words, each with the control it
-  // concerns: [{ field, text, warning }] in the order they came, a message
-  // repeated for many points said once with its count. Lines it does not
-  // know are left in *rest as they are.
+  // The point source each of the program's "...() failed" lines names, and
+  // the control of each long option.
   const GRIDS = { UniformGrid: '-u', TriangleGrid: '-t', BlobGrid: '-b', CircularGrid: '-c', SpiralGrid: '-s',
                   RandomGrid: '-r', FillGrid: '--fill' };
   const OPTION_FIELDS = { margin: 'margin', page: 'paper', 'line-width': 'line-width', dpi: 'dpi',
                           braid: 'braid', carve: 'carve', ends: 'ends', start: 'start', goal: 'goal',
                           count: 'book-count' };
+
+  // The program's messages in plain words, each with the control it
+  // concerns: [{ field, text, warning }] in the order they came, a message
+  // repeated for many points said once with its count. Lines it does not
+  // know go to rest as they are.
   function explain(lines, rest) {
     const found = [];
     const counted = new Map();  // text -> its entry, for messages about many points
@@ -325,10 +328,9 @@ function runPage() {
     const blamed = new Set();
     // The row a failed source came from: the first of its kind not yet
     // blamed, one with a count below 3 first when that was the fault.
+    const tooSmall = (r) => Array.from(r.querySelectorAll('label:not([hidden]) input')).find((i) => Number(i.value) < 3);
     function rowOf(kind, small) {
       const rowsOfKind = rows.filter((r) => r.querySelector('select').value === kind && !blamed.has(r));
-      const tooSmall = (r) => Array.from(r.querySelectorAll('label:not([hidden]) input'))
-        .some((i) => Number(i.value) < 3);
       const row = (small && rowsOfKind.find(tooSmall)) || rowsOfKind[0];
       if (row) blamed.add(row);
       return row;
@@ -342,14 +344,13 @@ function runPage() {
       if ((m = /^(\w+)\(\) failed$/.exec(line)) || (m = /^LoadGrid\(".*"\) failed$/.exec(line))) {
         if (line.startsWith('LoadGrid')) {
           const why = cause.find((c) => /^Can not (open|read) /.test(c));
-          say($('point-file'), inMaze + `The point file ${why ? why.replace(/^Can not \w+ /, '') : ''} could not be read.`);
+          const name = why ? why.replace(/^Can not \w+ /, '') + ' ' : '';
+          say($('point-file'), inMaze + `The point file ${name}could not be read.`);
         } else if (GRIDS[m[1]]) {
           const small = cause.includes('Parameter out of range');
           const row = rowOf(GRIDS[m[1]], small);
           const [, first, second] = SOURCES[GRIDS[m[1]]];
-          const small3 = row && Array.from(row.querySelectorAll('label:not([hidden]) input'))
-            .find((i) => Number(i.value) < 3);
-          const field = small3 || (row ? row.querySelector('select') : $('points-part'));
+          const field = (row && small && tooSmall(row)) || (row ? row.querySelector('select') : $('points-part'));
           if (small) {
             say(field, inMaze + (second ? `Needs at least 3 ${first} and 3 ${second}.` : 'Needs at least 3 points.'));
           } else if (cause.includes('Out of memory')) {
@@ -389,18 +390,19 @@ function runPage() {
       }
       if (/^No enclosing triangle for /.test(line)) {
         count('outside', $('points-part'), (n) => `${n} point${n > 1 ? 's lie' : ' lies'} outside the rectangle ` +
-              'and were left out.');
+              `and ${n > 1 ? 'were' : 'was'} left out.`);
         continue;
       }
       if (/^Can not insert point /.test(line)) {
         count('insert', $('points-part'), (n) => `${n} point${n > 1 ? 's' : ''} could not be placed among the ` +
-              'others and were left out.');
+              `others and ${n > 1 ? 'were' : 'was'} left out.`);
         continue;
       }
       if (/^Contained in: /.test(line)) continue;  // the detail of the line before
       if ((m = /^Skipping point .* of (.*): not a finite number$/.exec(line))) {
-        count('skip', $('point-file'), (n) => `${n} point${n > 1 ? 's' : ''} of ${m[1]} ${n > 1 ? 'are' : 'is'} ` +
-              'not a number and were skipped.');
+        const file = m[1];
+        count('skip', $('point-file'), (n) => `${n} point${n > 1 ? 's' : ''} of ${file} ` +
+              (n > 1 ? 'are not numbers and were skipped.' : 'is not a number and was skipped.'));
         continue;
       }
       if ((m = /^Fill: (\d+) points would come closer than .* units; making about (\d+)$/.exec(line))) {
