@@ -95,7 +95,7 @@ async function main() {
     const unlabelled = await page.evaluate(() => {
       for (const d of document.querySelectorAll('#controls details')) d.open = true;
       const bad = [];
-      for (const c of document.querySelectorAll('#controls input, #controls select')) {
+      for (const c of document.querySelectorAll('main input, main select')) {
         if (c.getClientRects().length === 0) continue;  // not shown
         const words = Array.from(c.labels || []).map((l) => {
           const copy = l.cloneNode(true);
