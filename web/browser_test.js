@@ -63,7 +63,7 @@ async function countPixels(page, test) {
 }
 
 let page;
-let pageErrors = [];
+const errors = [];  // the page's console errors and uncaught exceptions
 
 // The SVG the page shows.
 async function shownSvg() {
@@ -82,7 +82,6 @@ async function main() {
   try {
     page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
-    const errors = pageErrors;
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     await page.goto('file://' + path.resolve(site, 'index.html'));
@@ -90,27 +89,24 @@ async function main() {
     assert.deepStrictEqual(errors, [], 'console errors on load');
     assert.match(await page.$eval('#command', (e) => e.textContent), /^trimaze -d \d+ -t 22 28$/);
 
-    // Every control on screen, the closed parts opened, has a label with
-    // words of its own; the count boxes are named by what they count.
-    const unlabelled = await page.evaluate(() => {
+    // Every control on screen, the closed parts opened, has a label shown
+    // with words of its own; the count boxes are named by what they count.
+    const labels = await page.evaluate(() => {
       for (const d of document.querySelectorAll('#controls details')) d.open = true;
-      const bad = [];
-      for (const c of document.querySelectorAll('main input, main select')) {
-        if (c.getClientRects().length === 0) continue;  // not shown
-        const words = Array.from(c.labels || []).map((l) => {
-          const copy = l.cloneNode(true);
-          for (const inner of copy.querySelectorAll('input, select')) inner.remove();
-          return l.getClientRects().length ? copy.textContent.trim() : '';
-        }).join('');
-        if (!words) bad.push(c.id || c.outerHTML);
-      }
+      const words = (c) => Array.from(c.labels || []).map((l) => {
+        const copy = l.cloneNode(true);
+        for (const inner of copy.querySelectorAll('input, select')) inner.remove();
+        return l.getClientRects().length ? copy.textContent.trim() : '';
+      }).join(' ').trim();
+      const shown = Array.from(document.querySelectorAll('main input, main select'))
+        .filter((c) => c.getClientRects().length > 0);
+      const result = { unlabelled: shown.filter((c) => !words(c)).map((c) => c.id || c.outerHTML),
+                       sources: Array.from(document.querySelectorAll('#sources select, #sources input'))
+                         .filter((c) => c.getClientRects().length > 0).map(words) };
       for (const d of document.querySelectorAll('#controls details')) d.open = false;
-      return bad;
+      return result;
     });
-    assert.deepStrictEqual(unlabelled, [], 'controls without a visible label');
-    assert.deepStrictEqual(await page.$$eval('#sources label:not([hidden])', (ls) => ls.map((l) => l.textContent.trim())),
-                           ['Points from Triangular gridRectangular gridBlob gridRingsSpiralRandom pointsEven fill',
-                            'columns', 'rows']);
+    assert.deepStrictEqual(labels, { unlabelled: [], sources: ['Points from', 'columns', 'rows'] });
     assert.strictEqual(await page.$eval('#margin', (e) => e.placeholder), '72pt', 'the margin without a paper');
 
     // Rings with a seed: the command line, then the maze the program makes.
@@ -351,7 +347,7 @@ async function main() {
 }
 
 main().catch((e) => {
-  if (pageErrors.length) console.error("page errors:", pageErrors);
+  if (errors.length) console.error('page errors:', errors);
   console.error(e);
   console.error('screenshots and downloads kept in', work);
   process.exit(1);
