@@ -532,7 +532,11 @@ function runPage() {
     const rest = $('messages').textContent;
     $('messages').textContent = (why ? 'No maze: ' + why : 'No maze') + (rest ? '\n' + rest : '');
     showBookCommand();
-    for (const b of document.querySelectorAll('[data-format], #book')) b.disabled = true;
+    enableDownloads(false);
+  }
+
+  function enableDownloads(on) {
+    for (const b of document.querySelectorAll('[data-format], #book')) b.disabled = !on;
   }
 
   // A failed make: the old maze cleared, the messages beside their controls,
@@ -557,6 +561,9 @@ function runPage() {
       failed([{ ...bad, warning: false }], id);
       return;
     }
+    // The worker makes the new maze before it writes any page asked for
+    // meanwhile, which would then be the new maze's under the old one's name.
+    enableDownloads(false);
     const t0 = performance.now();
     const files = [pointFile, $('shape').value === 'file' ? shapeFile : null].filter((f) => f);
     const reply = await ask({ kind: 'make', args, files, solution: $('solution').checked });
@@ -569,7 +576,7 @@ function runPage() {
     maze = { ...reply, args, files, solution: $('solution').checked, route: [] };
     showMaze();
     $('progress').textContent = `${reply.corners.length / 6} cells, made in ${Math.round(performance.now() - t0)} ms`;
-    for (const b of document.querySelectorAll('[data-format], #book')) b.disabled = false;
+    enableDownloads(true);
     showBookCommand();
     if (id > 1) bringIntoView($('viewport'), 'center');
     document.body.dataset.made = String(reply.id);
