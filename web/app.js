@@ -489,10 +489,11 @@ function runPage() {
   // An error line just after the control's label (after its row for a point
   // source, under the legend for a whole part), the control marked and
   // described by it; a closed part holding the control is opened.
+  let notes = 0;
   function showError(field, text, warning) {
     const note = document.createElement('div');
     note.className = 'field-error' + (warning ? ' warning' : '');
-    note.id = 'error-' + Math.random().toString(36).slice(2);
+    note.id = 'error-' + ++notes;
     note.textContent = text;
     if (field.tagName === 'FIELDSET') {
       field.querySelector('legend').after(note);
