@@ -441,8 +441,14 @@ function runPage() {
         say(field, 'This version of trimaze does not offer this choice yet' + usual + '.');
         continue;
       }
+      if (/^Options --start and --goal name the same place/.test(line)) {
+        say($('goal'), 'The start and the goal are the same cell: choose two places apart.');
+        continue;
+      }
       if ((m = /^Option --([\w-]+)(=\w+)? (.*)$/.exec(line)) && OPTION_FIELDS[m[1]]) {
-        say($(OPTION_FIELDS[m[1]]), optionText(m[1], m[3], line));
+        const id = OPTION_FIELDS[m[1]];
+        const field = $(id).value === 'point' ? $(id + '-point') : $(id);  // a place given as x,y
+        say(field, optionText(m[1], m[3], line));
         continue;
       }
       if ((m = /^Can not write (.*?): (.*)$/.exec(line))) {
@@ -474,7 +480,10 @@ function runPage() {
       const m = /from 1 to (\d+)/.exec(words);
       return m ? `A book has from 1 to ${m[1]} mazes.` : line;
     }
-    return line;  // the end options: the program's own words, beside their control
+    if (option === 'start' || option === 'goal') {
+      return `The ${option} is a side, a corner, or a point x,y in drawing units, such as 100,200.`;
+    }
+    return line;  // the program's own words, beside their control
   }
 
   // Says the messages beside their controls; returns the items said.
