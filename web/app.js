@@ -10,8 +10,8 @@ const SOURCES = {
   '-b': ['Blob grid', 'columns', 'rows'],
   '-c': ['Rings', 'rings', 'divisions'],
   '-s': ['Spiral', 'spokes', 'steps'],
-  '-r': ['Random points', 'count'],
-  '--fill': ['Even fill', 'count'],
+  '-r': ['Random points', 'points'],
+  '--fill': ['Even fill', 'points'],
 };
 const SHAPES = ['circle', 'ellipse', 'heart', 'star', 'hexagon', 'ring'];
 const FORMATS = { ps: 0, svg: 1, pdf: 2 };
@@ -77,13 +77,17 @@ function runWorker() {
     }
   };
 
+  function putFiles(m, files) {
+    for (const file of files) {
+      try { m.FS.unlink(file.name); } catch (e) { /* none yet */ }
+      m.FS.writeFile(file.name, file.bytes);
+    }
+  }
+
   async function work(m, job) {
     lines = [];
     if (job.kind === 'make') {
-      for (const file of job.files) {
-        try { m.FS.unlink(file.name); } catch (e) { /* none yet */ }
-        m.FS.writeFile(file.name, file.bytes);
-      }
+      putFiles(m, job.files);
       self.postMessage({ kind: 'progress', text: 'Making the maze\u2026' });
       const t0 = performance.now();
       const status = callWithArgs(m, ['trimaze', ...job.args], m._TrimazeMake);
@@ -106,6 +110,18 @@ function runWorker() {
     } else if (job.kind === 'write') {
       const bytes = written(m, FORMATS[job.format], job.solution, job.name);
       self.postMessage({ kind: 'written', id: job.id, bytes, lines });
+    } else if (job.kind === 'book') {
+      // The program itself writes the book into the file the command line
+      // names; its bytes are read back and the file removed.
+      putFiles(m, job.files);
+      self.postMessage({ kind: 'progress', text: 'Making the book\u2026' });
+      const status = callWithArgs(m, ['trimaze', ...job.args], m._TrimazeBook);
+      let bytes = null;
+      try {
+        bytes = m.FS.readFile(job.name);
+        m.FS.unlink(job.name);
+      } catch (e) { /* not written */ }
+      self.postMessage({ kind: 'written', id: job.id, status, bytes, lines });
     }
   }
 }
@@ -134,14 +150,16 @@ function runPage() {
   let shapeFile = null;  // { name, bytes }: an SVG drawing as the browser renders it, in PNG
   let maze = null;       // what the worker made, with the args that made it
 
-  // Point sources: rows of kind and counts, in command-line order.
+  // Point sources: rows of kind and counts, in command-line order, each
+  // box with its name beside it.
   function addSource(kind, a, b) {
     const row = document.createElement('div');
     row.className = 'source';
     const select = document.createElement('select');
-    select.setAttribute('aria-label', 'Point source');
     for (const [flag, [name]] of Object.entries(SOURCES)) select.add(new Option(name, flag));
     select.value = kind;
+    const kindLabel = document.createElement('label');
+    kindLabel.append('Points from ', select);
     const counts = [a, b].map((v) => {
       const input = document.createElement('input');
       input.type = 'number';
@@ -149,29 +167,82 @@ function runPage() {
       input.step = '1';
       return input;
     });
-    const labels = counts.map(() => document.createElement('label'));
-    labels.forEach((l, i) => l.appendChild(counts[i]));
+    const names = counts.map(() => document.createElement('span'));
+    const labels = counts.map((input, i) => {
+      const l = document.createElement('label');
+      l.append(names[i], ' ', input);
+      return l;
+    });
     const remove = document.createElement('button');
     remove.type = 'button';
     remove.textContent = 'Remove';
     remove.onclick = () => { row.remove(); };
     function relabel() {
-      const names = SOURCES[select.value];
+      const words = SOURCES[select.value];
       labels.forEach((l, i) => {
-        l.hidden = names[i + 1] === undefined;
-        counts[i].setAttribute('aria-label', names[i + 1] || '');
-        l.title = names[i + 1] || '';
+        l.hidden = words[i + 1] === undefined;
+        names[i].textContent = words[i + 1] || '';
       });
     }
     select.onchange = relabel;
     relabel();
-    row.append(select, ...labels, remove);
+    row.append(kindLabel, ...labels, remove);
     $('sources').appendChild(row);
   }
 
   // A word as a POSIX shell reads it back, quoted as the program quotes it.
   function quote(word) {
     return /^[A-Za-z0-9_=.,/:@%+-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
+  }
+
+  // The end places --start and --goal take besides a point.
+  const PLACES = ['bottom', 'top', 'left', 'right', 'bottom-left', 'bottom-right', 'top-left', 'top-right'];
+
+  // The page sizes offered in front: the rectangle and the paper each stands
+  // for. Letter is the program's own default page: the default rectangle
+  // and its margin; the others fit the default rectangle to a paper, or make
+  // the rectangle square.
+  const SIZES = {
+    letter: { x: ['72', '540'], y: ['72', '720'], paper: '' },
+    a4: { x: ['72', '540'], y: ['72', '720'], paper: 'a4' },
+    a5: { x: ['72', '540'], y: ['72', '720'], paper: 'a5' },
+    a3: { x: ['72', '540'], y: ['72', '720'], paper: 'a3' },
+    poster: { x: ['72', '540'], y: ['72', '720'], paper: '24x36in' },
+    square: { x: ['72', '540'], y: ['72', '540'], paper: '' },
+  };
+
+  // The size whose values the advanced fields hold, or custom.
+  function matchingSize() {
+    const value = (id) => $(id).value.trim();
+    for (const [name, size] of Object.entries(SIZES)) {
+      if (value('minx') === size.x[0] && value('maxx') === size.x[1] && value('miny') === size.y[0] &&
+          value('maxy') === size.y[1] && value('paper').toLowerCase() === size.paper)
+        return name;
+    }
+    return 'custom';
+  }
+
+  // The margin's default as the program has it: 36pt on a paper, else 72pt.
+  function showSize() {
+    const size = matchingSize();
+    $('size').querySelector('[value=custom]').hidden = size !== 'custom';
+    $('size').value = size;
+    $('margin').placeholder = $('paper').value.trim() ? '36pt' : '72pt';
+  }
+
+  function chooseSize() {
+    const size = SIZES[$('size').value];
+    if (!size) return;
+    [$('minx').value, $('maxx').value] = size.x;
+    [$('miny').value, $('maxy').value] = size.y;
+    $('paper').value = size.paper;
+    showSize();
+    make();
+  }
+
+  // An end's place: the chosen word, or the point typed beside "a point".
+  function place(id) {
+    return $(id).value === 'point' ? $(id + '-point').value.trim() : $(id).value;
   }
 
   // The command line of the controls, as the program's arguments.
@@ -181,7 +252,7 @@ function runPage() {
     if (minx !== '72' || maxx !== '540') args.push('-x', minx, maxx);
     if (miny !== '72' || maxy !== '720') args.push('-y', miny, maxy);
     args.push('-d', $('seed').value.trim());
-    for (const row of $('sources').children) {
+    for (const row of $('sources').querySelectorAll(':scope > .source')) {
       const kind = row.querySelector('select').value;
       const counts = Array.from(row.querySelectorAll('input')).map((i) => i.value.trim());
       args.push(kind, ...counts.slice(0, SOURCES[kind].length - 1));
@@ -190,6 +261,9 @@ function runPage() {
     const carve = $('carve').value, braid = $('braid').value.trim();
     if (carve !== 'sweep') args.push('--carve=' + carve);
     if (braid !== '0') args.push('--braid=' + braid);
+    if ($('ends').value !== 'cells') args.push('--ends=' + $('ends').value);
+    if (place('start') !== 'bottom') args.push('--start=' + place('start'));
+    if (place('goal') !== 'top') args.push('--goal=' + place('goal'));
     const shape = $('shape').value;
     if (SHAPES.includes(shape)) args.push('--shape', shape);
     else if (shape === 'file' && shapeFile) args.push('--shape', shapeFile.name);
@@ -202,43 +276,319 @@ function runPage() {
     return args;
   }
 
-  // A value the program would read as something else gets its message here.
-  function problem(args) {
-    if (args.includes('')) return 'Every count and coordinate needs a value';
-    for (let i = 0; i < args.length; ++i) {
-      if (/^-[xy]$/.test(args[i])) {
-        for (let k = 1; k <= 2; ++k)
-          if (!Number.isFinite(Number(args[i + k]))) return 'Not a number: ' + args[i + k];
-      }
-      if (/^(-[dutbcsr]|--fill)$/.test(args[i])) {
-        const n = SOURCES[args[i]] ? SOURCES[args[i]].length - 1 : 1;
-        for (let k = 1; k <= n; ++k)
-          if (!/^-?\d+$/.test(args[i + k])) return 'Not a whole number: ' + args[i + k];
+  // A value the program would read as something else (a count of "12.5"
+  // is 12 to it): { field, text } in plain words, or null.
+  function problem() {
+    for (const row of $('sources').querySelectorAll(':scope > .source')) {
+      for (const label of row.querySelectorAll('label:not([hidden])')) {
+        const input = label.querySelector('input');
+        if (!input) continue;
+        const name = label.textContent.trim();
+        if (input.value.trim() === '') return { field: input, text: `Give the number of ${name}.` };
+        if (!/^-?\d+$/.test(input.value.trim()))
+          return { field: input, text: `The number of ${name} must be a whole number, such as 12.` };
       }
     }
-    return '';
+    for (const id of ['minx', 'maxx', 'miny', 'maxy']) {
+      if (!Number.isFinite(Number($(id).value.trim())) || $(id).value.trim() === '')
+        return { field: $(id), text: 'Each side of the rectangle needs a number of points, such as 72.' };
+    }
+    if (!/^-?\d+$/.test($('seed').value.trim()))
+      return { field: $('seed'), text: 'The seed is a whole number, such as 2026: the same seed makes the same maze.' };
+    for (const id of ['start', 'goal'])
+      if ($(id).value === 'point' && !/^\s*[^,\s]+\s*,\s*[^,\s]+\s*$/.test($(id + '-point').value))
+        return { field: $(id + '-point'), text: 'Give the point as x,y in drawing units, such as 300,400.' };
+    return null;
   }
 
+  // The point source each of the program's "...() failed" lines names, and
+  // the control of each long option.
+  const GRIDS = { UniformGrid: '-u', TriangleGrid: '-t', BlobGrid: '-b', CircularGrid: '-c', SpiralGrid: '-s',
+                  RandomGrid: '-r', FillGrid: '--fill' };
+  const OPTION_FIELDS = { margin: 'margin', page: 'paper', 'line-width': 'line-width', dpi: 'dpi',
+                          braid: 'braid', carve: 'carve', ends: 'ends', start: 'start', goal: 'goal',
+                          count: 'book-count' };
+
+  // The program's messages in plain words, each with the control it
+  // concerns: [{ field, text, warning }] in the order they came, a message
+  // repeated for many points said once with its count. Lines it does not
+  // know go to rest as they are.
+  function explain(lines, rest) {
+    const found = [];
+    const counted = new Map();  // text -> its entry, for messages about many points
+    const say = (field, text, warning = false) => found.push({ field, text, warning });
+    const count = (key, field, text) => {
+      const entry = counted.get(key);
+      if (entry) { entry.n += 1; entry.item.text = text(entry.n); return; }
+      const item = { field, text: text(1), warning: true };
+      counted.set(key, { n: 1, item });
+      found.push(item);
+    };
+    const rows = Array.from($('sources').querySelectorAll(':scope > .source'));
+    const blamed = new Set();
+    // The row a failed source came from: the first of its kind not yet
+    // blamed, one with a count below 3 first when that was the fault.
+    const tooSmall = (r) => Array.from(r.querySelectorAll('label:not([hidden]) input')).find((i) => Number(i.value) < 3);
+    function rowOf(kind, small) {
+      const rowsOfKind = rows.filter((r) => r.querySelector('select').value === kind && !blamed.has(r));
+      const row = (small && rowsOfKind.find(tooSmall)) || rowsOfKind[0];
+      if (row) blamed.add(row);
+      return row;
+    }
+    let cause = [];  // the lines before a failed source's "...() failed"
+    for (const full of lines) {
+      if (full.startsWith('trimaze 1.0')) continue;
+      let m = /^Maze (\d+), seed \d+: (.*)$/.exec(full);  // a book's maze
+      const line = m ? m[2] : full;
+      const inMaze = m ? `In maze ${m[1]} of the book: ` : '';
+      if ((m = /^(\w+)\(\) failed$/.exec(line)) || (m = /^LoadGrid\(".*"\) failed$/.exec(line))) {
+        if (line.startsWith('LoadGrid')) {
+          const why = cause.find((c) => /^Can not (open|read) /.test(c));
+          const name = why ? why.replace(/^Can not \w+ /, '') + ' ' : '';
+          say($('point-file'), inMaze + `The point file ${name}could not be read.`);
+        } else if (GRIDS[m[1]]) {
+          const small = cause.includes('Parameter out of range');
+          const row = rowOf(GRIDS[m[1]], small);
+          const [, first, second] = SOURCES[GRIDS[m[1]]];
+          const field = (row && small && tooSmall(row)) || (row ? row.querySelector('select') : $('points-part'));
+          if (small) {
+            say(field, inMaze + (second ? `Needs at least 3 ${first} and 3 ${second}.` : 'Needs at least 3 points.'));
+          } else if (cause.includes('Out of memory')) {
+            say(field, inMaze + 'Too many points for the memory of this page: try smaller numbers.');
+          } else {
+            say(field, inMaze + 'These points could not be made.');
+          }
+        }
+        cause = [];
+        continue;
+      }
+      if (line === 'Parameter out of range' || line === 'Out of memory' || /^Can not (open|read) /.test(line)) {
+        cause.push(line);
+        continue;
+      }
+      if ((m = /^nodes = (\d+), need at least 3$/.exec(line))) {
+        if (found.some((f) => !f.warning)) continue;
+        const empty = Number($('minx').value) >= Number($('maxx').value) ||
+                      Number($('miny').value) >= Number($('maxy').value);
+        if (empty) {
+          $('advanced').open = true;
+          say($('minx'), inMaze + 'The rectangle is empty: each "to" must be larger than its "from".');
+        } else {
+          say($('points-part'), inMaze + (m[1] === '0' ? 'There are no points: ' : `Only ${m[1]} points: `) +
+              'a maze needs at least 3.');
+        }
+        continue;
+      }
+      if (line === 'Error creating maze') {
+        if (!found.some((f) => !f.warning)) say($('points-part'), inMaze + 'No maze could be made of these points.');
+        continue;
+      }
+      if ((m = /^Maze cells fall into (\d+) separate groups$/.exec(line))) {
+        say($('points-part'), inMaze + `The cells fall into ${m[1]} groups that one maze can not join: ` +
+            'add points or choose another outline.');
+        continue;
+      }
+      if (/^No enclosing triangle for /.test(line)) {
+        count('outside', $('points-part'), (n) => `${n} point${n > 1 ? 's lie' : ' lies'} outside the rectangle ` +
+              `and ${n > 1 ? 'were' : 'was'} left out.`);
+        continue;
+      }
+      if (/^Can not insert point /.test(line)) {
+        count('insert', $('points-part'), (n) => `${n} point${n > 1 ? 's' : ''} could not be placed among the ` +
+              `others and ${n > 1 ? 'were' : 'was'} left out.`);
+        continue;
+      }
+      if (/^Contained in: /.test(line)) continue;  // the detail of the line before
+      if ((m = /^Skipping point .* of (.*): not a finite number$/.exec(line))) {
+        const file = m[1];
+        count('skip', $('point-file'), (n) => `${n} point${n > 1 ? 's' : ''} of ${file} ` +
+              (n > 1 ? 'are not numbers and were skipped.' : 'is not a number and was skipped.'));
+        continue;
+      }
+      if ((m = /^Fill: (\d+) points would come closer than .* units; making about (\d+)$/.exec(line))) {
+        const row = rows.find((r) => r.querySelector('select').value === '--fill');
+        say(row ? row.querySelector('select') : $('points-part'),
+            `${m[1]} points do not fit at the smallest spacing: made about ${m[2]}.`, true);
+        continue;
+      }
+      if ((m = /^The shape falls into pieces: kept the largest, left out (\d+) cells/.exec(line))) {
+        say($('shape'), `The outline falls into pieces: the maze fills the largest (${m[1]} cells of the others ` +
+            'left out).', true);
+        continue;
+      }
+      if ((m = /^Can not use shape (.*?): (.*)$/.exec(line))) {
+        say($('shape').value === 'file' ? $('shape-file') : $('shape'), `The outline ${m[1]} can not be used: ${m[2]}.`);
+        continue;
+      }
+      if (/^The uniform carving gave up/.test(line)) {
+        say($('carve'), inMaze + 'The uniformly random carving takes too long on cells this long and thin: ' +
+            'choose another carving.');
+        continue;
+      }
+      if (line === 'No path from start to end') {
+        say($('maze-part'), inMaze + 'This maze has no route from the start to the goal.', true);
+        continue;
+      }
+      if ((m = /^The ([xy]) range must be finite numbers$/.exec(line))) {
+        $('advanced').open = true;
+        say($('min' + m[1]), `The ${m[1]} range needs two numbers.`);
+        continue;
+      }
+      if ((m = /^Unknown option --([\w-]+)/.exec(line)) && OPTION_FIELDS[m[1]]) {
+        const field = $(OPTION_FIELDS[m[1]]);
+        const first = field.options && (Array.from(field.options).find((o) => o.defaultSelected) || field.options[0]);
+        const usual = first ? `: set it back to "${first.text}"` : '';
+        say(field, 'This version of trimaze does not offer this choice yet' + usual + '.');
+        continue;
+      }
+      if (/^Options --start and --goal name the same place/.test(line)) {
+        say($('goal'), 'The start and the goal are the same cell: choose two places apart.');
+        continue;
+      }
+      if ((m = /^Option --([\w-]+)(=\w+)? (.*)$/.exec(line)) && OPTION_FIELDS[m[1]]) {
+        const id = OPTION_FIELDS[m[1]];
+        const field = $(id).value === 'point' ? $(id + '-point') : $(id);  // a place given as x,y
+        say(field, optionText(m[1], m[3], line));
+        continue;
+      }
+      if ((m = /^Can not write (.*?): (.*)$/.exec(line))) {
+        say($('download-part'), `${m[1]} can not be written: ${m[2]}.`);
+        continue;
+      }
+      rest.push(full);
+    }
+    return found;
+  }
+
+  // An option's refusal in the words of the page's control.
+  function optionText(option, words, line) {
+    if (option === 'margin')
+      return /leaves room/.test(words) ? 'The margin leaves no room for the maze on this paper: make it smaller.'
+                                       : 'The margin is a length such as 36pt, 0.5in, 12mm or 1.5cm.';
+    if (option === 'page') {
+      const m = /margin of ([\d.]+pt)/.exec(words);
+      return m ? `This paper is too small for a margin of ${m[1]}: choose a larger paper or a smaller margin.`
+               : 'The paper is letter, legal, tabloid, a5 to a0, or a size with its unit such as 24x36in or 210x297mm.';
+    }
+    if (option === 'line-width') {
+      const m = /at most (\d+)/.exec(words);
+      return m ? `The wall width can be at most ${m[1]} points.` : 'The wall width is a number of points above 0, such as 0.5.';
+    }
+    if (option === 'dpi') return 'The PNG resolution is a number of dots per inch above 0, such as 300.';
+    if (option === 'braid') return 'The loops open a share of the dead ends from 0 to 1, such as 0.5.';
+    if (option === 'count') {
+      const m = /from 1 to (\d+)/.exec(words);
+      return m ? `A book has from 1 to ${m[1]} mazes.` : line;
+    }
+    if (option === 'start' || option === 'goal') {
+      return `The ${option} is a side, a corner, or a point x,y in drawing units, such as 100,200.`;
+    }
+    return line;  // the program's own words, beside their control
+  }
+
+  // Says the messages beside their controls; returns the items said.
   function showMessages(lines) {
-    $('messages').textContent = lines.filter((l) => !l.startsWith('trimaze 1.0')).join('\n');
+    const rest = [];
+    const found = explain(lines, rest);
+    for (const item of found) showError(item.field, item.text, item.warning);
+    $('messages').textContent = rest.join('\n');
+    return found;
   }
 
+  // An error line just after the control's label (after its row for a point
+  // source, under the legend for a whole part), the control marked and
+  // described by it; a closed part holding the control is opened.
+  let notes = 0;
+  function showError(field, text, warning) {
+    const note = document.createElement('div');
+    note.className = 'field-error' + (warning ? ' warning' : '');
+    note.id = 'error-' + ++notes;
+    note.textContent = text;
+    if (field.tagName === 'FIELDSET') {
+      field.querySelector('legend').after(note);
+    } else {
+      const anchor = field.closest('.source') || field.closest('label') || field;
+      anchor.after(note);
+      if (!warning) field.setAttribute('aria-invalid', 'true');
+      field.setAttribute('aria-describedby', note.id);
+    }
+    for (let d = field.closest('details'); d; d = d.parentElement.closest('details')) d.open = true;
+  }
+
+  function clearErrors() {
+    for (const e of document.querySelectorAll('.field-error')) e.remove();
+    for (const e of document.querySelectorAll('[aria-invalid], [aria-describedby^=error-]')) {
+      e.removeAttribute('aria-invalid');
+      e.removeAttribute('aria-describedby');
+    }
+    $('messages').textContent = '';
+  }
+
+  // Scrolls so that el is wholly in view, when it is not: on a phone the
+  // maze is above the controls that made it.
+  function bringIntoView(el, block) {
+    const r = el.getBoundingClientRect();
+    if (r.top >= 0 && r.bottom <= window.innerHeight) return;
+    const smooth = !window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    el.scrollIntoView({ block, behavior: smooth ? 'smooth' : 'auto' });
+  }
+
+  // No maze on screen, and nothing to download.
+  function clearMaze(why) {
+    maze = null;
+    $('maze').removeAttribute('src');
+    $('overlay').innerHTML = '';
+    $('progress').textContent = '';
+    const rest = $('messages').textContent;
+    $('messages').textContent = (why ? 'No maze: ' + why : 'No maze') + (rest ? '\n' + rest : '');
+    showBookCommand();
+    enableDownloads(false);
+  }
+
+  function enableDownloads(on) {
+    for (const b of document.querySelectorAll('[data-format], #book')) b.disabled = !on;
+  }
+
+  // A failed make: the old maze cleared, the messages beside their controls,
+  // the first fault in view.
+  function failed(found, id) {
+    const fault = found.find((f) => !f.warning) || found[0];
+    clearMaze(fault ? fault.text : '');
+    if (fault) bringIntoView(fault.field.tagName === 'FIELDSET' ? fault.field : fault.field.closest('label') || fault.field,
+                             'center');
+    document.body.dataset.failed = String(id);
+  }
+
+  let makes = 0;
   async function make() {
+    const id = ++makes;
     const args = commandLine();
     $('command').textContent = 'trimaze ' + args.map(quote).join(' ');
-    const bad = problem(args);
-    if (bad) { $('messages').textContent = bad; return; }
+    clearErrors();
+    const bad = problem();
+    if (bad) {
+      showError(bad.field, bad.text, false);
+      failed([{ ...bad, warning: false }], id);
+      return;
+    }
+    // The worker makes the new maze before it writes any page asked for
+    // meanwhile, which would then be the new maze's under the old one's name.
+    enableDownloads(false);
     const t0 = performance.now();
     const files = [pointFile, $('shape').value === 'file' ? shapeFile : null].filter((f) => f);
     const reply = await ask({ kind: 'make', args, files, solution: $('solution').checked });
-    showMessages(reply.lines);
+    if (id !== makes) return;  // a later make replaces this one
+    const found = showMessages(reply.lines);
     if (reply.status !== 0) {
-      $('progress').textContent = 'No maze';
+      failed(found, id);
       return;
     }
-    maze = { ...reply, args, solution: $('solution').checked, route: [] };
+    maze = { ...reply, args, files, solution: $('solution').checked, route: [] };
     showMaze();
     $('progress').textContent = `${reply.corners.length / 6} cells, made in ${Math.round(performance.now() - t0)} ms`;
+    enableDownloads(true);
+    showBookCommand();
+    if (id > 1) bringIntoView($('viewport'), 'center');
     document.body.dataset.made = String(reply.id);
   }
 
@@ -356,7 +706,8 @@ function runPage() {
     if (cell >= 0) showRoute(cell);
   });
 
-  // ---- Downloads: the writers' bytes, and PNG from the SVG by the browser.
+  // ---- Downloads: the writers' bytes, and PNG from the SVG by the browser,
+  // named after the maze: trimaze-SEED.pdf, trimaze-SEED-solution.pdf.
 
   function save(bytes, name, type) {
     const a = document.createElement('a');
@@ -367,9 +718,19 @@ function runPage() {
     a.remove();
   }
 
+  // The shown maze's seed, as its command line gives it.
+  function seedOf(args) {
+    return args[args.lastIndexOf('-d') + 1];
+  }
+
+  function clearDownloadErrors() {
+    for (const e of document.querySelectorAll('#download-part .field-error, #book-part .field-error')) e.remove();
+  }
+
   async function download(format, solution) {
     if (!maze) return;
-    const base = solution ? 'solution' : 'maze';
+    clearDownloadErrors();
+    const base = 'trimaze-' + seedOf(maze.args) + (solution ? '-solution' : '');
     if (format === 'png') {
       const reply = await ask({ kind: 'write', format: 'svg', solution, name: base + '.png' });
       if (!reply.bytes) { showMessages(reply.lines); return; }
@@ -391,13 +752,65 @@ function runPage() {
     save(reply.bytes, base + '.' + format, types[format]);
   }
 
+  // The book: the shown maze and the next ones, with their answers after
+  // them, as the program writes it for the command line shown beside it.
+  function bookLine() {
+    if (!maze) return null;
+    const name = 'trimaze-' + seedOf(maze.args) + '-book.pdf';
+    const count = $('book-count').value.trim();
+    const args = [...maze.args, '--count=' + count];
+    if ($('book-label').checked) args.push('--label');
+    args.push('--answers=after', '-o', name);
+    return { args, name };
+  }
+
+  function showBookCommand() {
+    const book = bookLine();
+    $('book-command').textContent = book ? 'trimaze ' + book.args.map(quote).join(' ') : '';
+  }
+
+  async function downloadBook() {
+    const book = bookLine();
+    if (!book) return;
+    clearDownloadErrors();
+    if (!/^\d+$/.test($('book-count').value.trim())) {
+      showError($('book-count'), 'Give the number of mazes, a whole number such as 10.', false);
+      return;
+    }
+    const t0 = performance.now();
+    const reply = await ask({ kind: 'book', args: book.args, name: book.name, files: maze.files });
+    showMessages(reply.lines);
+    $('progress').textContent = reply.bytes ? `The book, made in ${Math.round(performance.now() - t0)} ms` : '';
+    if (reply.bytes) save(reply.bytes, book.name, 'application/pdf');
+    document.body.dataset.book = String(reply.id);
+  }
+
   // ---- Controls.
 
   $('add-source').onclick = () => addSource('-r', 100, '');
   $('new-maze').onclick = () => { $('seed').value = String(Math.floor(Math.random() * 2147483647)); make(); };
   $('make').onclick = make;
   $('solution').onchange = make;
-  for (const id of ['paper', 'margin', 'line-width', 'dpi', 'carve', 'braid']) $(id).onchange = make;
+  $('size').onchange = chooseSize;
+  for (const id of ['minx', 'maxx', 'miny', 'maxy', 'paper']) {
+    $(id).addEventListener('input', showSize);
+    $(id).addEventListener('change', showSize);
+  }
+  for (const id of ['paper', 'margin', 'line-width', 'dpi', 'carve', 'braid', 'ends', 'start-point', 'goal-point'])
+    $(id).addEventListener('change', make);
+  for (const id of ['start', 'goal']) {
+    const select = $(id);
+    const usual = id === 'start' ? 'bottom' : 'top';
+    for (const word of PLACES) select.add(new Option(word.replace('-', ' '), word, word === usual, word === usual));
+    select.add(new Option('a point', 'point'));
+    select.onchange = () => {
+      $(id + '-point').closest('label').hidden = select.value !== 'point';
+      if (select.value !== 'point' || $(id + '-point').value.trim()) make();
+    };
+  }
+  $('book-count').onchange = showBookCommand;
+  $('book-label').onchange = showBookCommand;
+  $('book').onclick = downloadBook;
   $('point-file').onchange = async () => {
     const f = $('point-file').files[0];
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;
@@ -433,7 +846,10 @@ function runPage() {
       try {
         shapeFile = { name, bytes: svg ? await renderedSvg(f) : bytes };
       } catch (e) {
-        $('messages').textContent = 'Can not use shape ' + name + ': the browser could not render it';
+        document.body.dataset.shapeFile = '';
+        clearErrors();
+        showError($('shape-file'), `The outline ${name} can not be used: this browser could not draw it.`, false);
+        return;
       }
       $('shape').value = 'file';
     }
@@ -446,5 +862,6 @@ function runPage() {
 
   addSource('-t', 22, 28);
   $('seed').value = String(Math.floor(Math.random() * 2147483647));
+  showSize();
   make();
 }

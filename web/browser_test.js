@@ -1,8 +1,11 @@
 // The page in headless Chromium, driven through the DevTools protocol: it
-// loads without console errors, makes the maze of a command line, shows the
-// route when the green cell is clicked, downloads the program's bytes,
-// offers the carvings and loops, shows the message of a bad value, and
-// shows the maze at desktop and phone widths.
+// loads without console errors, names every control on screen, makes the
+// maze of a command line, shows the route when the green cell is clicked,
+// changes the command line with the size chosen, downloads the program's
+// bytes under the maze's name (a book too), offers the carvings, loops and
+// end options, says a bad value's fault beside its control with the old
+// maze cleared, and shows the maze at desktop and phone widths, scrolled
+// into view on a phone.
 //   node browser_test.js NATIVE_TRIMAZE SITE_DIR SOURCE_DIR
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -60,6 +63,7 @@ async function countPixels(page, test) {
 }
 
 let page;
+const errors = [];  // the page's console errors and uncaught exceptions
 
 // The SVG the page shows.
 async function shownSvg() {
@@ -78,13 +82,32 @@ async function main() {
   try {
     page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 900 });
-    const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     await page.goto('file://' + path.resolve(site, 'index.html'));
     await page.waitForFunction(() => document.body.dataset.made, { timeout: 20000 });
     assert.deepStrictEqual(errors, [], 'console errors on load');
     assert.match(await page.$eval('#command', (e) => e.textContent), /^trimaze -d \d+ -t 22 28$/);
+
+    // Every control on screen, the closed parts opened, has a label shown
+    // with words of its own; the count boxes are named by what they count.
+    const labels = await page.evaluate(() => {
+      for (const d of document.querySelectorAll('#controls details')) d.open = true;
+      const words = (c) => Array.from(c.labels || []).map((l) => {
+        const copy = l.cloneNode(true);
+        for (const inner of copy.querySelectorAll('input, select')) inner.remove();
+        return l.getClientRects().length ? copy.textContent.trim() : '';
+      }).join(' ').trim();
+      const shown = Array.from(document.querySelectorAll('main input, main select'))
+        .filter((c) => c.getClientRects().length > 0);
+      const result = { unlabelled: shown.filter((c) => !words(c)).map((c) => c.id || c.outerHTML),
+                       sources: Array.from(document.querySelectorAll('#sources select, #sources input'))
+                         .filter((c) => c.getClientRects().length > 0).map(words) };
+      for (const d of document.querySelectorAll('#controls details')) d.open = false;
+      return result;
+    });
+    assert.deepStrictEqual(labels, { unlabelled: [], sources: ['Points from', 'columns', 'rows'] });
+    assert.strictEqual(await page.$eval('#margin', (e) => e.placeholder), '72pt', 'the margin without a paper');
 
     // Rings with a seed: the command line, then the maze the program makes.
     let before = await page.evaluate(() => document.body.dataset.made);
@@ -122,21 +145,32 @@ async function main() {
                 `the route reaches ${JSON.stringify(end)}: ${JSON.stringify(route.box)}`);
     }
 
-    // Downloads on an A4 page: the program's bytes for the command line shown.
-    before = await page.evaluate(() => document.body.dataset.made);
-    await page.$eval('#paper', (e) => { e.value = 'a4'; e.dispatchEvent(new Event('change')); });
-    await made(page, before);
-    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 --page=a4');
+    // The size in front: the rectangle or the paper it stands for, and the
+    // margin's default with it.
+    for (const [size, command, margin] of [['square', 'trimaze -y 72 540 -d 1 -c 4 12', '72pt'],
+                                           ['poster', 'trimaze -d 1 -c 4 12 --page=24x36in', '36pt'],
+                                           ['letter', 'trimaze -d 1 -c 4 12', '72pt'],
+                                           ['a4', 'trimaze -d 1 -c 4 12 --page=a4', '36pt']]) {
+      before = await page.evaluate(() => document.body.dataset.made);
+      await page.select('#size', size);
+      await made(page, before);
+      assert.strictEqual(await page.$eval('#command', (e) => e.textContent), command, size);
+      assert.strictEqual(await page.$eval('#margin', (e) => e.placeholder), margin, size + "'s margin");
+    }
+
+    // Downloads on an A4 page: the program's bytes for the command line
+    // shown, named after the maze.
     const downloads = path.join(work, 'downloads');
     fs.mkdirSync(downloads);
     const cdp = await page.target().createCDPSession();
     await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     const a4 = ['-d', '1', '-c', '4', '12', '--page=a4', '-o'];
-    const expected = { ...cli([...a4, 'maze.ps', 'solution.svg']), ...cli([...a4, 'maze.pdf', 'solution.pdf']) };
-    for (const [selector, name] of [['[data-format=ps][data-solution="0"]', 'maze.ps'],
-                                    ['[data-format=svg][data-solution="1"]', 'solution.svg'],
-                                    ['[data-format=pdf][data-solution="0"]', 'maze.pdf'],
-                                    ['[data-format=pdf][data-solution="1"]', 'solution.pdf']]) {
+    const expected = { ...cli([...a4, 'trimaze-1.ps', 'trimaze-1-solution.svg']),
+                       ...cli([...a4, 'trimaze-1.pdf', 'trimaze-1-solution.pdf']) };
+    for (const [selector, name] of [['[data-format=ps][data-solution="0"]', 'trimaze-1.ps'],
+                                    ['[data-format=svg][data-solution="1"]', 'trimaze-1-solution.svg'],
+                                    ['[data-format=pdf][data-solution="0"]', 'trimaze-1.pdf'],
+                                    ['[data-format=pdf][data-solution="1"]', 'trimaze-1-solution.pdf']]) {
       await page.click(selector);
       const file = path.join(downloads, name);
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
@@ -144,13 +178,24 @@ async function main() {
     }
     // PNG: drawn by the browser from the SVG, 150 dpi of an A4 page.
     await page.click('[data-format=png][data-solution="1"]');
-    const png = path.join(downloads, 'solution.png');
+    const png = path.join(downloads, 'trimaze-1-solution.png');
     for (let i = 0; i < 100 && !fs.existsSync(png); ++i) await new Promise((r) => setTimeout(r, 50));
     const pngBytes = fs.readFileSync(png);
     assert.strictEqual(pngBytes.toString('latin1', 1, 4), 'PNG');
-    const svgSize = /width="([\d.]+)pt" height="([\d.]+)pt"/.exec(expected['solution.svg'].toString());
+    const svgSize = /width="([\d.]+)pt" height="([\d.]+)pt"/.exec(expected['trimaze-1-solution.svg'].toString());
     assert.deepStrictEqual([pngBytes.readUInt32BE(16), pngBytes.readUInt32BE(20)],
                            [Math.round((svgSize[1] * 150) / 72), Math.round((svgSize[2] * 150) / 72)]);
+    // The book: this maze and the next two, numbered, the answers after
+    // them, as the program writes it for the command line shown.
+    await page.$eval('#book-count', (e) => { e.value = '3'; e.dispatchEvent(new Event('change')); });
+    const bookArgs = ['-d', '1', '-c', '4', '12', '--page=a4', '--count=3', '--label', '--answers=after', '-o',
+                      'trimaze-1-book.pdf'];
+    assert.strictEqual(await page.$eval('#book-command', (e) => e.textContent), 'trimaze ' + bookArgs.join(' '));
+    await page.click('#book');
+    const bookFile = path.join(downloads, 'trimaze-1-book.pdf');
+    for (let i = 0; i < 200 && !fs.existsSync(bookFile); ++i) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(cli(bookArgs)['trimaze-1-book.pdf'].equals(fs.readFileSync(bookFile)), 'the book is the program\'s');
+    await page.$eval('#size', (e) => { e.value = 'letter'; });
     await page.$eval('#paper', (e) => { e.value = ''; });
 
     // A point file from disk joins the command line after the sources.
@@ -210,17 +255,65 @@ async function main() {
     await page.select('#shape', '');
     await made(page, before);
 
-    // A bad value: the program's message in the page.
+    // Bad values, the program's and the page's: the fault in plain words
+    // beside its control, the old maze gone and nothing to download; the
+    // maze and its downloads back once the value is mended.
+    const faults = [
+      ['divisions', '2', '.source', /^Needs at least 3 rings and 3 divisions\.$/],
+      ['divisions', '', '.source', /^Give the number of divisions\.$/],
+      ['#margin', '1 furlong', 'label', /^The margin is a length such as 36pt/],
+      ['#braid', '2', 'label', /^The loops open a share of the dead ends from 0 to 1/],
+    ];
+    await page.$eval('#point-file', (e) => { e.value = ''; e.dispatchEvent(new Event('change')); });
+    await page.waitForFunction(() => document.body.dataset.pointFile === '');
+    for (const [control, value, beside, text] of faults) {
+      const failedBefore = await page.evaluate(() => document.body.dataset.failed);
+      const input = control === 'divisions' ? counts[1] : await page.$(control);
+      const old = await input.evaluate((e) => e.value);
+      await input.evaluate((e, v) => { e.value = v; }, value);
+      await page.click('#make');
+      await page.waitForFunction((b) => document.body.dataset.failed !== b, { timeout: 10000 }, failedBefore);
+      const said = await input.evaluate((e, beside) => {
+        const note = e.closest(beside).nextElementSibling;
+        return { note: note.className === 'field-error' ? note.textContent : '', invalid: e.getAttribute('aria-invalid'),
+                 src: document.getElementById('maze').getAttribute('src'),
+                 overlay: document.getElementById('overlay').childElementCount,
+                 downloads: document.querySelector('[data-format=pdf]').disabled };
+      }, beside);
+      assert.match(said.note, text, `${control} = ${value}`);
+      assert.deepStrictEqual([said.invalid, said.src, said.overlay, said.downloads], ['true', null, 0, true],
+                             `${control} = ${value}: the old maze cleared`);
+      assert.doesNotMatch(await page.$eval('#messages', (e) => e.textContent), /Parameter|failed|nodes|Option/);
+      await input.evaluate((e, v) => { e.value = v; }, old);
+    }
     before = await page.evaluate(() => document.body.dataset.made);
-    await counts[1].click({ clickCount: 3 });
-    await counts[1].type('2');
     await page.click('#make');
-    await page.waitForFunction(() => /Parameter out of range/.test(document.getElementById('messages').textContent),
-                               { timeout: 10000 });
-    await page.evaluate(() => { document.querySelectorAll('#sources input')[1].value = ''; });
-    await page.click('#make');
-    await page.waitForFunction(() => /needs a value/.test(document.getElementById('messages').textContent),
-                               { timeout: 10000 });
+    await made(page, before);
+    assert.deepStrictEqual(await page.$$eval('.field-error, [aria-invalid]', (es) => es.length), 0);
+    assert.strictEqual(await page.$eval('[data-format=pdf]', (e) => e.disabled), false);
+
+    // The ends: how they are marked and where they are, through to the
+    // command line and the module, once the program offers them.
+    if (!/--ends/.test(execFileSync(native, ['--help']).toString())) {
+      console.log('SKIPPED the end options: this trimaze has no --ends');
+    } else {
+      await page.$eval('#ends-part', (e) => { e.open = true; });
+      before = await page.evaluate(() => document.body.dataset.made);
+      await page.select('#ends', 'colours');
+      await made(page, before);
+      before = await page.evaluate(() => document.body.dataset.made);
+      await page.select('#start', 'left');
+      await made(page, before);
+      await page.select('#goal', 'point');
+      before = await page.evaluate(() => document.body.dataset.made);
+      await page.type('#goal-point', '500,700');
+      await page.$eval('#goal-point', (e) => e.dispatchEvent(new Event('change')));
+      await made(page, before);
+      const endArgs = ['-d', '1', '-c', '4', '12', '--ends=colours', '--start=left', '--goal=500,700'];
+      assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze ' + endArgs.join(' '));
+      assert.strictEqual(await shownSvg(), cli([...endArgs, '-o', 'maze.svg', 's.svg'])['maze.svg'].toString(),
+                         'the maze with its ends placed');
+    }
 
     // Desktop and phone: the default maze fills the view with walls.
     for (const [width, height] of [[1280, 900], [390, 844]]) {
@@ -235,6 +328,17 @@ async function main() {
       const dark = (await countPixels(page, 'r + g + b < 500')).n;
       assert.ok(dark > 2000, `walls visible at ${width} (${dark} dark pixels)`);
     }
+    // On the phone the maze is above the controls: a new maze made from
+    // the bottom of the page comes into view.
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    assert.ok(await page.$eval('#viewport', (e) => e.getBoundingClientRect().bottom < 0), 'the maze is scrolled off');
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.click('#make');
+    await made(page, before);
+    await page.waitForFunction(() => {
+      const r = document.getElementById('viewport').getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= window.innerHeight;
+    }, { timeout: 5000 });
     assert.deepStrictEqual(errors, [], 'console errors');
     fs.rmSync(work, { recursive: true, force: true });
   } finally {
@@ -243,6 +347,7 @@ async function main() {
 }
 
 main().catch((e) => {
+  if (errors.length) console.error('page errors:', errors);
   console.error(e);
   console.error('screenshots and downloads kept in', work);
   process.exit(1);

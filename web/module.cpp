@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/book.h"
 #include "app/maze_run.h"
 #include "app/options.h"
 #include "app/output_file.h"
@@ -81,6 +82,24 @@ void RestoreSolution() {
     Triangle* t = maze.cells[i];
     t->flags = maze.solution[i] ? (t->flags | FLAG_MARK) : (t->flags & ~FLAG_MARK);
   }
+}
+
+// A file of pages (a book, or a maze with its answer after it) as the
+// program writes it for this command line, into the file its -o names.
+int Book(int argc, char** argv) {
+  RunConfig config;
+  ParseResult parsed = ParseOptions(argc, argv, &config);
+  int status = 1;
+  if (parsed == kParseRun) {
+    if (config.count > 1 || config.answers == Answers::kAfter) {
+      uint32_t seed = config.seeded ? config.seed : ClockSeed();
+      status = RunBook(config, seed, nullptr);
+    } else {
+      std::fputs("A book needs --count above 1 or --answers=after\n", stderr);
+    }
+  }
+  CloseOutputs(&config);
+  return status;
 }
 
 int Write(Format format, bool with_solution, const char* name) {
@@ -161,5 +180,22 @@ EMSCRIPTEN_KEEPALIVE int TrimazeWrite(int format, int with_solution, const char*
   return status == 0 ? static_cast<int>(maze.output.size()) : -1;
 }
 EMSCRIPTEN_KEEPALIVE const char* TrimazeOutput() { return maze.output.data(); }
+
+// Writes the book of the command line (argv[0] is the program's name) to
+// the file its -o names, as the program would; the maze shown stays as it
+// is. Returns the program's exit status: 1 when an option was refused or a
+// maze or the write failed (reported).
+EMSCRIPTEN_KEEPALIVE int TrimazeBook(int argc, char** argv) {
+  int status;
+  try {
+    status = Book(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Out of memory\n", stderr);
+    status = 1;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
 
 }  // extern "C"
