@@ -33,6 +33,45 @@ int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point
 // operation), linked to nothing.
 bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out);
 
+// True when the edge (a, b) is not refused for its length.
+inline bool LongEnough(const Point* a, const Point* b) {
+  double dx = a->x - b->x;
+  double dy = a->y - b->y;
+  return !(dx * dx + dy * dy < kMinEdge2);
+}
+
+// TriangleShape for vertices whose edges are known to pass LongEnough (the
+// order of the two points does not matter to it); here, to be inlined where
+// triangles are made by the million.
+inline bool TriangleShapeOfLongEdges(Point* v0, Point* v1, Point* v2, Triangle* out) {
+  double e = (v1->y - v0->y) * (v2->x - v0->x) - (v1->x - v0->x) * (v2->y - v0->y);
+  double d = 2.0 * e;
+  if (d == 0.0) return false;
+  // The corners of a grid cell lie on one circle, so whether a later flip
+  // happens is decided by the last bits: keep this exact order of operations.
+  double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
+  double q = ((v0->x * v0->x - v2->x * v2->x) + v0->y * v0->y) - v2->y * v2->y;
+  double cx = ((v2->y - v0->y) * p - (v1->y - v0->y) * q) / d;
+  double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
+  double ry = v0->y - cy;
+  double rx = v0->x - cx;
+  // Field by field: clearing the whole record first costs more than the
+  // circle (a string store, started afresh for each triangle).
+  out->serial = 0;
+  out->flags = 0;
+  out->key = v2->x + v1->x + v0->x;
+  out->vertex[0] = v0;
+  out->vertex[1] = v1;
+  out->vertex[2] = v2;
+  out->cx = cx;
+  out->cy = cy;
+  out->r2 = ry * ry + rx * rx;
+  out->left = nullptr;
+  out->right = nullptr;
+  out->neighbor[0] = out->neighbor[1] = out->neighbor[2] = nullptr;
+  return true;
+}
+
 // The reference that files t in the list of its vertex k.
 TriangleRef* ReferenceOf(Triangle* t, int k);
 

@@ -53,9 +53,12 @@ void Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     // A flip onto an edge the mesh already has would make it more than a
     // simple disc.
     bool twice = FreshEdgeTo(m, d);
-    Triangle* t0 = MeshMake(m, p, d, a, SigmaAlong(t, p, a, p, d, a));
+    // Of the new triangles' edges only p d is new: p a and p b are t's, d a
+    // and d b are n's, and both passed the length check when made.
+    if (!LongEnough(p, d)) continue;  // (p, d, a) is refused
+    Triangle* t0 = MeshMake(m, p, d, a, SigmaAlong(t, p, a, p, d, a), true);
     if (t0 == nullptr) continue;
-    Triangle* t1 = MeshMake(m, p, d, b, SigmaAlong(t, p, b, p, d, b));
+    Triangle* t1 = MeshMake(m, p, d, b, SigmaAlong(t, p, b, p, d, b), true);
     if (t1 == nullptr) {
       MeshRemove(m, t0);
       continue;

@@ -70,6 +70,7 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
   m->hints.around.assign(n + 4, nullptr);
   m->current.uses.assign(n + 4, 0);
   InitIrregularIndex(&m->irregular, domain, std::min<size_t>(n / 4 + 1, 65536));
+  m->irregular.shapes.first_corner = static_cast<int32_t>(n);
   // Every vertex lies in the domain or the outer rectangle.
   double lo = 3.0 * std::min(domain.minx, outer.minx);
   double hi = 3.0 * std::max(domain.maxx, outer.maxx);
@@ -104,16 +105,19 @@ void FreeMesh(Mesh* m) {
 
 }  // namespace
 
-Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges) {
   Room(&m->current.fresh, 1);
   if (m->folded)
     for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   // Shaped in place: a copy of a whole record would read back, in wide
   // pieces, what was just written field by field, which stalls.
-  RunsPrefetch(&m->runs, v2->x + v1->x + v0->x);  // read while the circle is worked out
+  // The key's slot is read while the circle is worked out.
+  uint64_t bits = RunKeyBits(v2->x + v1->x + v0->x);
+  size_t home = RunsPrefetch(&m->runs, bits);
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
-  if (!TriangleShape(v0, v1, v2, t)) {
+  if (!(long_edges || (LongEnough(v1, v2) && LongEnough(v1, v0) && LongEnough(v2, v0))) ||
+      !TriangleShapeOfLongEdges(v0, v1, v2, t)) {
     Discard(&m->arena, tri);
     return nullptr;
   }
@@ -123,7 +127,7 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
   tri->orient = 0;  // settled when the insertion ends, for the survivors only
   tri->state = kLiving;
   tri->fresh = true;
-  tri->run = RunsAdd(&m->runs, t, tri->seq);
+  tri->run = RunsAddAt(&m->runs, t, tri->seq, bits, home);
   m->current.fresh.push_back(tri);
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)

@@ -98,8 +98,10 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
 
 // MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
 // exactly as the store does; sigma is the orientation the disc gives the new
-// triangle. Returns the triangle, or none when refused.
-Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma);
+// triangle. Returns the triangle, or none when refused. long_edges tells that
+// every edge is known to pass the length check (it is an edge of a triangle
+// made before, or was checked by the caller), which is then skipped.
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges = false);
 
 // RemoveTriangle for the mesh.
 void MeshRemove(Mesh* m, Triangle* t);
