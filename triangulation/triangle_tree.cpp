@@ -1,5 +1,6 @@
 #include "triangulation/triangle_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -29,22 +30,29 @@ struct Record {
   TriangleRef refs[3];
 };
 
-// A block fills a huge page (big_block.h): a million-point mesh takes
-// hundreds of megabytes of them, and small pages would each be faulted in.
+// A full-sized block fills a huge page (big_block.h): a million-point mesh
+// takes hundreds of megabytes of them, and small pages would each be faulted
+// in. A pool's first blocks are smaller, doubling up to that size, so that a
+// small mesh (a book makes thousands) touches little fresh memory.
 constexpr size_t kRecordsPerBlock = ((size_t(2) << 20) - 64) / sizeof(Record);
+constexpr size_t kFirstRecords = 256;
 
 struct RecordBlock {
   RecordBlock* next;
-  Record records[kRecordsPerBlock];
+  size_t capacity;  // records, which follow the header
 };
+static_assert(sizeof(RecordBlock) % alignof(Record) == 0, "records follow the header");
+
+Record* RecordsOf(RecordBlock* block) { return reinterpret_cast<Record*>(block + 1); }
+size_t BytesOf(size_t capacity) { return sizeof(RecordBlock) + capacity * sizeof(Record); }
 
 // The store's records: one pool per thread, so that the mazes of a book,
 // each made and freed on one thread, never share one. A freed record goes on
 // the free list (linked through its first reference) and is poisoned for the
 // address sanitizer meanwhile; the blocks go back once no record is in use.
 struct Pool {
-  RecordBlock* blocks = nullptr;
-  size_t used_in_first = kRecordsPerBlock;  // records handed out from blocks
+  RecordBlock* blocks = nullptr;  // the newest first
+  size_t used_in_first = 0;       // records handed out from blocks
   Record* free_list = nullptr;
   size_t live = 0;
 };
@@ -56,14 +64,18 @@ Record* NewRecord() {
     ASAN_UNPOISON_MEMORY_REGION(r, sizeof(Record));
     pool.free_list = reinterpret_cast<Record*>(r->refs[0].next);
   } else {
-    if (pool.used_in_first == kRecordsPerBlock) {
-      auto* block = static_cast<RecordBlock*>(AllocateBigBlock(sizeof(RecordBlock)));
+    if (pool.blocks == nullptr || pool.used_in_first == pool.blocks->capacity) {
+      size_t capacity = pool.blocks == nullptr
+                            ? kFirstRecords
+                            : std::min(2 * pool.blocks->capacity, kRecordsPerBlock);
+      auto* block = static_cast<RecordBlock*>(AllocateBlock(BytesOf(capacity)));
       if (block == nullptr) return nullptr;
       block->next = pool.blocks;
+      block->capacity = capacity;
       pool.blocks = block;
       pool.used_in_first = 0;
     }
-    r = &pool.blocks->records[pool.used_in_first++];
+    r = &RecordsOf(pool.blocks)[pool.used_in_first++];
   }
   ++pool.live;
   return r;
@@ -78,11 +90,12 @@ void FreeRecord(Triangle* t) {
   // Nothing in use: give the memory back (and keep leak checkers quiet).
   while (pool.blocks != nullptr) {
     RecordBlock* next = pool.blocks->next;
-    ASAN_UNPOISON_MEMORY_REGION(pool.blocks, sizeof(RecordBlock));
-    FreeBigBlock(pool.blocks);
+    size_t bytes = BytesOf(pool.blocks->capacity);
+    ASAN_UNPOISON_MEMORY_REGION(pool.blocks, bytes);
+    FreeBlock(pool.blocks, bytes);
     pool.blocks = next;
   }
-  pool.used_in_first = kRecordsPerBlock;
+  pool.used_in_first = 0;
   pool.free_list = nullptr;
 }
 

@@ -44,22 +44,24 @@ inline bool LongEnough(const Point* a, const Point* b) {
 // order of the two points does not matter to it); here, to be inlined where
 // triangles are made by the million.
 inline bool TriangleShapeOfLongEdges(Point* v0, Point* v1, Point* v2, Triangle* out) {
-  double e = (v1->y - v0->y) * (v2->x - v0->x) - (v1->x - v0->x) * (v2->y - v0->y);
+  // Read once: the stores below could otherwise be taken to change them.
+  const double x0 = v0->x, y0 = v0->y, x1 = v1->x, y1 = v1->y, x2 = v2->x, y2 = v2->y;
+  double e = (y1 - y0) * (x2 - x0) - (x1 - x0) * (y2 - y0);
   double d = 2.0 * e;
   if (d == 0.0) return false;
   // The corners of a grid cell lie on one circle, so whether a later flip
   // happens is decided by the last bits: keep this exact order of operations.
-  double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
-  double q = ((v0->x * v0->x - v2->x * v2->x) + v0->y * v0->y) - v2->y * v2->y;
-  double cx = ((v2->y - v0->y) * p - (v1->y - v0->y) * q) / d;
-  double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
-  double ry = v0->y - cy;
-  double rx = v0->x - cx;
+  double p = ((x0 * x0 - x1 * x1) + y0 * y0) - y1 * y1;
+  double q = ((x0 * x0 - x2 * x2) + y0 * y0) - y2 * y2;
+  double cx = ((y2 - y0) * p - (y1 - y0) * q) / d;
+  double cy = ((x1 - x0) * q - (x2 - x0) * p) / d;
+  double ry = y0 - cy;
+  double rx = x0 - cx;
   // Field by field: clearing the whole record first costs more than the
   // circle (a string store, started afresh for each triangle).
   out->serial = 0;
   out->flags = 0;
-  out->key = v2->x + v1->x + v0->x;
+  out->key = x2 + x1 + x0;
   out->vertex[0] = v0;
   out->vertex[1] = v1;
   out->vertex[2] = v2;

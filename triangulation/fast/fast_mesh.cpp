@@ -65,6 +65,9 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
   m->region.outer = outer;
   double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
   m->region.slack = std::ldexp(extent, -30);
+  // About two triangles per point live at once, and a few dozen more are
+  // made and discarded within an insertion.
+  SizeArena(&m->arena, 2 * n + 256);
   m->hints.grid = MakeGrid(domain, n / 2 + 1);
   m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, -1);
   m->hints.around.assign(n + 4, nullptr);

@@ -140,7 +140,11 @@ bool RegularEverywhere(const QueryRegion& region, double ax, double ay, double b
 void InitIrregularIndex(IrregularIndex* index, const Bounds& domain, size_t cells) {
   index->cells = MakeGrid(domain, cells);
   index->cell_lists.resize(static_cast<size_t>(index->cells.nx) * index->cells.ny);
-  index->shapes.slots.assign(RegularShapes::kSlots,
+  // About a slot for every four cells: small meshes make few shapes.
+  int bits = 6;
+  while (bits < RegularShapes::kMostBits && (size_t(4) << bits) < cells) ++bits;
+  index->shapes.bits = bits;
+  index->shapes.slots.assign(size_t(1) << bits,
                              RegularShapes::Slot{{RegularShapes::kEmpty, 0, 0, 0}});
   index->shapes.on = true;
 }
@@ -163,7 +167,7 @@ void Classify(IrregularIndex* index, const QueryRegion& region, MeshTriangle* tr
     uint64_t bits[4] = {Bits(ax), Bits(ay), Bits(bx), Bits(by)};
     uint64_t h =
         (bits[0] ^ Turn(bits[1], 16) ^ Turn(bits[2], 32) ^ Turn(bits[3], 48)) * 0x9E3779B97F4A7C15u;
-    RegularShapes::Slot* shape = &shapes.slots.data()[h >> (64 - RegularShapes::kBits)];
+    RegularShapes::Slot* shape = &shapes.slots.data()[h >> (64 - shapes.bits)];
     ++shapes.asked;
     if (shape->bits[0] == bits[0] && shape->bits[1] == bits[1] && shape->bits[2] == bits[2] &&
         shape->bits[3] == bits[3]) {

@@ -30,15 +30,15 @@ struct IrregularEntry {
 // regular wherever v0 lies in the domain, for positive triangles of a
 // simple disc. Grids make the same few shapes over and over.
 struct RegularShapes {
-  static constexpr int kBits = 12;
-  static constexpr size_t kSlots = size_t(1) << kBits;
+  static constexpr int kMostBits = 12;  // at most 4096 slots
   // A slot not yet filled holds a NaN's bits, which no difference of two
   // vertices' coordinates (finite) has.
   static constexpr uint64_t kEmpty = 0x7FF8000000000001u;
   struct Slot {
     uint64_t bits[4];
   };
-  std::vector<Slot> slots;   // kSlots of them
+  std::vector<Slot> slots;  // 2^bits of them
+  int bits = 0;
   bool on = false;           // set by InitIrregularIndex; off again once shapes seldom repeat
   int32_t first_corner = 0;  // the outer rectangle's corners' numbers start here
   uint64_t asked = 0, found = 0;
