@@ -480,6 +480,24 @@ void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const
   }
 }
 
+void MeshSplitLinks(Mesh* m, Triangle* t, Triangle* const made[3]) {
+  if (m->folded) return;  // the links are no longer used
+  for (int k = 0; k < 3; ++k) Around(m, made[k]);
+  // made[k] and made[j] share the edge from p to the third vertex, opposite
+  // slot j in made[k] and slot k in made[j]; made[k] keeps t's edge k, whose
+  // one outer triangle it takes over (as MeshReconnect finds them).
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j)
+      if (j != k) made[k]->neighbor[j] = made[j];
+  for (int k = 0; k < 3; ++k) {
+    Triangle* outside = t->neighbor[k];
+    made[k]->neighbor[k] = outside;
+    if (outside == nullptr) continue;
+    int back = EdgeOf(outside, t->vertex[(k + 1) % 3], t->vertex[(k + 2) % 3]);
+    if (back >= 0) outside->neighbor[back] = made[k];
+  }
+}
+
 void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
                    Triangle* t1) {
   if (m->folded) return;  // the links are no longer used

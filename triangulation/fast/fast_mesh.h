@@ -135,6 +135,10 @@ void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTr
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
                    int made_count);
 
+// MeshReconnect for the split of t = (v0, v1, v2) at p into made[k], t with
+// p in place of vertex k.
+void MeshSplitLinks(Mesh* m, Triangle* t, Triangle* const made[3]);
+
 // MeshReconnect for a flip of t = (p, a, b) and n = (a, b, d) into
 // t0 = (p, d, a) and t1 = (p, d, b).
 void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Point* b, Triangle* t0,
