@@ -30,7 +30,7 @@ struct IrregularEntry {
 // regular wherever v0 lies in the domain, for positive triangles of a
 // simple disc. Grids make the same few shapes over and over.
 struct RegularShapes {
-  static constexpr int kMostBits = 12;  // at most 4096 slots
+  static constexpr int kMostBits = 11;  // at most 2048 slots (64 KiB)
   // A slot not yet filled holds a NaN's bits, which no difference of two
   // vertices' coordinates (finite) has.
   static constexpr uint64_t kEmpty = 0x7FF8000000000001u;
