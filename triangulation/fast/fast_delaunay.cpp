@@ -62,15 +62,9 @@ void Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     // (p, d, a), a precedes p unless d is a (which a simple disc never has).
     int follows = at == 1 ? -1 : 1;
     int sigma = MeshOf(t)->sigma;
-    // The second triangle's slot is asked for a whole triangle ahead (it
-    // moves only if the first one's key makes the table grow).
-    uint64_t bits1 = RunKeyBits(b->x + d->x + p->x);
-    size_t slots = m->runs.slots.size();
-    size_t home1 = RunsPrefetch(&m->runs, bits1);
     Triangle* t0 = MeshMake(m, p, d, a, sigma * follows * (d == a ? 1 : -1), true);
     if (t0 == nullptr) continue;
-    if (m->runs.slots.size() != slots) home1 = RunSlotHome(&m->runs, bits1);
-    Triangle* t1 = MeshMakeAt(m, p, d, b, -sigma * follows * (d == b ? 1 : -1), true, bits1, home1);
+    Triangle* t1 = MeshMake(m, p, d, b, -sigma * follows * (d == b ? 1 : -1), true);
     if (t1 == nullptr) {
       MeshRemove(m, t0);
       continue;

@@ -109,18 +109,14 @@ void FreeMesh(Mesh* m) {
 }  // namespace
 
 Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges) {
-  // The key's slot is read while the circle is worked out.
-  uint64_t bits = RunKeyBits(v2->x + v1->x + v0->x);
-  return MeshMakeAt(m, v0, v1, v2, sigma, long_edges, bits, RunsPrefetch(&m->runs, bits));
-}
-
-Triangle* MeshMakeAt(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges,
-                     uint64_t bits, size_t home) {
   Room(&m->current.fresh, 1);
   if (m->folded)
     for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   // Shaped in place: a copy of a whole record would read back, in wide
   // pieces, what was just written field by field, which stalls.
+  // The key's slot is read while the circle is worked out.
+  uint64_t bits = RunKeyBits(v2->x + v1->x + v0->x);
+  size_t home = RunsPrefetch(&m->runs, bits);
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
   if (!(long_edges || (LongEnough(v1, v2) && LongEnough(v1, v0) && LongEnough(v2, v0))) ||

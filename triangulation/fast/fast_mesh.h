@@ -103,11 +103,6 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
 // made before, or was checked by the caller), which is then skipped.
 Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges = false);
 
-// MeshMake with the bits of the key (RunKeyBits of v2.x + v1.x + v0.x) and
-// their slot (RunsPrefetch) already worked out.
-Triangle* MeshMakeAt(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges,
-                     uint64_t bits, size_t home);
-
 // RemoveTriangle for the mesh.
 void MeshRemove(Mesh* m, Triangle* t);
 
