@@ -43,9 +43,6 @@ void Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     double dx = d->x - t->cx;
     double dy = d->y - t->cy;
     if (dx * dx + dy * dy >= t->r2) continue;
-    // n, made by an earlier insertion, is unfiled below: its run is likely
-    // far from the ones this insertion touches.
-    RunsPrefetchRemove(&m->runs, MeshOf(n)->run, MeshOf(n)->seq);
 
     // a and b: t's other vertices, in the order of its slots.
     int at = t->vertex[0] == p ? 0 : (t->vertex[1] == p ? 1 : 2);

@@ -145,13 +145,6 @@ const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_
 // A filed triangle, or none when nothing is filed.
 Triangle* RunsAny(const KeyRuns* runs);
 
-// Asks the memory for what unfiling the triangle filed with seq in run
-// reads first: the run and the seq's bit.
-inline void RunsPrefetchRemove(const KeyRuns* runs, uint32_t run, uint64_t seq) {
-  __builtin_prefetch(&runs->runs[run]);
-  __builtin_prefetch(&runs->alive[seq >> 6]);
-}
-
 inline bool RunsAlive(const KeyRuns* runs, uint64_t seq) {
   return (runs->alive[seq >> 6] >> (seq & 63)) & 1;
 }
