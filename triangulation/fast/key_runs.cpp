@@ -320,7 +320,8 @@ uint32_t RunsAddAt(KeyRuns* runs, Triangle* t, uint64_t seq, uint64_t bits, size
 namespace {
 
 // RunsRemove once the run's oldest triangle or its last goes.
-__attribute__((noinline)) void RemoveEnd(KeyRuns* runs, uint32_t id, uint64_t seq, uint64_t own) {
+// own is the priority the triangle held.
+__attribute__((noinline)) void RemoveEnd(KeyRuns* runs, uint32_t id, uint64_t own) {
   KeyRun& run = runs->runs[id];
   if (run.live == 0) {
     // Alone: its neighbours are the last of the previous run and the first
@@ -334,7 +335,6 @@ __attribute__((noinline)) void RemoveEnd(KeyRuns* runs, uint32_t id, uint64_t se
   }
   // Last of the run: the newer one before it has a larger priority, so two
   // children when the next run's first does too; it then takes over.
-  (void)seq;
   bool handed = run.next != kNoRun && FirstPrio(runs->runs[run.next]) > own;
   while (!RunsAlive(runs, run.entries[run.head].seq)) ++run.head;
   run.oldest = run.entries[run.head].seq;
@@ -354,7 +354,7 @@ void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
   --runs->size;
   --run.live;
   if (run.live == 0 || seq == run.oldest) {
-    RemoveEnd(runs, id, seq, PrioIn(run, seq));
+    RemoveEnd(runs, id, PrioIn(run, seq));
     return;
   }
   if (seq == run.newest) {
