@@ -175,7 +175,58 @@ void RemoveTriangle(TriangleTree* tree, Triangle* t) {
   FreeRecord(t);
 }
 
+namespace {
+
+// The number of triangles in tree, walked with parent links in neighbor[0]
+// (FreeTriangles' own use of it): nothing is allocated.
+size_t CountForFreeing(Triangle* root) {
+  size_t count = 0;
+  if (root != nullptr) root->neighbor[0] = nullptr;
+  const Triangle* from = nullptr;
+  for (Triangle* t = root; t != nullptr;) {
+    Triangle* next;
+    if (from == t->neighbor[0]) {  // down from the parent
+      ++count;
+      next = t->left != nullptr ? t->left : (t->right != nullptr ? t->right : t->neighbor[0]);
+    } else if (from == t->left && t->left != nullptr) {  // up from the left subtree
+      next = t->right != nullptr ? t->right : t->neighbor[0];
+    } else {  // up from the right subtree
+      next = t->neighbor[0];
+    }
+    if (next != nullptr && next != t->neighbor[0]) next->neighbor[0] = t;
+    from = t;
+    t = next;
+  }
+  return count;
+}
+
+// When tree holds every record of the thread's pool and none is free, the
+// vertex lists hold only its references: they are emptied, and the blocks
+// freed whole, in the order of memory rather than the tree's. False (and
+// nothing changed) otherwise.
+bool FreeWholePool(TriangleTree* tree) {
+  if (pool.free_list != nullptr || pool.live == 0 || CountForFreeing(*tree) != pool.live)
+    return false;
+  for (RecordBlock* block = pool.blocks; block != nullptr;) {
+    size_t used = block == pool.blocks ? pool.used_in_first : block->capacity;
+    Record* records = RecordsOf(block);
+    for (size_t i = 0; i < used; ++i)
+      for (Point* v : records[i].triangle.vertex) v->triangles = nullptr;
+    RecordBlock* next = block->next;
+    size_t bytes = BytesOf(block->capacity);
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    FreeBlock(block, bytes);
+    block = next;
+  }
+  pool = Pool{};
+  *tree = nullptr;
+  return true;
+}
+
+}  // namespace
+
 void FreeTriangles(TriangleTree* tree) {
+  if (FreeWholePool(tree)) return;
   // Post-order: a node is freed once both its subtrees are gone; a node's
   // links are cleared as its subtrees are entered, so a second visit finds
   // none. This runs at the end of every run, also once memory is exhausted,
