@@ -173,9 +173,9 @@ TEST(Progress, BookMessagesAreNotGluedToTheLine) {
   options.stderr_terminal = true;
   options.deadline_seconds = 120;
   // Small mazes, of which some seeds make too few triangles, for a few
-  // seconds.
+  // seconds (a tiny maze takes some ten microseconds).
   RunResult r = RunTrimazeBinary(
-      SplitArgs("-d 100 -x 0 20 -y 0 20 -r 6 --count 20000 --jobs 2 -o b.ps"), dir,
+      SplitArgs("-d 100 -x 0 20 -y 0 20 -r 6 --count 200000 --jobs 2 -o /dev/null"), dir,
       options);
   ASSERT_GE(r.seconds, 1) << "too quick to show the line";
   const std::string erase = "\r\033[K";

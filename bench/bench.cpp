@@ -10,8 +10,9 @@
 //
 //   trimaze_bench [max-points] [kinds] [noref]
 //
-// max-points caps the sizes (default 1000000); kinds is a comma-separated
-// subset of uniform,triangle,blob,ring,spiral,random ("all" for every one);
+// max-points caps the sizes, 1,000 to 4,000,000 (default 1000000); kinds is
+// a comma-separated subset of uniform,triangle,blob,ring,spiral,random
+// ("all" for every one);
 // noref skips the tree search, which alone takes minutes at 50,000 points.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
   std::printf("%-12s %8s %8s %8s %9s %8s %8s %8s %9s %9s %7s %8s %8s %7s %5s %6s\n", "shape",
               "points", "cells", "points", "triangul", "maze", "output", "free", "total", "(min)",
               "peak", "CGAL", "CGAL ord", "x ord", "made", "ns/tri");
-  const long sizes[] = {1000, 10000, 100000, 1000000};
+  const long sizes[] = {1000, 10000, 100000, 1000000, 4000000};
   for (const Shape& shape : kShapes) {
     if (!Wanted(kinds, shape.name)) continue;
     for (long n : sizes) {

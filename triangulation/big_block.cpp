@@ -8,7 +8,9 @@
 
 namespace {
 constexpr size_t kHugePage = size_t(1) << 21;
-}
+constexpr size_t kBigFrom = size_t(1) << 20;
+constexpr std::align_val_t kLine{64};
+}  // namespace
 
 void* AllocateBigBlock(size_t bytes) {
   size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -21,3 +23,15 @@ void* AllocateBigBlock(size_t bytes) {
 }
 
 void FreeBigBlock(void* block) { ::operator delete (block, std::align_val_t{kHugePage}); }
+
+void* AllocateBlock(size_t bytes) {
+  if (bytes >= kBigFrom) return AllocateBigBlock(bytes);
+  return ::operator new(bytes, kLine, std::nothrow);
+}
+
+void FreeBlock(void* block, size_t bytes) {
+  if (bytes >= kBigFrom)
+    FreeBigBlock(block);
+  else
+    ::operator delete(block, kLine);
+}

@@ -10,3 +10,10 @@
 // At least `bytes` of memory aligned to 2 MiB, or none when exhausted.
 void* AllocateBigBlock(size_t bytes);
 void FreeBigBlock(void* block);
+
+// A block of at least `bytes`, aligned to 64: a big block from 1 MiB on, an
+// ordinary allocation below, where a huge page would be mostly untouched
+// memory to clear (a book's small mazes each make and free their meshes).
+// Freed with the same size.
+void* AllocateBlock(size_t bytes);
+void FreeBlock(void* block, size_t bytes);

@@ -1,5 +1,6 @@
 #include "triangulation/triangle_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -19,12 +20,6 @@
 
 namespace {
 
-double Distance2(const Point* a, const Point* b) {
-  double dx = a->x - b->x;
-  double dy = a->y - b->y;
-  return dx * dx + dy * dy;
-}
-
 // A triangle and the three references its vertices' lists hold to it live
 // and die together, so they share one record. Records come from blocks of
 // many: a mesh of millions of triangles then costs a few hundred
@@ -36,22 +31,29 @@ struct Record {
   TriangleRef refs[3];
 };
 
-// A block fills a huge page (big_block.h): a million-point mesh takes
-// hundreds of megabytes of them, and small pages would each be faulted in.
+// A full-sized block fills a huge page (big_block.h): a million-point mesh
+// takes hundreds of megabytes of them, and small pages would each be faulted
+// in. A pool's first blocks are smaller, doubling up to that size, so that a
+// small mesh (a book makes thousands) touches little fresh memory.
 constexpr size_t kRecordsPerBlock = ((size_t(2) << 20) - 64) / sizeof(Record);
+constexpr size_t kFirstRecords = 256;
 
 struct RecordBlock {
   RecordBlock* next;
-  Record records[kRecordsPerBlock];
+  size_t capacity;  // records, which follow the header
 };
+static_assert(sizeof(RecordBlock) % alignof(Record) == 0, "records follow the header");
+
+Record* RecordsOf(RecordBlock* block) { return reinterpret_cast<Record*>(block + 1); }
+size_t BytesOf(size_t capacity) { return sizeof(RecordBlock) + capacity * sizeof(Record); }
 
 // The store's records: one pool per thread, so that the mazes of a book,
 // each made and freed on one thread, never share one. A freed record goes on
 // the free list (linked through its first reference) and is poisoned for the
 // address sanitizer meanwhile; the blocks go back once no record is in use.
 struct Pool {
-  RecordBlock* blocks = nullptr;
-  size_t used_in_first = kRecordsPerBlock;  // records handed out from blocks
+  RecordBlock* blocks = nullptr;  // the newest first
+  size_t used_in_first = 0;       // records handed out from blocks
   Record* free_list = nullptr;
   size_t live = 0;
 };
@@ -63,14 +65,18 @@ Record* NewRecord() {
     ASAN_UNPOISON_MEMORY_REGION(r, sizeof(Record));
     pool.free_list = reinterpret_cast<Record*>(r->refs[0].next);
   } else {
-    if (pool.used_in_first == kRecordsPerBlock) {
-      auto* block = static_cast<RecordBlock*>(AllocateBigBlock(sizeof(RecordBlock)));
+    if (pool.blocks == nullptr || pool.used_in_first == pool.blocks->capacity) {
+      size_t capacity = pool.blocks == nullptr
+                            ? kFirstRecords
+                            : std::min(2 * pool.blocks->capacity, kRecordsPerBlock);
+      auto* block = static_cast<RecordBlock*>(AllocateBlock(BytesOf(capacity)));
       if (block == nullptr) return nullptr;
       block->next = pool.blocks;
+      block->capacity = capacity;
       pool.blocks = block;
       pool.used_in_first = 0;
     }
-    r = &pool.blocks->records[pool.used_in_first++];
+    r = &RecordsOf(pool.blocks)[pool.used_in_first++];
   }
   ++pool.live;
   return r;
@@ -85,11 +91,12 @@ void FreeRecord(Triangle* t) {
   // Nothing in use: give the memory back (and keep leak checkers quiet).
   while (pool.blocks != nullptr) {
     RecordBlock* next = pool.blocks->next;
-    ASAN_UNPOISON_MEMORY_REGION(pool.blocks, sizeof(RecordBlock));
-    FreeBigBlock(pool.blocks);
+    size_t bytes = BytesOf(pool.blocks->capacity);
+    ASAN_UNPOISON_MEMORY_REGION(pool.blocks, bytes);
+    FreeBlock(pool.blocks, bytes);
     pool.blocks = next;
   }
-  pool.used_in_first = kRecordsPerBlock;
+  pool.used_in_first = 0;
   pool.free_list = nullptr;
 }
 
@@ -111,35 +118,8 @@ using Stack = std::vector<Triangle*>;
 }  // namespace
 
 bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out) {
-  if (Distance2(v1, v2) < kMinEdge2 || Distance2(v1, v0) < kMinEdge2 ||
-      Distance2(v2, v0) < kMinEdge2)
-    return false;
-  double e = (v1->y - v0->y) * (v2->x - v0->x) - (v1->x - v0->x) * (v2->y - v0->y);
-  double d = 2.0 * e;
-  if (d == 0.0) return false;
-  // The corners of a grid cell lie on one circle, so whether a later flip
-  // happens is decided by the last bits: keep this exact order of operations.
-  double p = ((v0->x * v0->x - v1->x * v1->x) + v0->y * v0->y) - v1->y * v1->y;
-  double q = ((v0->x * v0->x - v2->x * v2->x) + v0->y * v0->y) - v2->y * v2->y;
-  double cx = ((v2->y - v0->y) * p - (v1->y - v0->y) * q) / d;
-  double cy = ((v1->x - v0->x) * q - (v2->x - v0->x) * p) / d;
-  double ry = v0->y - cy;
-  double rx = v0->x - cx;
-  // Field by field: clearing the whole record first costs more than the
-  // circle (a string store, started afresh for each triangle).
-  out->serial = 0;
-  out->flags = 0;
-  out->key = v2->x + v1->x + v0->x;
-  out->vertex[0] = v0;
-  out->vertex[1] = v1;
-  out->vertex[2] = v2;
-  out->cx = cx;
-  out->cy = cy;
-  out->r2 = ry * ry + rx * rx;
-  out->left = nullptr;
-  out->right = nullptr;
-  out->neighbor[0] = out->neighbor[1] = out->neighbor[2] = nullptr;
-  return true;
+  if (!LongEnough(v1, v2) || !LongEnough(v1, v0) || !LongEnough(v2, v0)) return false;
+  return TriangleShapeOfLongEdges(v0, v1, v2, out);
 }
 
 int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point* v2) {
@@ -243,7 +223,58 @@ int KeepMarkedTriangles(TriangleTree* tree) {
   return 0;
 }
 
+namespace {
+
+// The number of triangles in tree, walked with parent links in neighbor[0]
+// (FreeTriangles' own use of it): nothing is allocated.
+size_t CountForFreeing(Triangle* root) {
+  size_t count = 0;
+  if (root != nullptr) root->neighbor[0] = nullptr;
+  const Triangle* from = nullptr;
+  for (Triangle* t = root; t != nullptr;) {
+    Triangle* next;
+    if (from == t->neighbor[0]) {  // down from the parent
+      ++count;
+      next = t->left != nullptr ? t->left : (t->right != nullptr ? t->right : t->neighbor[0]);
+    } else if (from == t->left && t->left != nullptr) {  // up from the left subtree
+      next = t->right != nullptr ? t->right : t->neighbor[0];
+    } else {  // up from the right subtree
+      next = t->neighbor[0];
+    }
+    if (next != nullptr && next != t->neighbor[0]) next->neighbor[0] = t;
+    from = t;
+    t = next;
+  }
+  return count;
+}
+
+// When tree holds every record of the thread's pool and none is free, the
+// vertex lists hold only its references: they are emptied, and the blocks
+// freed whole, in the order of memory rather than the tree's. False (and
+// nothing changed) otherwise.
+bool FreeWholePool(TriangleTree* tree) {
+  if (pool.free_list != nullptr || pool.live == 0 || CountForFreeing(*tree) != pool.live)
+    return false;
+  for (RecordBlock* block = pool.blocks; block != nullptr;) {
+    size_t used = block == pool.blocks ? pool.used_in_first : block->capacity;
+    Record* records = RecordsOf(block);
+    for (size_t i = 0; i < used; ++i)
+      for (Point* v : records[i].triangle.vertex) v->triangles = nullptr;
+    RecordBlock* next = block->next;
+    size_t bytes = BytesOf(block->capacity);
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    FreeBlock(block, bytes);
+    block = next;
+  }
+  pool = Pool{};
+  *tree = nullptr;
+  return true;
+}
+
+}  // namespace
+
 void FreeTriangles(TriangleTree* tree) {
+  if (FreeWholePool(tree)) return;
   // Post-order: a node is freed once both its subtrees are gone; a node's
   // links are cleared as its subtrees are entered, so a second visit finds
   // none. This runs at the end of every run, also once memory is exhausted,

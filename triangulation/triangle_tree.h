@@ -33,6 +33,47 @@ int MakeTriangle(TriangleTree* tree, Triangle** out, Point* v0, Point* v1, Point
 // operation), linked to nothing.
 bool TriangleShape(Point* v0, Point* v1, Point* v2, Triangle* out);
 
+// True when the edge (a, b) is not refused for its length.
+inline bool LongEnough(const Point* a, const Point* b) {
+  double dx = a->x - b->x;
+  double dy = a->y - b->y;
+  return !(dx * dx + dy * dy < kMinEdge2);
+}
+
+// TriangleShape for vertices whose edges are known to pass LongEnough (the
+// order of the two points does not matter to it); here, to be inlined where
+// triangles are made by the million.
+inline bool TriangleShapeOfLongEdges(Point* v0, Point* v1, Point* v2, Triangle* out) {
+  // Read once: the stores below could otherwise be taken to change them.
+  const double x0 = v0->x, y0 = v0->y, x1 = v1->x, y1 = v1->y, x2 = v2->x, y2 = v2->y;
+  double e = (y1 - y0) * (x2 - x0) - (x1 - x0) * (y2 - y0);
+  double d = 2.0 * e;
+  if (d == 0.0) return false;
+  // The corners of a grid cell lie on one circle, so whether a later flip
+  // happens is decided by the last bits: keep this exact order of operations.
+  double p = ((x0 * x0 - x1 * x1) + y0 * y0) - y1 * y1;
+  double q = ((x0 * x0 - x2 * x2) + y0 * y0) - y2 * y2;
+  double cx = ((y2 - y0) * p - (y1 - y0) * q) / d;
+  double cy = ((x1 - x0) * q - (x2 - x0) * p) / d;
+  double ry = y0 - cy;
+  double rx = x0 - cx;
+  // Field by field: clearing the whole record first costs more than the
+  // circle (a string store, started afresh for each triangle).
+  out->serial = 0;
+  out->flags = 0;
+  out->key = x2 + x1 + x0;
+  out->vertex[0] = v0;
+  out->vertex[1] = v1;
+  out->vertex[2] = v2;
+  out->cx = cx;
+  out->cy = cy;
+  out->r2 = ry * ry + rx * rx;
+  out->left = nullptr;
+  out->right = nullptr;
+  out->neighbor[0] = out->neighbor[1] = out->neighbor[2] = nullptr;
+  return true;
+}
+
 // The reference that files t in the list of its vertex k.
 TriangleRef* ReferenceOf(Triangle* t, int k);
 

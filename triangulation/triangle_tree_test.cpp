@@ -217,3 +217,54 @@ TEST(TreeWalks, MillionNodeSpinesDoNotOverflowTheStack) {
     FreePoints(&points);
   }
 }
+
+// Freeing a tree empties the lists of its vertices and leaves those of
+// another tree's triangles as they were, whichever is freed first, with
+// shared vertices and a freed triangle's record waiting for reuse.
+TEST(TreeFreeing, EachTreeTakesOnlyItsOwnReferences) {
+  for (int order = 0; order < 2; ++order)
+    for (bool gap : {false, true}) {
+      Point* points = nullptr;
+      std::vector<Point*> grid;
+      for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j) {
+          Point* p;
+          ASSERT_EQ(AddPoint(&points, &p, 10.0 * i, 10.0 * j + (i % 3)), 0);
+          grid.push_back(p);
+        }
+      TriangleTree trees[2] = {nullptr, nullptr};
+      size_t made[2] = {0, 0};
+      for (int i = 0; i + 1 < 30; ++i)
+        for (int j = 0; j + 1 < 30; ++j) {
+          Point* a = grid[i * 30 + j];
+          Point* b = grid[(i + 1) * 30 + j];
+          Point* c = grid[i * 30 + j + 1];
+          int k = (i + j) % 2;
+          Triangle* t;
+          ASSERT_EQ(MakeTriangle(&trees[k], &t, a, b, c), 0);
+          ASSERT_NE(t, nullptr);
+          ++made[k];
+        }
+      if (gap) {  // a record on the free list
+        Triangle* t = trees[0];
+        RemoveTriangle(&trees[0], t);
+        --made[0];
+      }
+      int first = order, second = 1 - order;
+      FreeTriangles(&trees[first]);
+      EXPECT_EQ(trees[first], nullptr);
+      size_t left = 0;
+      for (Point* p : grid)
+        for (TriangleRef* r = p->triangles; r != nullptr; r = r->next) ++left;
+      EXPECT_EQ(left, 3 * made[second]);
+      EXPECT_EQ(CountTriangles(trees[second]), made[second]);
+      FreeTriangles(&trees[second]);
+      for (Point* p : grid) EXPECT_EQ(p->triangles, nullptr);
+      // The pool starts afresh: a new tree is made and freed whole.
+      TriangleTree again = nullptr;
+      ASSERT_EQ(MakeTriangle(&again, nullptr, grid[0], grid[1], grid[30]), 0);
+      FreeTriangles(&again);
+      EXPECT_EQ(grid[0]->triangles, nullptr);
+      FreePoints(&points);
+    }
+}

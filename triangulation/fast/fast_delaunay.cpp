@@ -44,18 +44,24 @@ void Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
     double dy = d->y - t->cy;
     if (dx * dx + dy * dy >= t->r2) continue;
 
-    Point* a = nullptr;
-    Point* b = nullptr;
-    for (int i = 0; i < 3; ++i) {
-      if (t->vertex[i] == p) continue;
-      (a == nullptr ? a : b) = t->vertex[i];
-    }
+    // a and b: t's other vertices, in the order of its slots.
+    int at = t->vertex[0] == p ? 0 : (t->vertex[1] == p ? 1 : 2);
+    Point* a = t->vertex[at == 0 ? 1 : 0];
+    Point* b = t->vertex[at == 2 ? 1 : 2];
     // A flip onto an edge the mesh already has would make it more than a
     // simple disc.
     bool twice = FreshEdgeTo(m, d);
-    Triangle* t0 = MeshMake(m, p, d, a, SigmaAlong(t, p, a, p, d, a));
+    // Of the new triangles' edges only p d is new: p a and p b are t's, d a
+    // and d b are n's, and both passed the length check when made.
+    if (!LongEnough(p, d)) continue;  // (p, d, a) is refused
+    // SigmaAlong for (p, d, a) along p a and (p, d, b) along p b: in t, a
+    // follows p unless p is its vertex 1, and b then precedes it; in
+    // (p, d, a), a precedes p unless d is a (which a simple disc never has).
+    int follows = at == 1 ? -1 : 1;
+    int sigma = MeshOf(t)->sigma;
+    Triangle* t0 = MeshMake(m, p, d, a, sigma * follows * (d == a ? 1 : -1), true);
     if (t0 == nullptr) continue;
-    Triangle* t1 = MeshMake(m, p, d, b, SigmaAlong(t, p, b, p, d, b));
+    Triangle* t1 = MeshMake(m, p, d, b, -sigma * follows * (d == b ? 1 : -1), true);
     if (t1 == nullptr) {
       MeshRemove(m, t0);
       continue;
@@ -178,7 +184,7 @@ int InsertPoint(Insertion* ins, Point* p, int serial) {
       return 0;
     }
   }
-  MeshReconnect(m, &t, 1, made, 3);
+  MeshSplitLinks(m, t, made);
   MeshRemove(m, t);
   LegalizeAll(ins, made, 3, p, serial);
   return 0;

@@ -65,11 +65,15 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
   m->region.outer = outer;
   double extent = std::max(outer.maxx - outer.minx, outer.maxy - outer.miny);
   m->region.slack = std::ldexp(extent, -30);
+  // About two triangles per point live at once, and a few dozen more are
+  // made and discarded within an insertion.
+  SizeArena(&m->arena, 2 * n + 256);
   m->hints.grid = MakeGrid(domain, n / 2 + 1);
   m->hints.last_in_cell.assign(static_cast<size_t>(m->hints.grid.nx) * m->hints.grid.ny, -1);
   m->hints.around.assign(n + 4, nullptr);
   m->current.uses.assign(n + 4, 0);
   InitIrregularIndex(&m->irregular, domain, std::min<size_t>(n / 4 + 1, 65536));
+  m->irregular.shapes.first_corner = static_cast<int32_t>(n);
   // Every vertex lies in the domain or the outer rectangle.
   double lo = 3.0 * std::min(domain.minx, outer.minx);
   double hi = 3.0 * std::max(domain.maxx, outer.maxx);
@@ -104,16 +108,19 @@ void FreeMesh(Mesh* m) {
 
 }  // namespace
 
-Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges) {
   Room(&m->current.fresh, 1);
   if (m->folded)
     for (const Point* v : {v0, v1, v2}) Room(&m->stars[static_cast<size_t>(v->index)], 1);
   // Shaped in place: a copy of a whole record would read back, in wide
   // pieces, what was just written field by field, which stalls.
-  RunsPrefetch(&m->runs, v2->x + v1->x + v0->x);  // read while the circle is worked out
+  // The key's slot is read while the circle is worked out.
+  uint64_t bits = RunKeyBits(v2->x + v1->x + v0->x);
+  size_t home = RunsPrefetch(&m->runs, bits);
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
-  if (!TriangleShape(v0, v1, v2, t)) {
+  if (!(long_edges || (LongEnough(v1, v2) && LongEnough(v1, v0) && LongEnough(v2, v0))) ||
+      !TriangleShapeOfLongEdges(v0, v1, v2, t)) {
     Discard(&m->arena, tri);
     return nullptr;
   }
@@ -123,7 +130,7 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma) {
   tri->orient = 0;  // settled when the insertion ends, for the survivors only
   tri->state = kLiving;
   tri->fresh = true;
-  tri->run = RunsAdd(&m->runs, t, tri->seq);
+  tri->run = RunsAddAt(&m->runs, t, tri->seq, bits, home);
   m->current.fresh.push_back(tri);
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
@@ -470,6 +477,24 @@ void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const
         return;
       }
     }
+  }
+}
+
+void MeshSplitLinks(Mesh* m, Triangle* t, Triangle* const made[3]) {
+  if (m->folded) return;  // the links are no longer used
+  for (int k = 0; k < 3; ++k) Around(m, made[k]);
+  // made[k] and made[j] share the edge from p to the third vertex, opposite
+  // slot j in made[k] and slot k in made[j]; made[k] keeps t's edge k, whose
+  // one outer triangle it takes over (as MeshReconnect finds them).
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j)
+      if (j != k) made[k]->neighbor[j] = made[j];
+  for (int k = 0; k < 3; ++k) {
+    Triangle* outside = t->neighbor[k];
+    made[k]->neighbor[k] = outside;
+    if (outside == nullptr) continue;
+    int back = EdgeOf(outside, t->vertex[(k + 1) % 3], t->vertex[(k + 2) % 3]);
+    if (back >= 0) outside->neighbor[back] = made[k];
   }
 }
 

@@ -98,8 +98,10 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
 
 // MakeTriangle for the mesh: validates (v0, v1, v2) and computes the circle
 // exactly as the store does; sigma is the orientation the disc gives the new
-// triangle. Returns the triangle, or none when refused.
-Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma);
+// triangle. Returns the triangle, or none when refused. long_edges tells that
+// every edge is known to pass the length check (it is an edge of a triangle
+// made before, or was checked by the caller), which is then skipped.
+Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges = false);
 
 // RemoveTriangle for the mesh.
 void MeshRemove(Mesh* m, Triangle* t);
@@ -132,6 +134,10 @@ void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTr
 // REQUIRES: the old triangles are still living.
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
                    int made_count);
+
+// MeshReconnect for the split of t = (v0, v1, v2) at p into made[k], t with
+// p in place of vertex k.
+void MeshSplitLinks(Mesh* m, Triangle* t, Triangle* const made[3]);
 
 // MeshReconnect for a flip of t = (p, a, b) and n = (a, b, d) into
 // t0 = (p, d, a) and t1 = (p, d, b).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "triangulation/fast/error_bounds.h"
 
@@ -97,11 +98,55 @@ void FileIrregular(IrregularIndex* index, const QueryRegion& region, MeshTriangl
   }
 }
 
+uint64_t Turn(uint64_t v, int by) { return (v << by) | (v >> (64 - by)); }
+
+uint64_t Bits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Whether every triangle with these differences is regular when its v0
+// lies in the domain, it is positive, its orientation is not 0 and the mesh
+// is a simple disc: Classify's test for the farthest such v0. For any v0 in
+// the domain, |domain bound - v0| per axis is at most the domain's extent
+// (rounding is monotone), so qx and qy are at most those of the test; the
+// numerators grow with qx and qy, and while the first stays below a third
+// of the spare the reach is the fixed 3.05 diam, so the second does not
+// exceed the test's either.
+bool RegularEverywhere(const QueryRegion& region, double ax, double ay, double bx, double by) {
+  const Bounds& dom = region.domain;
+  double d = ax * by - ay * bx;
+  double ad = std::fabs(d);
+  double ed = kErr * (std::fabs(ax * by) + std::fabs(ay * bx)) + kTiny;
+  if (!(ad > 2.0 * ed)) return false;
+  double qx = (dom.maxx - dom.minx) * (1 + kErr);
+  double qy = (dom.maxy - dom.miny) * (1 + kErr);
+  double diam = std::max({std::fabs(ax) + std::fabs(ay), std::fabs(bx) + std::fabs(by),
+                          std::fabs(bx - ax) + std::fabs(by - ay)}) *
+                (1 + kErr);
+  double spare = ad - ed;
+  double first = Numerator(ax, ay, bx, by, ed, qx, qy);
+  if (!(3.0 * first <= 0.99 * spare)) return false;
+  double reach = 3.05 * diam;
+  reach *= 1 + kErr;
+  double second = Numerator(ax, ay, bx, by, ed, std::min(qx, reach), std::min(qy, reach));
+  double room = region.slack * (1 - 1e-12) - 12.0 * kEpsilon * diam;
+  return 3.0 * diam * second <= room * spare;
+}
+
 }  // namespace
 
 void InitIrregularIndex(IrregularIndex* index, const Bounds& domain, size_t cells) {
   index->cells = MakeGrid(domain, cells);
   index->cell_lists.resize(static_cast<size_t>(index->cells.nx) * index->cells.ny);
+  // About a slot for every four cells: small meshes make few shapes.
+  int bits = 6;
+  while (bits < RegularShapes::kMostBits && (size_t(4) << bits) < cells) ++bits;
+  index->shapes.bits = bits;
+  index->shapes.slots.assign(size_t(1) << bits,
+                             RegularShapes::Slot{{RegularShapes::kEmpty, 0, 0, 0}});
+  index->shapes.on = true;
 }
 
 void Classify(IrregularIndex* index, const QueryRegion& region, MeshTriangle* tri, bool folded) {
@@ -114,6 +159,28 @@ void Classify(IrregularIndex* index, const QueryRegion& region, MeshTriangle* tr
   // The differences and determinant exactly as InsideTriangle forms them.
   double ax = v1->x - v0->x, ay = v1->y - v0->y;
   double bx = v2->x - v0->x, by = v2->y - v0->y;
+  // A shape seen before decides at once (see RegularEverywhere).
+  RegularShapes& shapes = index->shapes;
+  // (Every vertex but the outer rectangle's corners lies in the domain;
+  // positive with a known orientation is orient == sigma.)
+  if (shapes.on && !folded && tri->orient == tri->sigma && v0->index < shapes.first_corner) {
+    uint64_t bits[4] = {Bits(ax), Bits(ay), Bits(bx), Bits(by)};
+    uint64_t h =
+        (bits[0] ^ Turn(bits[1], 16) ^ Turn(bits[2], 32) ^ Turn(bits[3], 48)) * 0x9E3779B97F4A7C15u;
+    RegularShapes::Slot* shape = &shapes.slots.data()[h >> (64 - shapes.bits)];
+    ++shapes.asked;
+    if (shape->bits[0] == bits[0] && shape->bits[1] == bits[1] && shape->bits[2] == bits[2] &&
+        shape->bits[3] == bits[3]) {
+      ++shapes.found;
+      return;
+    }
+    // Scattered points hardly ever repeat a shape: stop asking.
+    if (shapes.asked == 4096 && shapes.found < shapes.asked / 8) shapes.on = false;
+    if (RegularEverywhere(region, ax, ay, bx, by)) {
+      std::memcpy(shape->bits, bits, sizeof bits);
+      return;
+    }
+  }
   double d = ax * by - ay * bx;
   double ad = std::fabs(d);
   double ed = kErr * (std::fabs(ax * by) + std::fabs(ay * bx)) + kTiny;

@@ -26,7 +26,26 @@ struct IrregularEntry {
   uint32_t seeded;  // the search round whose lookup found it
 };
 
+// Shapes (the differences v1 - v0 and v2 - v0, by their bits) known to be
+// regular wherever v0 lies in the domain, for positive triangles of a
+// simple disc. Grids make the same few shapes over and over.
+struct RegularShapes {
+  static constexpr int kMostBits = 11;  // at most 2048 slots (64 KiB)
+  // A slot not yet filled holds a NaN's bits, which no difference of two
+  // vertices' coordinates (finite) has.
+  static constexpr uint64_t kEmpty = 0x7FF8000000000001u;
+  struct Slot {
+    uint64_t bits[4];
+  };
+  std::vector<Slot> slots;  // 2^bits of them
+  int bits = 0;
+  bool on = false;           // set by InitIrregularIndex; off again once shapes seldom repeat
+  int32_t first_corner = 0;  // the outer rectangle's corners' numbers start here
+  uint64_t asked = 0, found = 0;
+};
+
 struct IrregularIndex {
+  RegularShapes shapes;
   std::vector<IrregularEntry> entries;  // by slot
   uint32_t free = UINT32_MAX;           // the first free slot
   size_t live = 0;

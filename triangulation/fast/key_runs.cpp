@@ -262,10 +262,15 @@ void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* s
   runs->alive.assign(1024, 0);
 }
 
-uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
+namespace {
+
+// RunsAdd for everything but an entry appended to a run with room for it:
+// a new key, a run of one or none, a full array, the seq bits to grow.
+// Kept out of line, so that the common case needs few registers.
+__attribute__((noinline)) uint32_t AddSlowly(KeyRuns* runs, Triangle* t, uint64_t seq,
+                                             size_t slot) {
   size_t word = static_cast<size_t>(seq >> 6);
   if (word >= runs->alive.size()) runs->alive.resize(std::max(2 * runs->alive.size(), word + 1));
-  size_t slot = SlotOf(runs, RunKeyBits(t->key));
   uint32_t id = runs->slots[slot].run;
   if (id == kNoRun) id = NewRun(runs, t->key, slot);
   KeyRun& run = runs->runs[id];
@@ -285,12 +290,40 @@ uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
   return id;
 }
 
-void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
+}  // namespace
+
+uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
+  uint64_t bits = RunKeyBits(t->key);
+  return RunsAddAt(runs, t, seq, bits, RunSlotHome(runs, bits));
+}
+
+uint32_t RunsAddAt(KeyRuns* runs, Triangle* t, uint64_t seq, uint64_t bits, size_t home) {
+  const KeyRuns::Slot* slots = runs->slots.data();
+  size_t mask = runs->slots.size() - 1;
+  size_t slot = home;
+  while (slots[slot].run != kNoRun && slots[slot].bits != bits) slot = (slot + 1) & mask;
+  uint32_t id = slots[slot].run;
+  size_t word = static_cast<size_t>(seq >> 6);
+  if (id == kNoRun || word >= runs->alive.size()) return AddSlowly(runs, t, seq, slot);
   KeyRun& run = runs->runs[id];
-  uint64_t own = PrioIn(run, seq);
-  SetAlive(runs, seq, false);
-  --runs->size;
-  if (--run.live == 0) {
+  if (run.size >= run.capacity || run.live == 0) return AddSlowly(runs, t, seq, slot);
+  RunEntry& e = run.entries[run.size++];
+  e.seq = seq;
+  e.triangle = t;
+  run.newest = seq;
+  ++run.live;
+  runs->alive[word] |= uint64_t(1) << (seq & 63);
+  ++runs->size;
+  return id;
+}
+
+namespace {
+
+// RunsRemove once the run's oldest triangle or its last goes.
+// own is the priority the triangle held.
+__attribute__((noinline)) void RemoveEnd(KeyRuns* runs, uint32_t id, uint64_t own) {
+  KeyRun& run = runs->runs[id];
+  if (run.live == 0) {
     // Alone: its neighbours are the last of the previous run and the first
     // of the next.
     if (run.prev != kNoRun && run.next != kNoRun) {
@@ -300,18 +333,35 @@ void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
     DeleteRun(runs, id);
     return;
   }
-  if (seq == run.oldest) {
-    // Last of the run: the newer one before it has a larger priority, so
-    // two children when the next run's first does too; it then takes over.
-    bool handed = run.next != kNoRun && FirstPrio(runs->runs[run.next]) > own;
-    while (!RunsAlive(runs, run.entries[run.head].seq)) ++run.head;
-    run.oldest = run.entries[run.head].seq;
-    run.last_prio = handed ? own : run.oldest;
-  } else if (seq == run.newest) {
+  // Last of the run: the newer one before it has a larger priority, so two
+  // children when the next run's first does too; it then takes over.
+  bool handed = run.next != kNoRun && FirstPrio(runs->runs[run.next]) > own;
+  while (!RunsAlive(runs, run.entries[run.head].seq)) ++run.head;
+  run.oldest = run.entries[run.head].seq;
+  run.last_prio = handed ? own : run.oldest;
+  Compact(runs, &run);
+}
+
+__attribute__((noinline)) void CompactAfterRemove(const KeyRuns* runs, KeyRun* run) {
+  Compact(runs, run);
+}
+
+}  // namespace
+
+void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
+  KeyRun& run = runs->runs[id];
+  runs->alive[seq >> 6] &= ~(uint64_t(1) << (seq & 63));
+  --runs->size;
+  --run.live;
+  if (run.live == 0 || seq == run.oldest) {
+    RemoveEnd(runs, id, PrioIn(run, seq));
+    return;
+  }
+  if (seq == run.newest) {
     while (!RunsAlive(runs, run.entries[run.size - 1].seq)) --run.size;
     run.newest = run.entries[run.size - 1].seq;
   }
-  Compact(runs, &run);
+  if (run.size - run.live > run.live + 8) CompactAfterRemove(runs, &run);
 }
 
 const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_t seqa,

@@ -107,9 +107,12 @@ inline size_t RunSlotHome(const KeyRuns* runs, uint64_t bits) {
   return static_cast<size_t>(bits) & (runs->slots.size() - 1);
 }
 
-// Asks the memory for the slot of key, ahead of filing a triangle there.
-inline void RunsPrefetch(const KeyRuns* runs, double key) {
-  __builtin_prefetch(&runs->slots[RunSlotHome(runs, RunKeyBits(key))]);
+// Asks the memory for the slot of key, ahead of filing a triangle there;
+// returns the slot (RunSlotHome).
+inline size_t RunsPrefetch(const KeyRuns* runs, uint64_t bits) {
+  size_t home = RunSlotHome(runs, bits);
+  __builtin_prefetch(&runs->slots[home]);
+  return home;
 }
 
 // Empty runs for keys in [lo, hi], with about `expected` triangles at once,
@@ -125,6 +128,10 @@ void FreeKeyRuns(KeyRuns* runs);
 // Files t, made with seq larger than every seq filed before. Returns the
 // number of its run, which stays the same while t is filed.
 uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq);
+
+// RunsAdd with the bits of t's key and their slot (RunSlotHome) already
+// worked out, as they are when the slot was asked for ahead.
+uint32_t RunsAddAt(KeyRuns* runs, Triangle* t, uint64_t seq, uint64_t bits, size_t home);
 
 // Unfiles the triangle filed with seq in run, handing its priority to its
 // in-order predecessor when the unbalanced tree would give it two children.

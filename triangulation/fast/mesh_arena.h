@@ -39,13 +39,20 @@ inline const MeshTriangle* MeshOf(const Triangle* t) {
 
 inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
 
-// Big blocks of triangles, freed with the arena, and the free list of those
-// handed back.
+// Blocks of triangles, freed with the arena, and the free list of those
+// handed back. The first chunk is as large as the mesh is expected to need
+// (a small mesh touches little fresh memory), the others about 8 MiB.
 struct MeshArena {
   static constexpr size_t kChunk = (size_t(8) << 20) / sizeof(MeshTriangle);  // about 8 MiB
 
-  std::vector<MeshTriangle*> chunks;
-  size_t chunk_used = 0;  // triangles handed out from the last chunk
+  struct Chunk {
+    MeshTriangle* triangles;
+    size_t capacity;
+  };
+  std::vector<Chunk> chunks;
+  size_t chunk_used = 0;      // triangles handed out from the last chunk
+  size_t chunk_capacity = 0;  // the last chunk's
+  size_t first_chunk = kChunk;
   MeshTriangle* free_triangles = nullptr;
 
   MeshArena() = default;
@@ -53,6 +60,9 @@ struct MeshArena {
   MeshArena& operator=(const MeshArena&) = delete;
   ~MeshArena();
 };
+
+// Sizes the first chunk for about `expected` triangles at once.
+void SizeArena(MeshArena* arena, size_t expected);
 
 // NewTriangle when the last chunk is full: a triangle of a new one.
 MeshTriangle* NewTriangleInNewChunk(MeshArena* arena);
@@ -65,9 +75,8 @@ inline MeshTriangle* NewTriangle(MeshArena* arena) {
     arena->free_triangles = MeshOf(tri->t.right);
     return tri;
   }
-  if (arena->chunks.empty() || arena->chunk_used == MeshArena::kChunk)
-    return NewTriangleInNewChunk(arena);
-  return new (arena->chunks.back() + arena->chunk_used++) MeshTriangle;
+  if (arena->chunk_used == arena->chunk_capacity) return NewTriangleInNewChunk(arena);
+  return new (arena->chunks.back().triangles + arena->chunk_used++) MeshTriangle;
 }
 
 // Hands tri back for a later NewTriangle.
