@@ -15,25 +15,6 @@ namespace {
 
 const char kShape[] = "-u 6 7 -r 20";  // random points: each seed moves them
 
-bool Have(const char* tool) {
-  return RunProgram("/bin/sh", {"-c", std::string("command -v ") + tool}, MakeScratchDir())
-             .status == 0;
-}
-
-// The parts between each begin and the following end, in order.
-std::vector<std::string> Between(const std::string& text, const std::string& begin,
-                                 const std::string& end) {
-  std::vector<std::string> parts;
-  for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
-    at += begin.size();
-    size_t stop = text.find(end, at);
-    if (stop == std::string::npos) break;
-    parts.push_back(text.substr(at, stop - at));
-    at = stop + end.size();
-  }
-  return parts;
-}
-
 // A single run's PostScript as a book holds it: without its first line and
 // its bounding box.
 std::string PageOfSingleRun(const std::string& ps) {
@@ -168,7 +149,7 @@ TEST(Book, ThreadsChangeNoByte) {
 }
 
 TEST(Book, ReadersFindEveryPage) {
-  if (!Have("gs") || !Have("qpdf")) GTEST_SKIP() << "Ghostscript or qpdf is not installed";
+  if (!HaveTool("gs") || !HaveTool("qpdf")) GTEST_SKIP() << "Ghostscript or qpdf is not installed";
   std::string dir = MakeScratchDir();
   for (const char* args : {"-d 9 -t 8 9 --count 7 --label -o b.ps s.pdf",
                            "-d 9 -t 8 9 --count 7 --page a4 -o b.ps s.pdf"}) {
@@ -188,7 +169,7 @@ TEST(Book, ReadersFindEveryPage) {
 }
 
 TEST(Book, CaptionsUnderEveryMazeAndAnswer) {
-  if (!Have("gs") || !Have("pdftotext")) GTEST_SKIP() << "Ghostscript or pdftotext missing";
+  if (!HaveTool("gs") || !HaveTool("pdftotext")) GTEST_SKIP() << "Ghostscript or pdftotext missing";
   std::string dir = MakeScratchDir();
   RunResult r = RunTrimazeBinary(SplitArgs("-d 1005 -t 6 6 --count 2 --label -o b.pdf s.ps"), dir);
   ASSERT_EQ(r.status, 0) << r.err;

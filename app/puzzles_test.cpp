@@ -235,25 +235,6 @@ TEST(Stats, OneLinePerMazeOfABookInOrder) {
 
 namespace {
 
-bool Have(const char* tool) {
-  return RunProgram("/bin/sh", {"-c", std::string("command -v ") + tool}, MakeScratchDir())
-             .status == 0;
-}
-
-// The parts between each begin and the following end, in order.
-std::vector<std::string> Between(const std::string& text, const std::string& begin,
-                                 const std::string& end) {
-  std::vector<std::string> parts;
-  for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
-    at += begin.size();
-    size_t stop = text.find(end, at);
-    if (stop == std::string::npos) break;
-    parts.push_back(text.substr(at, stop - at));
-    at = stop + end.size();
-  }
-  return parts;
-}
-
 // The pages of a file in order: PDF content streams, or the bodies of a
 // PostScript document of pages (a single page: all but its first line and
 // bounding box, as a document holds it).
@@ -296,7 +277,7 @@ TEST(Answers, AfterTheMazesInTheSameFile) {
 }
 
 TEST(Answers, ReadersFindTheMazesThenTheAnswersAndTheirBookmarks) {
-  if (!Have("gs") || !Have("qpdf") || !Have("pdftoppm"))
+  if (!HaveTool("gs") || !HaveTool("qpdf") || !HaveTool("pdftoppm"))
     GTEST_SKIP() << "gs, qpdf or poppler missing";
   std::string dir = MakeScratchDir();
   ASSERT_EQ(

@@ -21,10 +21,6 @@ namespace {
 constexpr long kTolerance = 10;
 constexpr int kRadius = 1;  // the reach of antialiasing, in pixels
 
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs a reader in dir; its failure is the test's.
 void Read(const std::string& dir, const std::vector<std::string>& command) {
   RunResult r = RunProgram("/usr/bin/env", command, dir);
@@ -89,7 +85,7 @@ void Compare(const Image& reference, const Image& image, bool solution, const st
 
 TEST(FormatsRender, EveryFormatShowsThePostScriptPicture) {
   for (const char* tool : {"gs", "pdftoppm", "qpdf", "rsvg-convert", "chromium"})
-    if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   std::string dir = MakeScratchDir();
   std::map<std::string, Image> reference;
   std::map<std::string, bool> solution;
@@ -140,7 +136,7 @@ TEST(FormatsRender, EveryFormatShowsThePostScriptPicture) {
 }
 
 TEST(FormatsRender, MovedWallBreaksTheAgreement) {
-  if (!Have("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  if (!HaveTool("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   std::string dir = MakeScratchDir();
   ASSERT_EQ(RunTrimazeBinary(SplitArgs("-d 6 -u 6 6 -o small.ps"), dir).status, 0);
   std::string text = ReadFile(dir + "/small.ps");

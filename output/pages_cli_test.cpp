@@ -10,10 +10,6 @@
 
 namespace {
 
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The format a file holds, by its first bytes.
 std::string Kind(const std::string& bytes) {
   if (bytes.rfind("%!PS-Adobe-2.0\n", 0) == 0) return "ps";
@@ -142,7 +138,7 @@ TEST(PagesCli, APageTooLargeForItsFormatIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(ReadFile(dir + "/big.ps").find("\n<< /PageSize [1000 99999.53] >> setpagedevice\n"),
             std::string::npos);
-  if (Have("gs")) {
+  if (HaveTool("gs")) {
     r = RunProgram("/usr/bin/env",
                    {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", "big.ps"}, dir);
     EXPECT_EQ(r.status, 0) << Describe(r);

@@ -18,10 +18,6 @@
 
 namespace {
 
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 using Writer = int (*)(const Drawing&, const PageLayout&, bool, Sink*);
 std::string Write(Writer writer, const Drawing& d, const PageLayout& layout, bool solution) {
   Sink sink;
@@ -195,7 +191,7 @@ TEST(Pages, EveryFormatGivesTheSameBytesAgainAndMarksItsPage) {
 }
 
 TEST(Pages, MetadataTakesAnyBytes) {
-  if (!Have("qpdf") || !Have("rsvg-convert")) GTEST_SKIP() << "qpdf or rsvg-convert missing";
+  if (!HaveTool("qpdf") || !HaveTool("rsvg-convert")) GTEST_SKIP() << "qpdf or rsvg-convert missing";
   std::string dir = MakeScratchDir();
   Drawing d = Square();
   PageLayout layout = LayOutPage(PageOptions{}, kDefaultBounds);
@@ -211,14 +207,14 @@ TEST(Pages, MetadataTakesAnyBytes) {
   EXPECT_EQ(r.status, 0) << r.err;
   r = RunProgram("/usr/bin/env", {"qpdf", "--check", "m.pdf"}, dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  if (Have("pdfinfo")) {
+  if (HaveTool("pdfinfo")) {
     r = RunProgram("/usr/bin/env", {"pdfinfo", "m.pdf"}, dir);
     EXPECT_NE(r.out.find("caf\xC3\xA9 (1).txt"), std::string::npos) << r.out;
   }
 }
 
 TEST(Pages, VerticesPastTheArrayLimitRenderFromChunks) {
-  if (!Have("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  if (!HaveTool("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   // 70,000 vertices, all on a diagonal line off the page but for the last
   // four, which frame a square whose walls need chunk 1's indices.
   Drawing d;

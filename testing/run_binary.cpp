@@ -229,3 +229,20 @@ std::vector<std::string> SplitArgs(const std::string& line) {
   while (in >> word) args.push_back(word);
   return args;
 }
+
+bool HaveTool(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::string> Between(const std::string& text, const std::string& begin,
+                                 const std::string& end) {
+  std::vector<std::string> parts;
+  for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
+    at += begin.size();
+    size_t stop = text.find(end, at);
+    if (stop == std::string::npos) break;
+    parts.push_back(text.substr(at, stop - at));
+    at = stop + end.size();
+  }
+  return parts;
+}

@@ -88,3 +88,10 @@ bool FileExists(const std::string& path);
 
 // Splits a command line on spaces (no quoting).
 std::vector<std::string> SplitArgs(const std::string& line);
+
+// Whether a program of that name is on PATH (a reader a test may use).
+bool HaveTool(const char* tool);
+
+// The parts of text between each begin and the following end, in order.
+std::vector<std::string> Between(const std::string& text, const std::string& begin,
+                                 const std::string& end);
