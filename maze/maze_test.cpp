@@ -283,9 +283,11 @@ struct HandMesh : Maze {
   }
 };
 
-TEST(Maze, OnlyTheFirstCellWideEnoughMakesBothEnds) {
+TEST(Maze, WhenOnlyTheFirstCellIsWideEnoughAllCellsCompete) {
   // A column of cells 4 units wide, and below it one wide cell with the
-  // smallest key, so it is array[0].
+  // smallest key, so it is array[0]. No other cell passes the thinness
+  // test, so every cell competes: the wide one is the lowest, the column's
+  // top cell the highest, and the route joins them.
   HandMesh m;
   std::vector<Point*> left, right;
   for (int i = 0; i < 6; ++i) {
@@ -293,18 +295,21 @@ TEST(Maze, OnlyTheFirstCellWideEnoughMakesBothEnds) {
     right.push_back(m.P(4, 10 * i + 5));
   }
   Triangle* wide = m.T(left[0], right[0], m.P(-20, -20));
+  Triangle* top = nullptr;
   for (int i = 0; i + 1 < 6; ++i) {
     m.T(left[i], right[i], left[i + 1]);
-    m.T(right[i], left[i + 1], right[i + 1]);
+    top = m.T(right[i], left[i + 1], right[i + 1]);
   }
   m.Create(1);
   ASSERT_EQ(m.result, 0) << m.err;
   ASSERT_EQ(m.cells[0], wide);
   EXPECT_EQ(m.err, "");
   for (Triangle* t : m.cells) {
-    EXPECT_EQ((t->flags & FLAG_END) != 0, t == wide);
-    EXPECT_EQ((t->flags & FLAG_MARK) != 0, t == wide);
+    EXPECT_EQ((t->flags & FLAG_END) != 0, t == wide || t == top);
+    EXPECT_EQ((t->flags & FLAG_GOAL) != 0, t == top);
   }
+  // The column is a chain: the route is every cell.
+  for (Triangle* t : m.cells) EXPECT_TRUE(t->flags & FLAG_MARK);
 }
 
 TEST(Maze, EndTiesGoToTheOuterFirstVertex) {

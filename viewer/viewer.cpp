@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/point_list.h"
+#include "maze/maze.h"
 #include "viewer/cell_index.h"
 #include "viewer/route_tree.h"
 
@@ -94,8 +95,9 @@ struct Viewer {
   // The mesh, set up by the first frame.
   bool ready = false;
   std::vector<Triangle*> cells;  // in-order
-  long start = -1;               // first FLAG_END cell: drawn red; every route starts here
-  std::vector<long> green;       // later FLAG_END cells
+  ViewerEnds look;
+  long start = -1;               // the red end cell: every route starts here
+  std::vector<long> green;       // the other end cells
   double origin_x = 0.0, origin_y = 0.0;
   std::vector<Vertex> ends;  // red cell, then the green ones
   std::vector<Tile> tiles;
@@ -241,14 +243,28 @@ void SetUpMesh() {
   viewer.start = -1;
   viewer.green.clear();
   viewer.ends.clear();
-  for (size_t p = 0; p < cells.size(); ++p) {
-    if (!(cells[p]->flags & FLAG_END)) continue;
-    if (viewer.start < 0)
+  // In in-order the first end is red; by role the start is, the goal (or,
+  // in a maze of one end cell, that cell) green.
+  auto red = [&](const Triangle* t) {
+    return viewer.look.by_role ? !(t->flags & FLAG_GOAL) : viewer.start < 0;
+  };
+  for (size_t p = 0; p < cells.size(); ++p)
+    if ((cells[p]->flags & FLAG_END) && red(cells[p]) && viewer.start < 0)
       viewer.start = static_cast<long>(p);
-    else
-      viewer.green.push_back(static_cast<long>(p));
+  if (viewer.look.by_role && viewer.start < 0)  // start and goal are one cell
+    for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
+      if (cells[p]->flags & FLAG_END) viewer.start = static_cast<long>(p);
+  if (viewer.start >= 0) AddTriangle(cells[viewer.start], &viewer.ends);
+  for (size_t p = 0; p < cells.size(); ++p) {
+    if (!(cells[p]->flags & FLAG_END) || static_cast<long>(p) == viewer.start) continue;
+    viewer.green.push_back(static_cast<long>(p));
     AddTriangle(cells[p], &viewer.ends);
   }
+  // An end's opening is a wall the maze has but the viewer leaves out.
+  auto drawn = [&](const Triangle* t, int k) {
+    if (!(t->flags & kWallFlag[k])) return false;
+    return !(viewer.look.openings && (t->flags & FLAG_END) && OpeningEdge(t) == k);
+  };
 
   // Tiles: each cell goes to the tile of its first vertex; a tile's box
   // covers all its cells, so it is drawn whenever any of its walls may show.
@@ -267,7 +283,7 @@ void SetUpMesh() {
   for (const Triangle* t : cells) {
     Tile& tile = viewer.tiles[tile_of(t)];
     for (int k = 0; k < 3; ++k)
-      if (t->flags & kWallFlag[k]) tile.count += 2;
+      if (drawn(t, k)) tile.count += 2;
     for (const Point* p : t->vertex) {
       tile.minx = std::min(tile.minx, p->x);
       tile.maxx = std::max(tile.maxx, p->x);
@@ -283,7 +299,7 @@ void SetUpMesh() {
   for (const Triangle* t : cells) {
     GLint& next = fill[tile_of(t)];
     for (int k = 0; k < 3; ++k) {
-      if (!(t->flags & kWallFlag[k])) continue;
+      if (!drawn(t, k)) continue;
       walls[next++] = Relative(t->vertex[EdgeTable.first[k]]);
       walls[next++] = Relative(t->vertex[EdgeTable.second[k]]);
     }
@@ -552,8 +568,9 @@ void Axis(double lo, double hi, double* extent, double* dir) {
 
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
-int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
+int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds, const ViewerEnds& ends) {
   viewer = Viewer();
+  viewer.look = ends;
   viewer.tree = tree;
   viewer.points = points;
   viewer.bounds = bounds;
