@@ -83,6 +83,8 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
   MazeStats* stats = config.stats != StatsForm::kNone ? &run->stats : nullptr;
   MazeStyle style = config.maze;
   style.rectangle = run->bounds;
+  run->before_carving = run->random;
+  run->style = style;
   int made = CreateMaze(run->tree, &run->random, style, stats);
   if (made == kSameEnds) {
     std::fputs("The start and the goal are the same cell of this maze; choose another --start "

@@ -288,7 +288,7 @@ void Key(const std::string& window, const std::string& key) {
   Shell("xdotool key " + key);
 }
 
-enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kQuit, kMenuEntries };
+enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kCarveAgain, kBraid, kQuit, kMenuEntries };
 
 // Opens the menu with the given button and clicks the entry.
 // The menu is opened at the window's right edge and the entry clicked where
@@ -480,6 +480,40 @@ TEST_F(ViewerTest, EndsByRoleStartRedGoalGreenWithTheirOpenings) {
   // The start's own route is that cell alone.
   ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[0]));
   EXPECT_TRUE(ShowsAgain(first_)) << "clicking the start should clear the route";
+  EXPECT_EQ(ErrSoFar(&child_), "");
+}
+
+// The keys c and b (like the menu's carving entries) carve the same mesh
+// again: the walls are then those of the command line with that --carve
+// and --braid, and a click shows the new maze's route.
+TEST_F(ViewerTest, CarvingAgainShowsTheMazeOfThatStyle) {
+  ASSERT_NO_FATAL_FAILURE(Open(kMaze));
+  struct {
+    const char* key;
+    const char* options;
+  } steps[] = {{"c", "--carve=backtrack"},
+               {"c", "--carve=prim"},
+               {"b", "--carve=prim --braid=0.25"},
+               {"c", "--carve=wilson --braid=0.25"},
+               {"c", "--braid=0.25"}};
+  Image shown = first_;
+  for (const auto& step : steps) {
+    std::string args = std::string(kMaze) + " " + step.options;
+    RunResult batch = RunTrimazeBinary(SplitArgs(args + " -o again.ps"), dir_);
+    ASSERT_EQ(batch.status, 0) << Describe(batch);
+    Page page = ParsePage(ReadFile(dir_ + "/again.ps"));
+    ASSERT_TRUE(page.ok) << page.problem;
+    Layout layout = MakeLayout(page, fit_, width_, height_);
+    layout.route.clear();  // no route is shown after carving again
+    Key(window_, step.key);
+    Image now;
+    ASSERT_TRUE(WaitForFrame(
+        window_, [&](const Image& i) { return !SamePixels(i, shown); }, &now))
+        << step.options << ": the picture did not change";
+    EXPECT_EQ(CheckFrame(now, layout, false), "") << step.options;
+    EXPECT_EQ(CheckWalls(now, layout), "") << step.options;
+    shown = now;
+  }
   EXPECT_EQ(ErrSoFar(&child_), "");
 }
 
