@@ -76,11 +76,13 @@ void WriteStrokes(const Triangle* const* cells, size_t count, StrokeCounts at, E
   }
 }
 
-// "Start" and "Goal" beside the end cells: right of each cell at its
-// centroid's height, or left of it when the cell lies in the right half of
-// the drawing, so that the word stays over the maze.
+// "Start" and "Goal" beside the end cells, the start's first: right of each
+// cell at its centroid's height, or left of it when the cell lies in the
+// right half of the drawing, so that the word stays over the maze. One cell
+// for both ends is the goal.
 void LabelEnds(const std::vector<const Triangle*>& cells, Drawing* d) {
   double middle = (d->box.minx + d->box.maxx) / 2;
+  EndLabel start, goal;
   for (const Triangle* t : cells) {
     if (!(t->flags & FLAG_END)) continue;
     double left = t->vertex[0]->x, right = left, y = 0;
@@ -89,18 +91,14 @@ void LabelEnds(const std::vector<const Triangle*>& cells, Drawing* d) {
       right = std::max(right, v->x);
       y += v->y;
     }
-    y /= 3;
-    bool goal = (t->flags & FLAG_GOAL) != 0;
-    EndLabel label;
-    label.text = goal ? "Goal" : "Start";
+    EndLabel& label = (t->flags & FLAG_GOAL) ? goal : start;
+    label.text = (t->flags & FLAG_GOAL) ? "Goal" : "Start";
     label.side = (left + right) / 2 > middle ? -1 : 1;
     label.x = label.side > 0 ? right : left;
-    label.y = y;
-    d->labels.push_back(label);
+    label.y = y / 3;
   }
-  // The start first, as a reader looks for it first.
-  std::stable_sort(d->labels.begin(), d->labels.end(),
-                   [](const EndLabel& a, const EndLabel& b) { return a.text > b.text; });
+  for (const EndLabel& label : {start, goal})
+    if (!label.text.empty()) d->labels.push_back(label);
 }
 
 // Below this many cells that draw one thread collects them all; below this

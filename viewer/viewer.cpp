@@ -261,17 +261,13 @@ void SetUpMesh() {
   viewer.start = -1;
   viewer.green.clear();
   viewer.ends.clear();
-  // In in-order the first end is red; by role the start is, the goal (or,
-  // in a maze of one end cell, that cell) green.
-  auto red = [&](const Triangle* t) {
-    return viewer.look.by_role ? !(t->flags & FLAG_GOAL) : viewer.start < 0;
-  };
-  for (size_t p = 0; p < cells.size(); ++p)
-    if ((cells[p]->flags & FLAG_END) && red(cells[p]) && viewer.start < 0)
+  // The red end: the first in in-order, or by role the start (the end
+  // without FLAG_GOAL; in a maze whose ends are one cell, that cell).
+  for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
+    if ((cells[p]->flags & FLAG_END) && !(viewer.look.by_role && (cells[p]->flags & FLAG_GOAL)))
       viewer.start = static_cast<long>(p);
-  if (viewer.look.by_role && viewer.start < 0)  // start and goal are one cell
-    for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
-      if (cells[p]->flags & FLAG_END) viewer.start = static_cast<long>(p);
+  for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
+    if (cells[p]->flags & FLAG_END) viewer.start = static_cast<long>(p);
   if (viewer.start >= 0) AddTriangle(cells[viewer.start], &viewer.ends);
   for (size_t p = 0; p < cells.size(); ++p) {
     if (!(cells[p]->flags & FLAG_END) || static_cast<long>(p) == viewer.start) continue;
