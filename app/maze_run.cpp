@@ -81,7 +81,19 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
   }
   SetProgressStage(progress, "making the maze");
   MazeStats* stats = config.stats != StatsForm::kNone ? &run->stats : nullptr;
-  if (CreateMaze(run->tree, &run->random, config.maze, stats) != 0) {
+  MazeStyle style = config.maze;
+  style.rectangle = run->bounds;
+  run->before_carving = run->random;
+  run->style = style;
+  int made = CreateMaze(run->tree, &run->random, style, stats);
+  if (made == kSameEnds) {
+    std::fputs("The start and the goal are the same cell of this maze; choose another --start "
+               "or --goal\n",
+               MessageStream());
+    *status = 1;
+    return 1;
+  }
+  if (made != 0) {
     std::fputs("Error creating maze\n", MessageStream());
     *status = 1;
     return 1;
@@ -127,7 +139,8 @@ std::string Caption(int number, uint32_t seed) {
 
 int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages) {
-  if (BuildDrawing(run.tree, run.points, run.bounds, &pages->drawing) != 0) {
+  EndsLook look{config.ends, config.label};
+  if (BuildDrawing(run.tree, run.points, run.bounds, &pages->drawing, look) != 0) {
     std::fputs("Out of memory\n", MessageStream());
     return 1;
   }

@@ -21,6 +21,10 @@ struct MazeRun {
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
   MazeStats stats;  // counted when the command line asks for --stats
+  // The random source as it stood just before the maze was carved, and the
+  // style it was carved in: enough to carve the same mesh again.
+  Random before_carving;
+  MazeStyle style;
 };
 
 // Makes the maze of config with the seed: the point sources, the

@@ -86,6 +86,9 @@ ParseResult Carve(RunConfig* config, const Values& values);
 ParseResult BraidShare(RunConfig* config, const Values& values);
 ParseResult Stats(RunConfig* config, const Values& values);
 ParseResult AnswersOption(RunConfig* config, const Values& values);
+ParseResult EndsOption(RunConfig* config, const Values& values);
+ParseResult StartOption(RunConfig* config, const Values& values);
+ParseResult GoalOption(RunConfig* config, const Values& values);
 ParseResult ShapeOption(RunConfig* config, const Values& values);
 ParseResult Fill(RunConfig* config, const Values& values) {
   config->sources.push_back({'f', values.v[0]});
@@ -151,6 +154,12 @@ const OptionRow kOptions[] = {
      "print each maze's figures on standard error (as JSON)", Stats},
     {0, "answers", 1, false, nullptr, false, "WHERE",
      "separate (the second -o file), after (same file) or none", AnswersOption},
+    {0, "ends", 1, false, nullptr, false, "STYLE",
+     "cells (default), colours (start red, goal green) or openings", EndsOption},
+    {0, "start", 1, false, nullptr, false, "PLACE",
+     "bottom (default), top, left, right, top-left, ... or X,Y", StartOption},
+    {0, "goal", 1, false, nullptr, false, "PLACE",
+     "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption},
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
      "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
@@ -405,6 +414,77 @@ ParseResult AnswersOption(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
+ParseResult EndsOption(RunConfig* config, const Values& values) {
+  static const struct {
+    const char* name;
+    EndsStyle style;
+  } kStyles[] = {{"cells", EndsStyle::kCells},
+                 {"colours", EndsStyle::kColours},
+                 {"openings", EndsStyle::kOpenings}};
+  for (const auto& s : kStyles)
+    if (std::strcmp(values.v[0], s.name) == 0) {
+      config->ends = s.style;
+      return kParseRun;
+    }
+  std::printf("Option --ends takes cells, colours or openings\n");
+  return kParseFailed;
+}
+
+// A coordinate of X,Y: a plain decimal number, perhaps signed.
+bool ReadCoordinate(const std::string& text, double* value) {
+  size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() == sign || text.find_first_not_of("0123456789.", sign) != std::string::npos)
+    return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(*value);
+}
+
+// Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
+// anything else.
+int ReadPlace(const char* text, Place* place) {
+  static const struct {
+    const char* name;
+    PlaceKind kind;
+  } kPlaces[] = {{"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
+                 {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
+                 {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
+                 {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
+  for (const auto& p : kPlaces)
+    if (std::strcmp(text, p.name) == 0) {
+      *place = Place{p.kind};
+      return 0;
+    }
+  std::string both = text;
+  size_t comma = both.find(',');
+  if (comma == std::string::npos) return 1;
+  Place point{PlaceKind::kPoint};
+  if (!ReadCoordinate(both.substr(0, comma), &point.x) ||
+      !ReadCoordinate(both.substr(comma + 1), &point.y))
+    return 1;
+  *place = point;
+  return 0;
+}
+
+ParseResult EndPlace(const Values& values, const char* option, Place* place, bool* given) {
+  if (ReadPlace(values.v[0], place) == 0) {
+    *given = true;
+    return kParseRun;
+  }
+  std::printf("Option --%s takes bottom, top, left, right, bottom-left, bottom-right, top-left, "
+              "top-right or X,Y in drawing units, e.g. 100,200\n",
+              option);
+  return kParseFailed;
+}
+
+ParseResult StartOption(RunConfig* config, const Values& values) {
+  return EndPlace(values, "start", &config->maze.start, &config->start_given);
+}
+
+ParseResult GoalOption(RunConfig* config, const Values& values) {
+  return EndPlace(values, "goal", &config->maze.goal, &config->goal_given);
+}
+
 ParseResult ShapeOption(RunConfig* config, const Values& values) {
   auto outline = std::make_shared<Outline>();
   std::string problem;
@@ -423,14 +503,16 @@ bool SetsValueOnly(const OptionRow* option) {
   Handler h = option->handler;
   return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
          h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats ||
-         h == AnswersOption || h == ShapeOption;
+         h == AnswersOption || h == ShapeOption || h == EndsOption || h == StartOption ||
+         h == GoalOption;
 }
 
 // Whether an option shapes the drawing, and so belongs in its recipe.
 bool ShapesDrawing(const OptionRow* option) {
   Handler h = option->handler;
   return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
-         h == Label || h == Carve || h == BraidShare || h == ShapeOption || h == Fill;
+         h == Label || h == Carve || h == BraidShare || h == ShapeOption || h == Fill ||
+         h == EndsOption || h == StartOption || h == GoalOption;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -459,8 +541,21 @@ struct Reading {
 // option, and so stays out of the recipe: --carve and --braid when the last
 // of them asks for the default carving or no braiding.
 bool LeavesDrawing(const RunConfig& config, const Reading& r) {
-  return (r.option->handler == Carve && config.maze.carve == CarveStyle::kSweep) ||
-         (r.option->handler == BraidShare && config.maze.braid == 0);
+  Handler h = r.option->handler;
+  return (h == Carve && config.maze.carve == CarveStyle::kSweep) ||
+         (h == BraidShare && config.maze.braid == 0) ||
+         (h == EndsOption && config.ends == EndsStyle::kCells);
+}
+
+// The same place for both ends would make them one cell.
+int SamePlaceProblem(const RunConfig& config) {
+  const Place& a = config.maze.start;
+  const Place& b = config.maze.goal;
+  if (!(config.start_given || config.goal_given) || a.kind != b.kind ||
+      (a.kind == PlaceKind::kPoint && (a.x != b.x || a.y != b.y)))
+    return 0;
+  std::printf("Options --start and --goal name the same place; the ends must be two cells\n");
+  return 1;
 }
 
 // A stand-in for the help text among the messages of ReadOptions.
@@ -865,6 +960,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
                   "smaller --margin\n", config->page.margin);
     return kParseFailed;
   }
+  if (SamePlaceProblem(*config) != 0) return kParseFailed;
   if (BookProblem(*config, readings) != 0) return kParseFailed;
   if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
   if (AnswersProblem(*config, readings) != 0 || SameOutputTwice(*config, readings) != 0)

@@ -63,7 +63,11 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
     if (config.viewer) {
       StopProgress(progress);
       InitViewer(&argc, argv);
-      if (ViewMaze(&maze.tree, &maze.points, maze.bounds) != 0) status = 1;
+      ViewerEnds ends;
+      ends.by_role = EndsByRole(config);
+      ends.openings = config.ends == EndsStyle::kOpenings;
+      ViewerCarving carving{true, maze.before_carving, maze.style};
+      if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;
     } else if (WriteOutputs(config, maze, seed, progress) != 0) {
       status = 1;
     }

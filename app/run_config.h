@@ -12,6 +12,7 @@
 
 #include "core/records.h"
 #include "maze/maze.h"
+#include "output/drawing.h"
 #include "output/page.h"
 #include "points/outline.h"
 
@@ -62,7 +63,9 @@ struct RunConfig {
   bool label = false;  // --label: a caption under each maze
   int jobs = 0;        // --jobs: threads that make mazes; 0 for one per core
 
-  MazeStyle maze;                        // --carve, --braid
+  MazeStyle maze;                        // --carve, --braid, --start, --goal
+  bool start_given = false, goal_given = false;  // a --start, a --goal
+  EndsStyle ends = EndsStyle::kCells;            // --ends
   StatsForm stats = StatsForm::kNone;    // --stats
   Answers answers = Answers::kSeparate;  // --answers
   // With a count above 1 an SVG or PNG output is one file per maze, numbered
@@ -79,3 +82,11 @@ struct RunConfig {
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.
   std::vector<std::string> shape;
 };
+
+// Whether the viewer and the web page tell the ends apart by their roles
+// (the start red, the goal green, routes measured from the start) rather
+// than by their order in the mesh: when the command line names a place or a
+// style for them.
+inline bool EndsByRole(const RunConfig& config) {
+  return config.ends != EndsStyle::kCells || config.start_given || config.goal_given;
+}

@@ -57,6 +57,7 @@ enum : uint32_t {
   FLAG_WALL2 = 32,
   FLAG_MARK = 64,
   FLAG_END = 128,
+  FLAG_GOAL = 256,  // on the goal's end cell, so that start and goal can be told apart
 };
 
 constexpr uint32_t kOpenFlag[3] = {FLAG_OPEN0, FLAG_OPEN1, FLAG_OPEN2};

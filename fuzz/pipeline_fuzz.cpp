@@ -159,6 +159,11 @@ void CheckMaze(const std::vector<Triangle*>& cells) {
     }
   }
   Check(ends.size() == 1 || ends.size() == 2, "not one or two end cells");
+  size_t goals = 0;
+  for (const Triangle* t : cells) goals += (t->flags & FLAG_GOAL) != 0;
+  Check(goals == 1, "not one goal cell");
+  for (const Triangle* t : cells)
+    if (t->flags & FLAG_GOAL) Check(t->flags & FLAG_END, "the goal is not an end cell");
   Check(Reachable(cells, index,
                   [](const Triangle* t, int k) { return (t->flags & kOpenFlag[k]) != 0; }) ==
             cells.size(),
@@ -337,7 +342,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 CarveStyle::kWilson};
   MazeStyle style;
   style.carve = kStyles[(data[4] ^ data[5]) & 3];
-  if (CreateMaze(tree, &random, style) == 0) {
+  // Half the inputs place the ends elsewhere than bottom and top.
+  const PlaceKind kPlaces[] = {PlaceKind::kBottom,     PlaceKind::kTop,
+                               PlaceKind::kLeft,       PlaceKind::kRight,
+                               PlaceKind::kBottomLeft, PlaceKind::kBottomRight,
+                               PlaceKind::kTopLeft,    PlaceKind::kTopRight};
+  bool placed = (data[4] & 0x80) != 0;
+  if (placed) {
+    style.start = Place{kPlaces[(data[5] >> 2) & 7]};
+    style.goal = Place{kPlaces[(data[5] >> 5) & 7]};
+    if (data[4] & 0x40) style.goal = Place{PlaceKind::kPoint, bounds.minx + data[4], bounds.maxy};
+    style.rectangle = bounds;
+  }
+  int made = CreateMaze(tree, &random, style);
+  if (made == kSameEnds) {
+    Check(placed && !(style.start.kind == PlaceKind::kBottom && style.goal.kind == PlaceKind::kTop),
+          "the default places refused as one cell");
+  } else if (made == 0) {
     Check(cells.size() >= 3, "maze of fewer than 3 cells");
     CheckMaze(cells);
     std::string with = Write(tree, points, true);

@@ -84,11 +84,13 @@ struct Ends {
   Triangle* start;
   Triangle* goal;
   double low, high;
+  bool passed = false;  // a cell other than the first is not thin
 
   explicit Ends(Triangle* first) : start(first), goal(first), low(SumY(first)), high(low) {}
 
   void Consider(Triangle* t) {
     if (IsThin(t)) return;
+    passed = true;
     double sy = SumY(t);
     if (sy < low || (sy == low && t->vertex[0]->x < start->vertex[0]->x)) {
       start = t;
@@ -150,6 +152,7 @@ void LinkRange(Triangle** array, size_t from, size_t to, int32_t* neighbors, End
       ends->Consider(t);
     } else if (!IsThin(t)) {
       *ends = Ends(t);
+      ends->passed = true;
       *begun = true;
     }
   }
@@ -179,6 +182,7 @@ Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
   for (unsigned p = 1; p < parts; ++p) {
     if (!begun[p]) continue;
     const Ends& e = ends[p];
+    all.passed = true;
     if (e.low < all.low || (e.low == all.low && e.start->vertex[0]->x < all.start->vertex[0]->x)) {
       all.start = e.start;
       all.low = e.low;
@@ -190,6 +194,105 @@ Ends LinkNeighbors(Triangle** array, size_t n, int32_t* neighbors) {
     }
   }
   return all;
+}
+
+// Three times the centroid's abscissa.
+double SumX(const Triangle* t) { return t->vertex[2]->x + t->vertex[1]->x + t->vertex[0]->x; }
+
+// Whether (x, y) lies in t or on its edges, whichever way t turns.
+bool Contains(const Triangle* t, double x, double y) {
+  bool negative = false, positive = false;
+  for (int k = 0; k < 3; ++k) {
+    const Point* a = t->vertex[k];
+    const Point* b = t->vertex[(k + 1) % 3];
+    double cross = (b->x - a->x) * (y - a->y) - (b->y - a->y) * (x - a->x);
+    negative = negative || cross < 0;
+    positive = positive || cross > 0;
+  }
+  return !(negative && positive);
+}
+
+// The cell at one place, fed the competing cells in array order.
+class PlaceChooser {
+ public:
+  PlaceChooser(const Place& place, const Bounds& rectangle) : place_(place) {
+    double left = std::min(rectangle.minx, rectangle.maxx);
+    double right = std::max(rectangle.minx, rectangle.maxx);
+    double bottom = std::min(rectangle.miny, rectangle.maxy);
+    double top = std::max(rectangle.miny, rectangle.maxy);
+    switch (place.kind) {
+      case PlaceKind::kBottomLeft: aim_x_ = left, aim_y_ = bottom; break;
+      case PlaceKind::kBottomRight: aim_x_ = right, aim_y_ = bottom; break;
+      case PlaceKind::kTopLeft: aim_x_ = left, aim_y_ = top; break;
+      case PlaceKind::kTopRight: aim_x_ = right, aim_y_ = top; break;
+      default: aim_x_ = place.x, aim_y_ = place.y;
+    }
+  }
+
+  void Consider(Triangle* t) {
+    switch (place_.kind) {
+      case PlaceKind::kBottom:
+        Take(t, -SumY(t), -t->vertex[0]->x);
+        break;
+      case PlaceKind::kTop:
+        Take(t, SumY(t), t->vertex[0]->x);
+        break;
+      case PlaceKind::kLeft:
+        Take(t, -SumX(t), -t->vertex[0]->y);
+        break;
+      case PlaceKind::kRight:
+        Take(t, SumX(t), t->vertex[0]->y);
+        break;
+      case PlaceKind::kPoint:
+        if (inside_ == nullptr && Contains(t, place_.x, place_.y)) inside_ = t;
+        [[fallthrough]];
+      default: {
+        double dx = SumX(t) / 3 - aim_x_, dy = SumY(t) / 3 - aim_y_;
+        double d = dx * dx + dy * dy;
+        if (best_ == nullptr || d < best_key_) {
+          best_ = t;
+          best_key_ = d;
+        }
+      }
+    }
+  }
+
+  Triangle* Chosen() const { return inside_ != nullptr ? inside_ : best_; }
+
+ private:
+  // Keeps t when its key is larger, or equal with a larger tie; the first
+  // cell begins.
+  void Take(Triangle* t, double key, double tie) {
+    if (best_ == nullptr || key > best_key_ || (key == best_key_ && tie > best_tie_)) {
+      best_ = t;
+      best_key_ = key;
+      best_tie_ = tie;
+    }
+  }
+
+  Place place_;
+  double aim_x_ = 0, aim_y_ = 0;
+  Triangle* best_ = nullptr;
+  Triangle* inside_ = nullptr;
+  double best_key_ = 0, best_tie_ = 0;
+};
+
+// The ends at their places, among the first cell and the cells that are not
+// thin, or among all cells when passed is false (no cell but the first
+// passes the thinness test).
+void ChooseEnds(Triangle** array, size_t n, const MazeStyle& style, bool passed, Ends* ends) {
+  PlaceChooser start(style.start, style.rectangle), goal(style.goal, style.rectangle);
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && passed && IsThin(array[i])) continue;
+    start.Consider(array[i]);
+    goal.Consider(array[i]);
+  }
+  ends->start = start.Chosen();
+  ends->goal = goal.Chosen();
+}
+
+bool IsDefault(const MazeStyle& style) {
+  return style.start.kind == PlaceKind::kBottom && style.goal.kind == PlaceKind::kTop;
 }
 
 // The wall bits of cell i, from the compact arrays: every closed edge is a
@@ -239,6 +342,12 @@ void KeepPassages(size_t n, int32_t* neighbors, const uint8_t* open) {
 }
 
 }  // namespace
+
+int OpeningEdge(const Triangle* t) {
+  for (int k = 0; k < 3; ++k)
+    if ((t->flags & kWallFlag[k]) && t->neighbor[k] == nullptr) return k;
+  return -1;
+}
 
 bool MarkPath(Triangle* t, const Triangle* target) {
   // Depth-first search with an explicit stack of (cell, next edge to try).
@@ -398,8 +507,13 @@ int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeSta
   std::vector<uint8_t> open(n);  // the FLAG_OPEN bits carved, by cell
 
   Ends ends = LinkNeighbors(array, n, neighbors.get());
+  // The linking chose the default ends; when no cell but the first passes
+  // the thinness test, every cell competes instead, so that a dense maze
+  // still gets two ends and a route.
+  if (!IsDefault(style) || !ends.passed) ChooseEnds(array, n, style, ends.passed, &ends);
+  if (!IsDefault(style) && ends.start == ends.goal) return kSameEnds;
   ends.start->flags |= FLAG_END;
-  ends.goal->flags |= FLAG_END;
+  ends.goal->flags |= FLAG_END | FLAG_GOAL;
   int32_t start = ends.start->serial, goal = ends.goal->serial;  // still their positions
 
   int32_t root;

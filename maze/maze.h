@@ -21,8 +21,31 @@ enum class CarveStyle {
   kWilson,     // loop-erased random walks: a uniformly random spanning tree
 };
 
+// Where an end of the maze goes. Only cells that are not thin compete (the
+// first cell in in-order aside), unless no other cell passes: then every cell
+// does.
+enum class PlaceKind {
+  kBottom,       // the lowest centroid; ties: the leftmost vertex 0
+  kTop,          // the highest centroid; ties: the rightmost vertex 0
+  kLeft,         // the smallest centroid abscissa; ties: the lowest vertex 0
+  kRight,        // the largest centroid abscissa; ties: the highest vertex 0
+  kBottomLeft,   // the centroid nearest that corner of the rectangle; ties: the first
+  kBottomRight,
+  kTopLeft,
+  kTopRight,
+  kPoint,        // the first cell that contains (x, y), else the nearest centroid
+};
+
+struct Place {
+  PlaceKind kind;
+  double x = 0, y = 0;  // kPoint's point, in drawing units
+};
+
 struct MazeStyle {
   CarveStyle carve = CarveStyle::kSweep;
+  Place start{PlaceKind::kBottom};
+  Place goal{PlaceKind::kTop};
+  Bounds rectangle = kDefaultBounds;  // whose corners the corner places mean
   // The share (0 to 1) of the dead ends to open into loops after carving;
   // above 0 the maze is no longer perfect and the route marked is a shortest
   // one.
@@ -37,13 +60,23 @@ struct MazeStats {
   long long decisions = 0;       // route cells, the goal aside, with a passage off the route
 };
 
-// Links neighbours, picks the start (lowest cell) and the goal (highest),
+// What CreateMaze returns when the places of start and goal name one cell.
+constexpr int kSameEnds = 2;
+
+// Links neighbours, picks the start and the goal at their places (FLAG_END on
+// both, FLAG_GOAL on the goal too),
 // carves the passages in style with values drawn from random, marks the route between them with
 // FLAG_MARK and gives every closed edge to one triangle to draw; fills *stats when given. Returns
-// 0, or 1 on failure (fewer than 3 triangles, memory exhausted, carving failed). A start and goal
-// that are not connected is reported but is not a failure.
+// 0, or 1 on failure (fewer than 3 triangles, memory exhausted, carving failed), or kSameEnds,
+// with nothing carved, when places other than the default bottom and top choose one cell for
+// both. A start and goal that are not connected is reported but is not a failure.
 int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style = MazeStyle{},
                MazeStats* stats = nullptr);
+
+// The edge of an end cell that is left open towards the outside when the
+// ends are shown as openings: its first edge, in edge order, with a wall and
+// no neighbour (on the outer boundary); -1 when it has none.
+int OpeningEdge(const Triangle* t);
 
 // True when open passages lead from t to target; then exactly the cells of
 // that path, both ends included, carry FLAG_MARK. The search goes depth first

@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/point_list.h"
@@ -273,19 +274,21 @@ struct HandMesh : Maze {
     EXPECT_NE(t, nullptr);
     return t;
   }
-  void Create(uint32_t seed) {
+  void Create(uint32_t seed, const MazeStyle& style = MazeStyle{}) {
     Random random;
     SeedRandom(&random, seed);
     testing::internal::CaptureStderr();
-    result = CreateMaze(tree, &random);
+    result = CreateMaze(tree, &random, style);
     err = testing::internal::GetCapturedStderr();
     cells = TrianglesInOrder(tree);
   }
 };
 
-TEST(Maze, OnlyTheFirstCellWideEnoughMakesBothEnds) {
+TEST(Maze, WhenOnlyTheFirstCellIsWideEnoughAllCellsCompete) {
   // A column of cells 4 units wide, and below it one wide cell with the
-  // smallest key, so it is array[0].
+  // smallest key, so it is array[0]. No other cell passes the thinness
+  // test, so every cell competes: the wide one is the lowest, the column's
+  // top cell the highest, and the route joins them.
   HandMesh m;
   std::vector<Point*> left, right;
   for (int i = 0; i < 6; ++i) {
@@ -293,18 +296,95 @@ TEST(Maze, OnlyTheFirstCellWideEnoughMakesBothEnds) {
     right.push_back(m.P(4, 10 * i + 5));
   }
   Triangle* wide = m.T(left[0], right[0], m.P(-20, -20));
+  Triangle* top = nullptr;
   for (int i = 0; i + 1 < 6; ++i) {
     m.T(left[i], right[i], left[i + 1]);
-    m.T(right[i], left[i + 1], right[i + 1]);
+    top = m.T(right[i], left[i + 1], right[i + 1]);
   }
   m.Create(1);
   ASSERT_EQ(m.result, 0) << m.err;
   ASSERT_EQ(m.cells[0], wide);
   EXPECT_EQ(m.err, "");
   for (Triangle* t : m.cells) {
-    EXPECT_EQ((t->flags & FLAG_END) != 0, t == wide);
-    EXPECT_EQ((t->flags & FLAG_MARK) != 0, t == wide);
+    EXPECT_EQ((t->flags & FLAG_END) != 0, t == wide || t == top);
+    EXPECT_EQ((t->flags & FLAG_GOAL) != 0, t == top);
   }
+  // The column is a chain: the route is every cell.
+  for (Triangle* t : m.cells) EXPECT_TRUE(t->flags & FLAG_MARK);
+}
+
+TEST(Maze, EveryPlacePassesOverThinCellsUnlessAllAreThin) {
+  // The column of 4-unit cells over one wide first cell, as above, with or
+  // without a wide cell against the column's top right. With it, only the
+  // two wide cells compete for any place; without it, every cell does.
+  struct Case {
+    bool wide_top;
+    Place start, goal;
+    const char* want_start;  // "first", "extra", "top" (the column's top
+    const char* want_goal;   // cell) or "point" (the cell around (2, 30))
+  } cases[] = {
+      {true, {PlaceKind::kLeft}, {PlaceKind::kRight}, "first", "extra"},
+      {true, {PlaceKind::kTop}, {PlaceKind::kBottom}, "extra", "first"},
+      {true, {PlaceKind::kPoint, 2, 30}, {PlaceKind::kBottom}, "extra", "first"},
+      {true, {PlaceKind::kTopRight}, {PlaceKind::kBottomLeft}, "extra", "first"},
+      {false, {PlaceKind::kLeft}, {PlaceKind::kRight}, "first", "top"},
+      {false, {PlaceKind::kPoint, 2, 30}, {PlaceKind::kBottom}, "point", "first"},
+      {false, {PlaceKind::kTop}, {PlaceKind::kBottom}, "top", "first"},
+  };
+  for (const Case& c : cases) {
+    HandMesh m;
+    std::vector<Point*> left, right;
+    for (int i = 0; i < 6; ++i) {
+      left.push_back(m.P(0, 10 * i));
+      right.push_back(m.P(4, 10 * i + 5));
+    }
+    std::map<std::string, Triangle*> named;
+    named["first"] = m.T(left[0], right[0], m.P(-20, -20));
+    for (int i = 0; i + 1 < 6; ++i) {
+      m.T(left[i], right[i], left[i + 1]);
+      Triangle* t = m.T(right[i], left[i + 1], right[i + 1]);
+      named[i == 2 ? "point" : "top"] = t;
+    }
+    if (c.wide_top) named["extra"] = m.T(right[4], right[5], m.P(30, 50));
+    MazeStyle style;
+    style.start = c.start;
+    style.goal = c.goal;
+    style.rectangle = {-20, -20, 30, 55};
+    m.Create(1, style);
+    ASSERT_EQ(m.result, 0) << m.err;
+    ASSERT_EQ(m.cells[0], named["first"]);
+    Triangle* start = named[c.want_start];
+    Triangle* goal = named[c.want_goal];
+    for (Triangle* t : m.cells) {
+      EXPECT_EQ((t->flags & FLAG_END) != 0, t == start || t == goal)
+          << c.want_start << " " << c.want_goal;
+      EXPECT_EQ((t->flags & FLAG_GOAL) != 0, t == goal) << c.want_start << " " << c.want_goal;
+    }
+    EXPECT_TRUE(start->flags & FLAG_MARK);
+    EXPECT_TRUE(goal->flags & FLAG_MARK);
+  }
+}
+
+TEST(Maze, PlacesOfOneCellCarveNothing) {
+  HandMesh m;
+  Point* a = m.P(0, 0);
+  Point* b = m.P(100, 0);
+  Point* c = m.P(100, 100);
+  Point* d = m.P(0, 100);
+  Point* e = m.P(50, 50);
+  m.T(a, b, e);
+  m.T(b, c, e);
+  m.T(c, d, e);
+  m.T(d, a, e);
+  MazeStyle style;
+  // The point lies in the lowest cell.
+  style.start = {PlaceKind::kPoint, 50, 10};
+  style.goal = {PlaceKind::kBottom};
+  style.rectangle = {0, 0, 100, 100};
+  m.Create(1, style);
+  EXPECT_EQ(m.result, kSameEnds);
+  for (Triangle* t : m.cells)
+    EXPECT_EQ(t->flags & (FLAG_END | FLAG_OPEN0 | FLAG_OPEN1 | FLAG_OPEN2), 0u);
 }
 
 TEST(Maze, EndTiesGoToTheOuterFirstVertex) {

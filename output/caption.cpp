@@ -10,7 +10,23 @@ constexpr double kCaptionDrop = 16;
 // Room kept at each side of a caption fitted to a narrow page, in points.
 constexpr double kCaptionSide = 2;
 
+// The ends' words: their size, their gap from the cell, and how far their
+// baseline sits below the cell's middle, which centres lower-case letters
+// on it, in points.
+constexpr double kLabelSize = 9;
+constexpr double kLabelGap = 3;
+constexpr double kLabelDrop = 3;
+
 }  // namespace
+
+CaptionPlace PlaceLabel(const PageLayout& layout, const EndLabel& label) {
+  CaptionPlace place;
+  place.size = kLabelSize;
+  double x = label.x * layout.scale + layout.dx;
+  place.x = label.side > 0 ? x + kLabelGap : x - kLabelGap - HelveticaWidth(label.text, kLabelSize);
+  place.y = label.y * layout.scale + layout.dy - kLabelDrop;
+  return place;
+}
 
 CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box,
                           const std::string& caption) {
@@ -64,6 +80,21 @@ double HelveticaWidth(const std::string& caption, double size) {
         case 'z':
         case 's':
           units += 500;
+          break;
+        case 'S':
+          units += 667;
+          break;
+        case 'G':
+          units += 778;
+          break;
+        case 't':
+          units += 278;
+          break;
+        case 'r':
+          units += 333;
+          break;
+        case 'l':
+          units += 222;
           break;
         default:  // a, d, e and most other lower-case letters
           units += 556;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "output/drawing.h"
 #include "output/page.h"
 
 constexpr double kCaptionSize = 10;  // font size, points
@@ -23,6 +24,10 @@ struct CaptionPlace {
 };
 CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box,
                           const std::string& caption);
+
+// An end's word, in page points, y up: the left end of its baseline, and its
+// font size.
+CaptionPlace PlaceLabel(const PageLayout& layout, const EndLabel& label);
 
 // The caption as a string literal, "(...)", for a Latin text font whose
 // encoding puts the middle dot at code middot (PostScript's standard

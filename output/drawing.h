@@ -15,20 +15,45 @@
 // Name and version that vector formats carry in their metadata.
 constexpr char kCreator[] = "trimaze 1.0";
 
+// How the two ends of the maze are shown.
+enum class EndsStyle {
+  kCells,     // both end cells red
+  kColours,   // the start red, the goal green
+  kOpenings,  // as kColours, and a gap in the outer wall at each end that reaches it
+};
+
+// A word beside an end cell, "Start" or "Goal".
+struct EndLabel {
+  std::string text;
+  double x, y;  // in drawing units: the middle of the cell's side the word stands by
+  int side;     // +1: the word begins right of (x, y); -1: it ends left of it
+};
+
 struct Drawing {
   std::vector<double> x, y;       // vertex k at (x[k], y[k]), in point-list order
   std::vector<int32_t> solution;  // 3 indices per shaded cell: on the route, not an end
   std::vector<int32_t> walls;     // 2 indices per wall, the edge's first then second vertex
-  std::vector<int32_t> ends;      // 3 indices per end cell (start and goal)
+  std::vector<int32_t> ends;      // 3 indices per red end cell (start and goal, or the start)
+  std::vector<int32_t> goal;      // 3 indices per green end cell (the goal, when told apart)
   Bounds box;                     // the drawing rectangle, covering every vertex
   std::string caption;            // text under the drawing (caption.h); empty for none
+  std::vector<EndLabel> labels;   // drawn only with a caption, whose font they use
+};
+
+// How BuildDrawing shows the ends.
+struct EndsLook {
+  EndsStyle style = EndsStyle::kCells;
+  bool labels = false;  // "Start" and "Goal" beside them (not with kCells)
 };
 
 // Numbers the points (NumberPoints) and fills *out from the maze: triangles
-// in in-order, vertices 0, 1, 2 for cells, EdgeTable order for walls. box is
-// bounds with min and max in order, widened to every vertex. Returns 0, or 1
-// when memory is exhausted (*out is then unspecified).
-int BuildDrawing(TriangleTree tree, Point* points, const Bounds& bounds, Drawing* out);
+// in in-order, vertices 0, 1, 2 for cells, EdgeTable order for walls; the
+// ends as look asks (the goal is the end cell with FLAG_GOAL; an opening
+// leaves out an end cell's first boundary wall in edge order). box is bounds
+// with min and max in order, widened to every vertex. Returns 0, or 1 when
+// memory is exhausted (*out is then unspecified).
+int BuildDrawing(TriangleTree tree, Point* points, const Bounds& bounds, Drawing* out,
+                 const EndsLook& look = EndsLook{});
 
 // The walls joined into polylines: run r visits vertices[starts[r]] ..
 // vertices[starts[r + 1] - 1], and every wall is on exactly one run once.

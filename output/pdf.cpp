@@ -129,6 +129,10 @@ int WriteContent(const Drawing& d, const PageLayout& layout, bool with_solution,
   WriteWalls(runs, v, c);
   c->text += "1 0 0 rg\n";
   WriteCells(d.ends, v, c);
+  if (!d.goal.empty()) {
+    c->text += "0 0.6 0 rg\n";
+    WriteCells(d.goal, v, c);
+  }
   if (!d.caption.empty()) {
     CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
     double left = at.x - HelveticaWidth(d.caption, at.size) / 2;
@@ -139,6 +143,16 @@ int WriteContent(const Drawing& d, const PageLayout& layout, bool with_solution,
     c->text += ' ';
     AppendDecimal(&c->text, at.y * kUnitsPerPoint, 2);
     c->text += " Td " + CaptionLiteral(d.caption, 0267) + " Tj ET\n";
+    for (const EndLabel& label : d.labels) {
+      CaptionPlace word = PlaceLabel(layout, label);
+      c->text += "BT /F1 ";
+      AppendDecimal(&c->text, word.size * kUnitsPerPoint, 2);
+      c->text += " Tf ";
+      AppendDecimal(&c->text, word.x * kUnitsPerPoint, 2);
+      c->text += ' ';
+      AppendDecimal(&c->text, word.y * kUnitsPerPoint, 2);
+      c->text += " Td " + CaptionLiteral(label.text, 0267) + " Tj ET\n";
+    }
   }
   c->Deflate(Z_FINISH);
   return c->failed ? 1 : 0;

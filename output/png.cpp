@@ -60,6 +60,18 @@ void ShowCaption(cairo_t* cr, const Drawing& d, const PageLayout& layout) {
   cairo_move_to(cr, -(extents.x_advance / 2), 0);
   cairo_show_text(cr, d.caption.c_str());
   cairo_restore(cr);
+  for (const EndLabel& label : d.labels) {
+    CaptionPlace word = PlaceLabel(layout, label);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_translate(cr, word.x, word.y);
+    cairo_scale(cr, 1, -1);
+    cairo_set_font_size(cr, word.size);
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, label.text.c_str());
+    cairo_restore(cr);
+  }
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
@@ -98,6 +110,10 @@ int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool with_s
     StrokeWalls(cr, d, runs, layout);
     cairo_set_source_rgb(cr, 1, 0, 0);
     FillCells(cr, d, d.ends, layout);
+    if (!d.goal.empty()) {
+      cairo_set_source_rgb(cr, 0, 0.6, 0);
+      FillCells(cr, d, d.goal, layout);
+    }
     if (!d.caption.empty()) ShowCaption(cr, d, layout);
     cairo_surface_flush(surface);
     if (cairo_status(cr) == CAIRO_STATUS_SUCCESS &&

@@ -14,6 +14,7 @@
 namespace {
 
 const char kFirstLine[] = "%!PS-Adobe-2.0\n";
+const char kGoalColour[] = "0 0.6 0 setrgbcolor\n";  // the green goal, told from the start
 const char kLookup[] = "/i\n{\n\tdup x exch get\n\texch y exch get\n} def\n";
 const char kProcedures[] =
     "/e\n{\n\tnewpath\n\ti moveto\n\ti lineto\n\tstroke\n} def\n"
@@ -212,6 +213,25 @@ void WriteCaption(const Drawing& d, const PageLayout& layout, const Placement& p
   }
   b += " moveto " + CaptionLiteral(d.caption, 0264) +
        " dup stringwidth pop 2 div neg 0 rmoveto show\n";
+  for (const EndLabel& label : d.labels) {
+    CaptionPlace word = PlaceLabel(layout, label);
+    if (&label == &d.labels[0]) {
+      b += "/Helvetica findfont ";
+      AppendNumber(&b, word.size / layout.scale);
+      b += " scalefont setfont\n";
+    }
+    double wx = (word.x - layout.dx) / layout.scale, wy = (word.y - layout.dy) / layout.scale;
+    if (place.relative) {
+      AppendNear(&b, wx - place.ox, place.reach);
+      b += ' ';
+      AppendNear(&b, wy - place.oy, place.reach);
+    } else {
+      AppendNumber(&b, wx);
+      b += ' ';
+      AppendNumber(&b, wy);
+    }
+    b += " moveto " + CaptionLiteral(label.text, 0264) + " show\n";
+  }
 }
 
 // The page from its procedures to "showpage", in sink's buffer (flushed as
@@ -263,6 +283,10 @@ void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solutio
 
   sink->buffer += "\n% Goal\n1 0 0 setrgbcolor\n";
   WriteCells(d.ends, &parts, sink);
+  if (!d.goal.empty()) {
+    sink->buffer += kGoalColour;
+    WriteCells(d.goal, &parts, sink);
+  }
   if (!d.caption.empty()) WriteCaption(d, layout, place, sink);
   sink->buffer += "showpage\n";
 }

@@ -173,6 +173,20 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   Random random;
   SeedRandom(&random, 1);
   ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  // The maze itself gives a column like this two ends; the page is asked
+  // for with the first cell as both, and the route that one cell.
+  struct First {
+    bool seen = false;
+  } first;
+  ForEachTriangle(
+      m.tree,
+      [](Triangle* cell, void* f) {
+        bool& seen = static_cast<First*>(f)->seen;
+        cell->flags &= ~(FLAG_END | FLAG_GOAL | FLAG_MARK);
+        if (!seen) cell->flags |= FLAG_END | FLAG_GOAL | FLAG_MARK;
+        seen = true;
+      },
+      &first);
   Page page = ParsePage(m.Write(true));
   ASSERT_TRUE(page.ok);
   EXPECT_EQ(page.ends.size(), 1u);

@@ -120,6 +120,11 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
     b += "</g>\n<g fill=\"#f00\">\n";
     WriteCells(d.ends, v, sink);
     b += "</g>\n";
+    if (!d.goal.empty()) {
+      b += "<g fill=\"#090\">\n";
+      WriteCells(d.goal, v, sink);
+      b += "</g>\n";
+    }
     if (!d.caption.empty()) {
       CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
       b += "<text x=\"";
@@ -131,6 +136,18 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
       b += "\" text-anchor=\"middle\">";
       AppendXmlText(&b, d.caption);
       b += "</text>\n";
+      for (const EndLabel& label : d.labels) {
+        CaptionPlace word = PlaceLabel(layout, label);
+        b += "<text x=\"";
+        AppendInt(&b, PageUnits(word.x));
+        b += "\" y=\"";
+        AppendInt(&b, h - PageUnits(word.y));
+        b += "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"";
+        AppendInt(&b, PageUnits(word.size));
+        b += "\">";
+        AppendXmlText(&b, label.text);
+        b += "</text>\n";
+      }
     }
     b += "</svg>\n";
   } catch (const std::bad_alloc&) {

@@ -122,14 +122,15 @@ Ink InkOf(const Rgb& c) {
   } kInks[] = {{{255, 255, 255}, Ink::kWhite},
                {{0, 0, 0}, Ink::kBlack},
                {{255, 0, 0}, Ink::kRed},
-               {{166, 217, 255}, Ink::kSolution}};
+               {{166, 217, 255}, Ink::kSolution},
+               {{0, 153, 0}, Ink::kGreen}};
   for (const auto& k : kInks)
     if (Near(c, k.rgb, kInkTolerance)) return k.ink;
   return Ink::kMixed;
 }
 
 std::vector<long> CountInks(const Image& image) {
-  std::vector<long> counts(5, 0);
+  std::vector<long> counts(6, 0);
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) ++counts[static_cast<int>(InkOf(image.At(x, y)))];
   return counts;

@@ -28,9 +28,9 @@ Image ReadPng(const std::string& path);
 // True when every channel of a is within tolerance of b.
 bool Near(const Rgb& a, const Rgb& b, int tolerance = 1);
 
-// The inks of a maze page; kMixed is anything between them, as
-// antialiasing makes along edges.
-enum class Ink { kWhite, kBlack, kRed, kSolution, kMixed };
+// The inks of a maze page (kGreen: a goal told from the start); kMixed is
+// anything between them, as antialiasing makes along edges.
+enum class Ink { kWhite, kBlack, kRed, kSolution, kMixed, kGreen };
 Ink InkOf(const Rgb& c);
 
 // How many pixels of each ink an image has, indexed by Ink.

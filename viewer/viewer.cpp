@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/point_list.h"
+#include "maze/maze.h"
 #include "viewer/cell_index.h"
 #include "viewer/route_tree.h"
 
@@ -50,6 +51,23 @@ constexpr double kMaxZoom = 4096.0;
 // About this many cells per tile of the wall buffer.
 constexpr double kCellsPerTile = 1024.0;
 constexpr int kMaxTileSide = 64;
+
+// The carvings and braid shares the menu and the keys c and b offer, in the
+// order the keys step through them; menu values from kCarveValue and
+// kBraidValue on, clear of the characters the other entries send.
+const struct {
+  const char* name;
+  CarveStyle style;
+} kCarvings[] = {{"sweep", CarveStyle::kSweep},
+                 {"backtrack (hard)", CarveStyle::kBacktrack},
+                 {"prim (easy)", CarveStyle::kPrim},
+                 {"wilson", CarveStyle::kWilson}};
+const struct {
+  const char* name;
+  double share;
+} kBraids[] = {{"no loops", 0}, {"a quarter of the dead ends", 0.25},
+               {"half of the dead ends", 0.5}, {"every dead end", 1}};
+constexpr int kCarveValue = 1000, kBraidValue = 2000;
 // freeglut passes the wheel to the mouse callback as these buttons when no
 // wheel callback takes it.
 constexpr int kWheelUp = 3, kWheelDown = 4;
@@ -94,8 +112,10 @@ struct Viewer {
   // The mesh, set up by the first frame.
   bool ready = false;
   std::vector<Triangle*> cells;  // in-order
-  long start = -1;               // first FLAG_END cell: drawn red; every route starts here
-  std::vector<long> green;       // later FLAG_END cells
+  ViewerEnds look;
+  ViewerCarving carving;
+  long start = -1;               // the red end cell: every route starts here
+  std::vector<long> green;       // the other end cells
   double origin_x = 0.0, origin_y = 0.0;
   std::vector<Vertex> ends;  // red cell, then the green ones
   std::vector<Tile> tiles;
@@ -241,14 +261,24 @@ void SetUpMesh() {
   viewer.start = -1;
   viewer.green.clear();
   viewer.ends.clear();
-  for (size_t p = 0; p < cells.size(); ++p) {
-    if (!(cells[p]->flags & FLAG_END)) continue;
-    if (viewer.start < 0)
+  // The red end: the first in in-order, or by role the start (the end
+  // without FLAG_GOAL; in a maze whose ends are one cell, that cell).
+  for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
+    if ((cells[p]->flags & FLAG_END) && !(viewer.look.by_role && (cells[p]->flags & FLAG_GOAL)))
       viewer.start = static_cast<long>(p);
-    else
-      viewer.green.push_back(static_cast<long>(p));
+  for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
+    if (cells[p]->flags & FLAG_END) viewer.start = static_cast<long>(p);
+  if (viewer.start >= 0) AddTriangle(cells[viewer.start], &viewer.ends);
+  for (size_t p = 0; p < cells.size(); ++p) {
+    if (!(cells[p]->flags & FLAG_END) || static_cast<long>(p) == viewer.start) continue;
+    viewer.green.push_back(static_cast<long>(p));
     AddTriangle(cells[p], &viewer.ends);
   }
+  // An end's opening is a wall the maze has but the viewer leaves out.
+  auto drawn = [&](const Triangle* t, int k) {
+    if (!(t->flags & kWallFlag[k])) return false;
+    return !(viewer.look.openings && (t->flags & FLAG_END) && OpeningEdge(t) == k);
+  };
 
   // Tiles: each cell goes to the tile of its first vertex; a tile's box
   // covers all its cells, so it is drawn whenever any of its walls may show.
@@ -267,7 +297,7 @@ void SetUpMesh() {
   for (const Triangle* t : cells) {
     Tile& tile = viewer.tiles[tile_of(t)];
     for (int k = 0; k < 3; ++k)
-      if (t->flags & kWallFlag[k]) tile.count += 2;
+      if (drawn(t, k)) tile.count += 2;
     for (const Point* p : t->vertex) {
       tile.minx = std::min(tile.minx, p->x);
       tile.maxx = std::max(tile.maxx, p->x);
@@ -283,7 +313,7 @@ void SetUpMesh() {
   for (const Triangle* t : cells) {
     GLint& next = fill[tile_of(t)];
     for (int k = 0; k < 3; ++k) {
-      if (!(t->flags & kWallFlag[k])) continue;
+      if (!drawn(t, k)) continue;
       walls[next++] = Relative(t->vertex[EdgeTable.first[k]]);
       walls[next++] = Relative(t->vertex[EdgeTable.second[k]]);
     }
@@ -418,6 +448,50 @@ void Quit() {
   glutLeaveMainLoop();
 }
 
+// Carves the mesh again in style, from the random source as it stood
+// before the maze was first made, and sets everything shown up afresh. A
+// carving that fails (the uniform one can give up) has said why; the maze
+// is then carved again as it was.
+void Recarve(const MazeStyle& style) {
+  Random random = viewer.carving.random;
+  if (CreateMaze(*viewer.tree, &random, style) == 0) {
+    viewer.carving.style = style;
+  } else {
+    std::fputs("Error creating maze\n", stderr);
+    random = viewer.carving.random;
+    CreateMaze(*viewer.tree, &random, viewer.carving.style);
+  }
+  if (viewer.wall_buffer != 0) glDeleteBuffers(1, &viewer.wall_buffer);
+  if (viewer.route_buffer != 0) glDeleteBuffers(1, &viewer.route_buffer);
+  viewer.wall_buffer = viewer.route_buffer = 0;
+  viewer.route_vertices = 0;
+  viewer.selected = viewer.shown = -1;
+  viewer.marked.clear();
+  viewer.dirty = true;
+  viewer.ready = false;
+}
+
+// The position of the maze's carving and braid share among those offered
+// (the first when the command line asked for another share).
+int CarvingAt() {
+  for (int k = 0; k < 4; ++k)
+    if (kCarvings[k].style == viewer.carving.style.carve) return k;
+  return 0;
+}
+
+int BraidAt() {
+  for (int k = 0; k < 4; ++k)
+    if (kBraids[k].share == viewer.carving.style.braid) return k;
+  return 0;
+}
+
+void CarveAs(int carving, int braid) {
+  MazeStyle style = viewer.carving.style;
+  style.carve = kCarvings[carving].style;
+  style.braid = kBraids[braid].share;
+  Recarve(style);
+}
+
 // The keyboard and the menu send the same characters.
 void Command(int code) {
   switch (std::tolower(code & 0xFF)) {
@@ -438,6 +512,12 @@ void Command(int code) {
     case '-':
       ZoomAbout(1.0 / kZoomStep, Width() / 2.0, Height() / 2.0);
       break;
+    case 'c':
+      if (viewer.carving.offered) CarveAs((CarvingAt() + 1) % 4, BraidAt());
+      break;
+    case 'b':
+      if (viewer.carving.offered) CarveAs(CarvingAt(), (BraidAt() + 1) % 4);
+      break;
     case 'q':
       Quit();
       return;
@@ -449,7 +529,21 @@ void Command(int code) {
 
 void Keyboard(unsigned char key, int, int) { Command(key); }
 
-void Menu(int value) { Command(value); }
+void Menu(int value) {
+  try {
+    if (value >= kBraidValue) {
+      CarveAs(CarvingAt(), value - kBraidValue);
+      Redraw();
+    } else if (value >= kCarveValue) {
+      CarveAs(value - kCarveValue, BraidAt());
+      Redraw();
+    } else {
+      Command(value);
+    }
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
+}
 
 // The arrow keys move the view an eighth of the window that way.
 void Special(int key, int, int) {
@@ -552,8 +646,11 @@ void Axis(double lo, double hi, double* extent, double* dir) {
 
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
-int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
+int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds, const ViewerEnds& ends,
+             const ViewerCarving& carving) {
   viewer = Viewer();
+  viewer.look = ends;
+  viewer.carving = carving;
   viewer.tree = tree;
   viewer.points = points;
   viewer.bounds = bounds;
@@ -577,10 +674,21 @@ int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds) {
   glutMouseWheelFunc(Wheel);
   glutMotionFunc(Motion);
   glutReshapeFunc(Reshape);
+  int carvings = 0, braids = 0;
+  if (carving.offered) {
+    carvings = glutCreateMenu(Menu);
+    for (int k = 0; k < 4; ++k) glutAddMenuEntry(kCarvings[k].name, kCarveValue + k);
+    braids = glutCreateMenu(Menu);
+    for (int k = 0; k < 4; ++k) glutAddMenuEntry(kBraids[k].name, kBraidValue + k);
+  }
   glutCreateMenu(Menu);
   glutAddMenuEntry("[A] Toggle antialiasing", 'a');
   glutAddMenuEntry("[S] Toggle solution", 's');
   glutAddMenuEntry("[0] Fit whole maze", '0');
+  if (carving.offered) {
+    glutAddSubMenu("[C] Carve again", carvings);
+    glutAddSubMenu("[B] Braid", braids);
+  }
   glutAddMenuEntry("[Q] Quit", 'q');
   glutAttachMenu(GLUT_RIGHT_BUTTON);
   glutAttachMenu(GLUT_MIDDLE_BUTTON);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,7 +288,7 @@ void Key(const std::string& window, const std::string& key) {
   Shell("xdotool key " + key);
 }
 
-enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kQuit, kMenuEntries };
+enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kCarveAgain, kBraid, kQuit, kMenuEntries };
 
 // Opens the menu with the given button and clicks the entry.
 // The menu is opened at the window's right edge and the entry clicked where
@@ -438,6 +439,82 @@ TEST_F(ViewerTest, ClickShowsRouteFromRedCell) {
   // The red cell's own path is that cell alone, under the red fill.
   ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[0]));
   EXPECT_TRUE(ShowsAgain(first_)) << "clicking red should clear the blue route";
+}
+
+// With the ends told apart, the start is red and the goal green whatever
+// their order in the mesh (here the goal comes first), routes are measured
+// from the start, and the openings show as on the page.
+TEST_F(ViewerTest, EndsByRoleStartRedGoalGreenWithTheirOpenings) {
+  RunResult inorder =
+      RunTrimazeBinary(SplitArgs("-d 42 -t 6 6 --start=top --goal=bottom -o inorder.ps"), dir_);
+  ASSERT_EQ(inorder.status, 0) << Describe(inorder);
+  // The page lists the red start, then the green goal.
+  ASSERT_NO_FATAL_FAILURE(Open("-d 42 -t 6 6 --start=top --goal=bottom --ends=openings"));
+  Page mesh_order = ParsePage(ReadFile(dir_ + "/inorder.ps"));
+  ASSERT_EQ(mesh_order.ends.size(), 2u);
+  ASSERT_EQ(mesh_order.ends[0], page_.ends[1]) << "the goal should come first in the mesh";
+  EXPECT_GT(Centroid(layout_.ends[1]).y, Centroid(layout_.ends[0]).y) << "the goal is lower";
+  EXPECT_EQ(CheckFrame(first_, layout_, false), "");
+  EXPECT_EQ(CheckWalls(first_, layout_), "");
+  // The two walls the page leaves out are not drawn.
+  std::set<std::pair<int, int>> kept(page_.walls.begin(), page_.walls.end());
+  Layout all = MakeLayout(mesh_order, fit_, width_, height_);
+  int openings = 0;
+  for (size_t w = 0; w < mesh_order.walls.size(); ++w) {
+    if (kept.count(mesh_order.walls[w])) continue;
+    ++openings;
+    Layout gap = all;
+    gap.walls = {all.walls[w]};
+    EXPECT_NE(CheckWalls(first_, gap), "") << "an opening's wall is drawn";
+  }
+  EXPECT_EQ(openings, 2);
+
+  ASSERT_FALSE(layout_.route.empty());
+  Vec first_route = Centroid(layout_.route[0]);
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[1]));
+  Image route;
+  ASSERT_TRUE(WaitForFrame(
+      window_, [&](const Image& i) { return ShowsAt(i, first_route, kPathBlue); }, &route))
+      << "no route after clicking the goal";
+  EXPECT_EQ(CheckFrame(route, layout_, true), "");
+  // The start's own route is that cell alone.
+  ASSERT_NO_FATAL_FAILURE(ClickCell(window_, layout_.ends[0]));
+  EXPECT_TRUE(ShowsAgain(first_)) << "clicking the start should clear the route";
+  EXPECT_EQ(ErrSoFar(&child_), "");
+}
+
+// The keys c and b (like the menu's carving entries) carve the same mesh
+// again: the walls are then those of the command line with that --carve
+// and --braid, and a click shows the new maze's route.
+TEST_F(ViewerTest, CarvingAgainShowsTheMazeOfThatStyle) {
+  ASSERT_NO_FATAL_FAILURE(Open(kMaze));
+  struct {
+    const char* key;
+    const char* options;
+  } steps[] = {{"c", "--carve=backtrack"},
+               {"c", "--carve=prim"},
+               {"b", "--carve=prim --braid=0.25"},
+               {"c", "--carve=wilson --braid=0.25"},
+               {"c", "--braid=0.25"}};
+  Image shown = first_;
+  for (const auto& step : steps) {
+    std::string args = std::string(kMaze) + " " + step.options;
+    RunResult batch = RunTrimazeBinary(SplitArgs(args + " -o again.ps"), dir_);
+    ASSERT_EQ(batch.status, 0) << Describe(batch);
+    Page page = ParsePage(ReadFile(dir_ + "/again.ps"));
+    ASSERT_TRUE(page.ok) << page.problem;
+    Layout layout = MakeLayout(page, fit_, width_, height_);
+    layout.route.clear();  // no route is shown after carving again
+    Key(window_, step.key);
+    Image now;
+    ASSERT_TRUE(WaitForFrame(
+        window_, [&](const Image& i) { return !SamePixels(i, shown); }, &now))
+        << step.options << ": the picture did not change";
+    EXPECT_EQ(CheckFrame(now, layout, false), "") << step.options;
+    EXPECT_EQ(CheckWalls(now, layout), "") << step.options;
+    shown = now;
+  }
+  EXPECT_EQ(ErrSoFar(&child_), "");
 }
 
 // A shaped maze shows its cells alone, where the page puts them; a click in

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct WebMaze {
   Pages pages;  // the drawing as the program writes it, with its recipe
   std::vector<Triangle*> cells;
   std::vector<double> corners;    // x0 y0 x1 y1 x2 y2 per cell
-  std::vector<int32_t> ends;      // FLAG_END cells in in-order: red, then green
+  std::vector<int32_t> ends;      // the end cells: red (where routes start), then green
   std::vector<uint8_t> solution;  // FLAG_MARK as the maze left it, per cell
   std::vector<int32_t> route;     // the last route asked for
   std::string output;             // the last page written
@@ -66,6 +67,10 @@ int Make(int argc, char** argv) {
     if (t->flags & FLAG_END) maze.ends.push_back(static_cast<int32_t>(i));
     maze.solution.push_back((t->flags & FLAG_MARK) ? 1 : 0);
   }
+  // In in-order unless the command line tells start from goal: then the
+  // start first.
+  if (EndsByRole(config) && maze.ends.size() == 2 && (maze.cells[maze.ends[0]]->flags & FLAG_GOAL))
+    std::swap(maze.ends[0], maze.ends[1]);
   if (MakePages(config, maze.run, seed, "", &maze.pages) != 0) return 1;
   const PageLayout& layout = maze.pages.layout;
   maze.layout[0] = layout.width;
