@@ -293,27 +293,31 @@ async function main() {
     assert.strictEqual(await page.$eval('[data-format=pdf]', (e) => e.disabled), false);
 
     // The ends: how they are marked and where they are, through to the
-    // command line and the module, once the program offers them.
-    if (!/--ends/.test(execFileSync(native, ['--help']).toString())) {
-      console.log('SKIPPED the end options: this trimaze has no --ends');
-    } else {
-      await page.$eval('#ends-part', (e) => { e.open = true; });
-      before = await page.evaluate(() => document.body.dataset.made);
-      await page.select('#ends', 'colours');
-      await made(page, before);
-      before = await page.evaluate(() => document.body.dataset.made);
-      await page.select('#start', 'left');
-      await made(page, before);
-      await page.select('#goal', 'point');
-      before = await page.evaluate(() => document.body.dataset.made);
-      await page.type('#goal-point', '500,700');
-      await page.$eval('#goal-point', (e) => e.dispatchEvent(new Event('change')));
-      await made(page, before);
-      const endArgs = ['-d', '1', '-c', '4', '12', '--ends=colours', '--start=left', '--goal=500,700'];
-      assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze ' + endArgs.join(' '));
-      assert.strictEqual(await shownSvg(), cli([...endArgs, '-o', 'maze.svg', 's.svg'])['maze.svg'].toString(),
-                         'the maze with its ends placed');
-    }
+    // command line and the module; painted by role: the start red on the
+    // right, the goal green near 100,700, which comes first in the mesh's
+    // order.
+    await page.$eval('#ends-part', (e) => { e.open = true; });
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#ends', 'colours');
+    await made(page, before);
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.select('#start', 'right');
+    await made(page, before);
+    await page.select('#goal', 'point');
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.type('#goal-point', '100,700');
+    await page.$eval('#goal-point', (e) => e.dispatchEvent(new Event('change')));
+    await made(page, before);
+    const endArgs = ['-d', '1', '-c', '4', '12', '--ends=colours', '--start=right', '--goal=100,700'];
+    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze ' + endArgs.join(' '));
+    assert.strictEqual(await shownSvg(), cli([...endArgs, '-o', 'maze.svg', 's.svg'])['maze.svg'].toString(),
+                       'the maze with its ends placed');
+    await page.waitForFunction(() => document.getElementById('maze').complete);
+    const startCells = await countPixels(page, 'r > 200 && g < 80 && b < 80');
+    const goalCells = await countPixels(page, 'g > 110 && r < 80 && b < 80');
+    assert.ok(startCells.n > 0 && goalCells.n > 0, `both ends painted (${startCells.n} red, ${goalCells.n} green)`);
+    assert.ok((startCells.box.left + startCells.box.right) / 2 > (goalCells.box.left + goalCells.box.right) / 2,
+              'the red start right of the green goal');
 
     // Desktop and phone: the default maze fills the view with walls.
     for (const [width, height] of [[1280, 900], [390, 844]]) {
