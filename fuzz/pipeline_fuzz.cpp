@@ -249,6 +249,17 @@ void CheckPage(const std::string& page, Point* points, const std::vector<Triangl
       ++i;
     }
   };
+  // Far from the origin the vertices are written relative to the drawing's
+  // corner, which one translate puts back.
+  if (i < lines.size() && lines[i].size() > 10 &&
+      lines[i].compare(lines[i].size() - 10, 10, " translate") == 0) {
+    double tx, ty;
+    char tail[16] = "";
+    Check(std::sscanf(lines[i].c_str(), "%lf %lf %15s", &tx, &ty, tail) == 3 &&
+              std::isfinite(tx) && std::isfinite(ty) && std::strcmp(tail, "translate") == 0,
+          "translate line not understood");
+    ++i;
+  }
   expect("");
   expect("% Vertices");
   expect("/x [");
