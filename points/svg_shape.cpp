@@ -1,6 +1,7 @@
 #include "points/svg_shape.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -10,6 +11,42 @@
 #include "points/image_mask.h"
 
 namespace {
+
+// librsvg, loaded when the first SVG outline is read: linked with the
+// program, it and the libraries it brings would double the start-up time of
+// every run, most of which never read an SVG file.
+struct Rsvg {
+  decltype(&rsvg_handle_new_from_data) new_from_data;
+  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) size_in_pixels;
+  decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions;
+  decltype(&rsvg_handle_render_document) render;
+  decltype(&g_object_unref) unref;
+  decltype(&g_error_free) error_free;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F* f) {
+  *f = reinterpret_cast<F>(dlsym(library, name));
+  return *f != nullptr;
+}
+
+// The library's functions, or null when it cannot be loaded. Loaded once
+// and kept for the process's life, as its types are registered for it.
+const Rsvg* LoadRsvg() {
+  static const Rsvg* const loaded = []() -> const Rsvg* {
+    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Rsvg rsvg;
+    bool found = Find(library, "rsvg_handle_new_from_data", &rsvg.new_from_data) &&
+                 Find(library, "rsvg_handle_get_intrinsic_size_in_pixels", &rsvg.size_in_pixels) &&
+                 Find(library, "rsvg_handle_get_intrinsic_dimensions", &rsvg.dimensions) &&
+                 Find(library, "rsvg_handle_render_document", &rsvg.render) &&
+                 Find(library, "g_object_unref", &rsvg.unref) &&
+                 Find(library, "g_error_free", &rsvg.error_free);
+    return found ? &rsvg : nullptr;
+  }();
+  return loaded;
+}
 
 // A library's message on one line, for ours.
 std::string OneLine(const GError* error, const char* otherwise) {
@@ -23,20 +60,25 @@ std::string OneLine(const GError* error, const char* otherwise) {
 }  // namespace
 
 int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
+  const Rsvg* rsvg = LoadRsvg();
+  if (rsvg == nullptr) {
+    *problem = "SVG outlines need librsvg (librsvg-2.so.2), which can not be loaded";
+    return 1;
+  }
   GError* error = nullptr;
   RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error);
+      rsvg->new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error);
   if (handle == nullptr) {
     *problem = "not a readable SVG file (" + OneLine(error, "unknown error") + ")";
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) rsvg->error_free(error);
     return 1;
   }
   double width = 0, height = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
+  if (!rsvg->size_in_pixels(handle, &width, &height)) {
     gboolean has_width, has_height, has_viewbox;
     RsvgLength w, h;
     RsvgRectangle viewbox;
-    rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox,
+    rsvg->dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox,
                                          &viewbox);
     if (has_viewbox) {
       width = viewbox.width;
@@ -44,7 +86,7 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
     }
   }
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
-    g_object_unref(handle);
+    rsvg->unref(handle);
     *problem = "the SVG drawing has no size";
     return 1;
   }
@@ -54,12 +96,12 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
   RsvgRectangle viewport = {0, 0, static_cast<double>(w), static_cast<double>(h)};
-  bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  bool drawn = rsvg->render(handle, cr, &viewport, &error);
   cairo_destroy(cr);
-  g_object_unref(handle);
+  rsvg->unref(handle);
   if (!drawn || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     *problem = "the SVG drawing could not be rendered (" + OneLine(error, "out of memory") + ")";
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) rsvg->error_free(error);
     cairo_surface_destroy(surface);
     return 1;
   }
