@@ -18,7 +18,7 @@ namespace {
 
 // A one-maze run ends the process, which gives its memory back whole:
 // freeing the mesh's records, the vertex lists and the points first would
-// walk hundreds of megabytes at a million points (60 to 140 ms) for
+// walk hundreds of megabytes at a million points (about 60 ms) for
 // nothing. Builds with a leak checker (the address sanitizer brings one)
 // free them as before, so that a leak of anything else still shows; books
 // (many mazes in one process), the viewer, the web module and the tests
@@ -73,12 +73,12 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
 }
 
 int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progress* progress) {
-  // Any stage that fails makes the status 1; warnings do not. The maze
-  // outlives the run when it is left for the exit (kFreeBeforeExit), so
-  // that what it holds stays reachable for a memory checker.
-  static MazeRun* left_for_exit = nullptr;
+  // Any stage that fails makes the status 1; warnings do not. A maze left
+  // for the exit (kFreeBeforeExit) is held where a memory checker still
+  // finds what it holds.
+  static MazeRun left_for_exit;
   MazeRun own;
-  MazeRun& maze = kFreeBeforeExit || config.viewer ? own : *(left_for_exit = new MazeRun);
+  MazeRun& maze = kFreeBeforeExit || config.viewer ? own : left_for_exit;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
     if (config.stats != StatsForm::kNone)
