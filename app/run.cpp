@@ -16,6 +16,25 @@
 
 namespace {
 
+// A one-maze run ends the process, which gives its memory back whole:
+// freeing the mesh's records, the vertex lists and the points first would
+// walk hundreds of megabytes at a million points (about 60 ms) for
+// nothing. Builds with a leak checker (the address sanitizer brings one)
+// free them as before, so that a leak of anything else still shows; books
+// (many mazes in one process), the viewer, the web module and the tests
+// free every maze.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreeBeforeExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kFreeBeforeExit = true;
+#else
+constexpr bool kFreeBeforeExit = false;
+#endif
+#else
+constexpr bool kFreeBeforeExit = false;
+#endif
+
 int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
               Progress* progress) {
   SetProgressStage(
@@ -54,8 +73,12 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
 }
 
 int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progress* progress) {
-  // Any stage that fails makes the status 1; warnings do not.
-  MazeRun maze;
+  // Any stage that fails makes the status 1; warnings do not. A maze left
+  // for the exit (kFreeBeforeExit) is held where a memory checker still
+  // finds what it holds.
+  static MazeRun left_for_exit;
+  MazeRun own;
+  MazeRun& maze = kFreeBeforeExit || config.viewer ? own : left_for_exit;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
     if (config.stats != StatsForm::kNone)
@@ -72,7 +95,7 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
       status = 1;
     }
   }
-  FreeMaze(&maze);
+  if (&maze == &own) FreeMaze(&maze);
   return status;
 }
 
