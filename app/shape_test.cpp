@@ -361,6 +361,12 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
       {"blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>\n",
        "it holds no inside area"},
       {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "not a readable SVG file"},
+      // A screen of 14,400 separate dots: noise, not an outline.
+      {"specks.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"120\"><defs><pattern "
+       "id=\"p\" width=\"1\" height=\"1\" patternUnits=\"userSpaceOnUse\"><rect width=\"0.4\" "
+       "height=\"0.4\"/></pattern></defs><rect width=\"120\" height=\"120\" fill=\"url(#p)\"/></svg>\n",
+       "its silhouette falls into more than 10000 pieces"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();

@@ -173,12 +173,32 @@ Outline FitOutline(const Outline& outline, const Bounds& rect) {
 double OutlineArea(const Outline& outline) {
   // Each ring counts with the sign of its depth: a ring inside an odd number
   // of others is a hole.
+  // Only rings whose bounding box holds the point can hold it.
+  struct Box {
+    double minx, miny, maxx, maxy;
+  };
+  std::vector<Box> boxes;
+  boxes.reserve(outline.rings.size());
+  for (const auto& ring : outline.rings) {
+    Box b{ring.front().x, ring.front().y, ring.front().x, ring.front().y};
+    for (const OutlinePoint& p : ring) {
+      b.minx = std::fmin(b.minx, p.x);
+      b.miny = std::fmin(b.miny, p.y);
+      b.maxx = std::fmax(b.maxx, p.x);
+      b.maxy = std::fmax(b.maxy, p.y);
+    }
+    boxes.push_back(b);
+  }
   double area = 0;
   for (size_t i = 0; i < outline.rings.size(); ++i) {
     const auto& ring = outline.rings[i];
+    const OutlinePoint p = ring.front();
     int depth = 0;
-    for (size_t j = 0; j < outline.rings.size(); ++j)
-      if (j != i && InsideRing(outline.rings[j], ring.front())) ++depth;
+    for (size_t j = 0; j < outline.rings.size(); ++j) {
+      const Box& b = boxes[j];
+      if (j == i || p.x < b.minx || p.x > b.maxx || p.y < b.miny || p.y > b.maxy) continue;
+      if (InsideRing(outline.rings[j], p)) ++depth;
+    }
     double a = std::fabs(TwiceArea(ring)) * 0.5;
     area += depth % 2 == 0 ? a : -a;
   }

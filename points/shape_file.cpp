@@ -63,6 +63,9 @@ constexpr double kMostPixels = 64.0 * 1024 * 1024;
 
 // Traced outlines keep within this many pixels of the pixels' boundary.
 constexpr double kTraceTolerance = 0.5;
+// A silhouette of more pieces is noise, not an outline (and a maze keeps
+// only its largest piece anyway).
+constexpr size_t kMostPieces = 10000;
 
 // Whether every Huffman table of a JPEG stream names at most 256 codes.
 // The decoder of the stb_image in Debian 12 trusts the counts and writes
@@ -261,7 +264,13 @@ int ReadShape(const char* spec, Outline* out, std::string* problem) {
           while (!problem->empty() && problem->back() == ' ') problem->pop_back();
           return 1;
         }
+        ShrinkMask(&mask, kMostTracedPixels);
         TraceMask(mask, kTraceTolerance, out);
+        if (out->rings.size() > kMostPieces) {
+          *problem = "its silhouette falls into more than " + std::to_string(kMostPieces) +
+                     " pieces; use an image with cleaner edges";
+          return 1;
+        }
         if (out->rings.empty() || !(OutlineArea(*out) > 0)) {
           *problem = "it holds no inside area (no dark, opaque part)";
           return 1;

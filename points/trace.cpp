@@ -1,5 +1,6 @@
 #include "points/trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -58,6 +59,31 @@ std::vector<OutlinePoint> SimplifyRing(const std::vector<OutlinePoint>& ring, do
 }
 
 }  // namespace
+
+void ShrinkMask(Mask* mask, int most) {
+  int64_t w = mask->width, h = mask->height;
+  int64_t factor = (std::max(w, h) + most - 1) / most;
+  if (factor <= 1) return;
+  int64_t sw = (w + factor - 1) / factor, sh = (h + factor - 1) / factor;
+  std::vector<uint32_t> count(static_cast<size_t>(sw * sh), 0);
+  for (int64_t y = 0; y < h; ++y)
+    for (int64_t x = 0; x < w; ++x)
+      count[static_cast<size_t>((y / factor) * sw + x / factor)] +=
+          mask->inside[static_cast<size_t>(y * w + x)] != 0;
+  Mask small;
+  small.width = static_cast<int>(sw);
+  small.height = static_cast<int>(sh);
+  small.inside.assign(count.size(), 0);
+  for (int64_t by = 0; by < sh; ++by)
+    for (int64_t bx = 0; bx < sw; ++bx) {
+      // The block's pixels within the image (the last row and column of
+      // blocks may be cut short).
+      int64_t bw = std::min(factor, w - bx * factor), bh = std::min(factor, h - by * factor);
+      size_t at = static_cast<size_t>(by * sw + bx);
+      small.inside[at] = 2 * static_cast<int64_t>(count[at]) >= bw * bh;
+    }
+  *mask = std::move(small);
+}
 
 void TraceMask(const Mask& mask, double tolerance, Outline* out) {
   out->rings.clear();

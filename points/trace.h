@@ -14,6 +14,15 @@ struct Mask {
   std::vector<uint8_t> inside;
 };
 
+// The larger side a silhouette is traced at: finer than any maze's cells,
+// and it bounds the tracing's work whatever the image's size.
+constexpr int kMostTracedPixels = 2048;
+
+// Shrinks a mask whose larger side is over most pixels by a whole factor,
+// each new pixel inside when at least half of the pixels of its block are.
+// May throw bad_alloc.
+void ShrinkMask(Mask* mask, int most);
+
 // The rings around the inside pixels, in pixel units with y up (pixel
 // (column, row) has its centre at (column, height - 1 - row)); pixels that
 // touch only at a corner are apart. Each ring is simplified so that it
