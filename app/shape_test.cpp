@@ -336,6 +336,15 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
   WriteFile(made + "/ring.svg", kRingSvg);
   ASSERT_EQ(RunProgram("/bin/sh", {"-c", kMakePng}, made).status, 0);
   std::string png = ReadFile(made + "/ring.png");
+  // A corridor two pixels wide spiralling through the whole drawing: an
+  // outline of millions of pixels whose simplifying splits are uneven.
+  std::string spiral = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\">"
+                       "<path fill=\"none\" stroke=\"black\" stroke-width=\"2\" d=\"M 2 2";
+  for (int lo = 2, hi = 2045; hi - lo > 4; lo += 4, hi -= 4)
+    spiral += " L " + std::to_string(hi) + " " + std::to_string(lo) + " L " + std::to_string(hi) +
+              " " + std::to_string(hi) + " L " + std::to_string(lo) + " " + std::to_string(hi) +
+              " L " + std::to_string(lo) + " " + std::to_string(lo + 4);
+  spiral += "\"/></svg>\n";
   struct {
     const char* name;
     std::string content;  // written to the file; none for a missing file
@@ -367,6 +376,7 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
        "id=\"p\" width=\"1\" height=\"1\" patternUnits=\"userSpaceOnUse\"><rect width=\"0.4\" "
        "height=\"0.4\"/></pattern></defs><rect width=\"120\" height=\"120\" fill=\"url(#p)\"/></svg>\n",
        "its silhouette falls into more than 10000 pieces"},
+      {"spiral.svg", spiral, "its outline winds too long to trace"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();

@@ -265,7 +265,10 @@ int ReadShape(const char* spec, Outline* out, std::string* problem) {
           return 1;
         }
         ShrinkMask(&mask, kMostTracedPixels);
-        TraceMask(mask, kTraceTolerance, out);
+        if (TraceMask(mask, kTraceTolerance, out) != 0) {
+          *problem = "its outline winds too long to trace; use a simpler silhouette";
+          return 1;
+        }
         if (out->rings.size() > kMostPieces) {
           *problem = "its silhouette falls into more than " + std::to_string(kMostPieces) +
                      " pieces; use an image with cleaner edges";

@@ -8,13 +8,17 @@ namespace {
 
 // Douglas-Peucker on an open run of points from first to last (both kept),
 // with an explicit stack: marks keep[i] for the points that stay.
-void Simplify(const std::vector<OutlinePoint>& p, size_t first, size_t last, double tolerance,
-              std::vector<bool>* keep) {
+// *budget counts down the points measured; false when it runs out (a
+// winding outline can make the splits uneven, and the work quadratic).
+bool Simplify(const std::vector<OutlinePoint>& p, size_t first, size_t last, double tolerance,
+              std::vector<bool>* keep, int64_t* budget) {
   std::vector<std::pair<size_t, size_t>> stack{{first, last}};
   while (!stack.empty()) {
     auto [a, b] = stack.back();
     stack.pop_back();
     if (b <= a + 1) continue;
+    *budget -= static_cast<int64_t>(b - a);
+    if (*budget < 0) return false;
     double dx = p[b].x - p[a].x, dy = p[b].y - p[a].y;
     double length = std::sqrt(dx * dx + dy * dy);
     double worst = -1;
@@ -32,9 +36,12 @@ void Simplify(const std::vector<OutlinePoint>& p, size_t first, size_t last, dou
     stack.push_back({a, at});
     stack.push_back({at, b});
   }
+  return true;
 }
 
-std::vector<OutlinePoint> SimplifyRing(const std::vector<OutlinePoint>& ring, double tolerance) {
+// The ring simplified, or empty when *budget ran out.
+std::vector<OutlinePoint> SimplifyRing(const std::vector<OutlinePoint>& ring, double tolerance,
+                                       int64_t* budget) {
   size_t n = ring.size();
   // Anchored at the first vertex and the one farthest from it.
   size_t far = 0;
@@ -50,9 +57,10 @@ std::vector<OutlinePoint> SimplifyRing(const std::vector<OutlinePoint>& ring, do
   closed.push_back(ring[0]);
   std::vector<bool> keep(n + 1, false);
   keep[0] = keep[far] = keep[n] = true;
-  Simplify(closed, 0, far, tolerance, &keep);
-  Simplify(closed, far, n, tolerance, &keep);
   std::vector<OutlinePoint> out;
+  if (!Simplify(closed, 0, far, tolerance, &keep, budget) ||
+      !Simplify(closed, far, n, tolerance, &keep, budget))
+    return out;
   for (size_t i = 0; i < n; ++i)
     if (keep[i]) out.push_back(ring[i]);
   return out;
@@ -85,8 +93,9 @@ void ShrinkMask(Mask* mask, int most) {
   *mask = std::move(small);
 }
 
-void TraceMask(const Mask& mask, double tolerance, Outline* out) {
+int TraceMask(const Mask& mask, double tolerance, Outline* out) {
   out->rings.clear();
+  int64_t budget = kMostSimplifyWork;
   // Padded by one outside pixel on every side; (i, j) with y up.
   const int64_t w = mask.width + 2, h = mask.height + 2;
   auto inside = [&](int64_t i, int64_t j) -> bool {
@@ -150,7 +159,9 @@ void TraceMask(const Mask& mask, double tolerance, Outline* out) {
       at = to;
     }
     if (ring.size() < 3) continue;
-    std::vector<OutlinePoint> simple = SimplifyRing(ring, tolerance);
+    std::vector<OutlinePoint> simple = SimplifyRing(ring, tolerance, &budget);
+    if (budget < 0) return 1;
     if (simple.size() >= 3) out->rings.push_back(std::move(simple));
   }
+  return 0;
 }

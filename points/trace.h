@@ -27,5 +27,11 @@ void ShrinkMask(Mask* mask, int most);
 // (column, row) has its centre at (column, height - 1 - row)); pixels that
 // touch only at a corner are apart. Each ring is simplified so that it
 // strays from the traced boundary by at most tolerance. Rings left with
-// fewer than three vertices are dropped. May throw bad_alloc.
-void TraceMask(const Mask& mask, double tolerance, Outline* out);
+// fewer than three vertices are dropped. Returns 0, or 1 when simplifying
+// would take more than kMostSimplifyWork steps (an outline winding through
+// millions of pixels). May throw bad_alloc.
+int TraceMask(const Mask& mask, double tolerance, Outline* out);
+
+// About a second of simplifying; a clean silhouette of kMostTracedPixels
+// takes well under a thousandth of it.
+constexpr int64_t kMostSimplifyWork = 400000000;
