@@ -46,32 +46,30 @@ void StrokeWalls(cairo_t* cr, const Drawing& d, const WallRuns& runs, const Page
   cairo_stroke(cr);
 }
 
-// The caption, upright: the page's y axis points up, a font's down.
-void ShowCaption(cairo_t* cr, const Drawing& d, const PageLayout& layout) {
-  CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
+// A line of text at a place of the page, upright (the page's y axis points
+// up, a font's down), centred on it or starting there.
+void ShowText(cairo_t* cr, const CaptionPlace& at, const std::string& text, bool centred) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_translate(cr, at.x, at.y);
   cairo_scale(cr, 1, -1);
   cairo_set_font_size(cr, at.size);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, d.caption.c_str(), &extents);
-  cairo_move_to(cr, -(extents.x_advance / 2), 0);
-  cairo_show_text(cr, d.caption.c_str());
-  cairo_restore(cr);
-  for (const EndLabel& label : d.labels) {
-    CaptionPlace word = PlaceLabel(layout, label);
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_translate(cr, word.x, word.y);
-    cairo_scale(cr, 1, -1);
-    cairo_set_font_size(cr, word.size);
-    cairo_move_to(cr, 0, 0);
-    cairo_show_text(cr, label.text.c_str());
-    cairo_restore(cr);
+  double x = 0;
+  if (centred) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    x = -(extents.x_advance / 2);
   }
+  cairo_move_to(cr, x, 0);
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
+}
+
+// The caption and the ends' words.
+void ShowCaption(cairo_t* cr, const Drawing& d, const PageLayout& layout) {
+  ShowText(cr, PlaceCaption(layout, d.box, d.caption), d.caption, true);
+  for (const EndLabel& label : d.labels) ShowText(cr, PlaceLabel(layout, label), label.text, false);
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {

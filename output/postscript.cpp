@@ -195,22 +195,29 @@ void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement
 }
 
 // The caption in drawing units, under the transform of a sized page.
+// A point of the page (x, y) in drawing units, as the vertices are written:
+// relative to the placement's origin when they are.
+void AppendPagePoint(std::string* b, const PageLayout& layout, const Placement& place, double x,
+                     double y) {
+  double dx = (x - layout.dx) / layout.scale, dy = (y - layout.dy) / layout.scale;
+  if (place.relative) {
+    AppendNear(b, dx - place.ox, place.reach);
+    *b += ' ';
+    AppendNear(b, dy - place.oy, place.reach);
+  } else {
+    AppendNumber(b, dx);
+    *b += ' ';
+    AppendNumber(b, dy);
+  }
+}
+
 void WriteCaption(const Drawing& d, const PageLayout& layout, const Placement& place, Sink* s) {
   std::string& b = s->buffer;
   CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
   b += "\n% Caption\n0 setgray /Helvetica findfont ";
   AppendNumber(&b, at.size / layout.scale);
   b += " scalefont setfont\n";
-  double x = (at.x - layout.dx) / layout.scale, y = (at.y - layout.dy) / layout.scale;
-  if (place.relative) {
-    AppendNear(&b, x - place.ox, place.reach);
-    b += ' ';
-    AppendNear(&b, y - place.oy, place.reach);
-  } else {
-    AppendNumber(&b, x);
-    b += ' ';
-    AppendNumber(&b, y);
-  }
+  AppendPagePoint(&b, layout, place, at.x, at.y);
   b += " moveto " + CaptionLiteral(d.caption, 0264) +
        " dup stringwidth pop 2 div neg 0 rmoveto show\n";
   for (const EndLabel& label : d.labels) {
@@ -220,16 +227,7 @@ void WriteCaption(const Drawing& d, const PageLayout& layout, const Placement& p
       AppendNumber(&b, word.size / layout.scale);
       b += " scalefont setfont\n";
     }
-    double wx = (word.x - layout.dx) / layout.scale, wy = (word.y - layout.dy) / layout.scale;
-    if (place.relative) {
-      AppendNear(&b, wx - place.ox, place.reach);
-      b += ' ';
-      AppendNear(&b, wy - place.oy, place.reach);
-    } else {
-      AppendNumber(&b, wx);
-      b += ' ';
-      AppendNumber(&b, wy);
-    }
+    AppendPagePoint(&b, layout, place, word.x, word.y);
     b += " moveto " + CaptionLiteral(label.text, 0264) + " show\n";
   }
 }

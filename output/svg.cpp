@@ -9,8 +9,6 @@
 
 namespace {
 
-// Appends a path-data number; a space parts it from a preceding digit
-// (a minus sign parts numbers by itself).
 void Number(std::string* out, int64_t v) {
   if (v >= 0 && !out->empty() && std::isdigit(static_cast<unsigned char>(out->back())))
     out->push_back(' ');
@@ -19,6 +17,25 @@ void Number(std::string* out, int64_t v) {
 
 // Cells as closed triangles, each starting relative to the last one's first
 // vertex, where "z" leaves the current point.
+// A line of text at a place of the page (h: the page's height in its own
+// units, as y runs down), with the attributes extra after the font's.
+void AppendText(std::string* b, const CaptionPlace& at, int64_t h, const std::string& text,
+                const char* extra) {
+  *b += "<text x=\"";
+  AppendInt(b, PageUnits(at.x));
+  *b += "\" y=\"";
+  AppendInt(b, h - PageUnits(at.y));
+  *b += "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"";
+  AppendInt(b, PageUnits(at.size));
+  *b += '"';
+  *b += extra;
+  *b += '>';
+  AppendXmlText(b, text);
+  *b += "</text>\n";
+}
+
+// Appends a path-data number; a space parts it from a preceding digit
+// (a minus sign parts numbers by itself).
 void WriteCells(const std::vector<int32_t>& cells, const PageVertices& v, Sink* s) {
   std::string& b = s->buffer;
   for (size_t i = 0; i < cells.size(); i += 3) {
@@ -126,28 +143,10 @@ int WriteSvg(const Drawing& d, const PageLayout& layout, const std::string& reci
       b += "</g>\n";
     }
     if (!d.caption.empty()) {
-      CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
-      b += "<text x=\"";
-      AppendInt(&b, PageUnits(at.x));
-      b += "\" y=\"";
-      AppendInt(&b, h - PageUnits(at.y));
-      b += "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"";
-      AppendInt(&b, PageUnits(at.size));
-      b += "\" text-anchor=\"middle\">";
-      AppendXmlText(&b, d.caption);
-      b += "</text>\n";
-      for (const EndLabel& label : d.labels) {
-        CaptionPlace word = PlaceLabel(layout, label);
-        b += "<text x=\"";
-        AppendInt(&b, PageUnits(word.x));
-        b += "\" y=\"";
-        AppendInt(&b, h - PageUnits(word.y));
-        b += "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"";
-        AppendInt(&b, PageUnits(word.size));
-        b += "\">";
-        AppendXmlText(&b, label.text);
-        b += "</text>\n";
-      }
+      AppendText(&b, PlaceCaption(layout, d.box, d.caption), h, d.caption,
+                 " text-anchor=\"middle\"");
+      for (const EndLabel& label : d.labels)
+        AppendText(&b, PlaceLabel(layout, label), h, label.text, "");
     }
     b += "</svg>\n";
   } catch (const std::bad_alloc&) {

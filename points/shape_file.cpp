@@ -237,12 +237,12 @@ int ParseTextOutline(const std::string& text, Outline* out, std::string* problem
   return CheckOutline(*out, problem);
 }
 
-int ReadShape(const char* spec, Outline* out, std::string* problem) {
+int ReadShape(const char* name, Outline* out, std::string* problem) {
   try {
-    if (BuiltInOutline(spec, out) == 0) return 0;
+    if (BuiltInOutline(name, out) == 0) return 0;
     std::string data;
     bool missing;
-    if (ReadFile(spec, &data, problem, &missing) != 0) {
+    if (ReadFile(name, &data, problem, &missing) != 0) {
       if (missing)
         *problem =
             std::string("no such file, and not a shape of the program (") + BuiltInNames() + ")";

@@ -9,10 +9,10 @@
 
 #include "points/outline.h"
 
-// Reads the outline named by spec, in its own coordinates (y up). Returns 0,
-// or 1 with *problem set to why it cannot be used (a file that cannot be
+// Reads the outline called name (a built-in shape or a file), in its own
+// coordinates (y up). Returns 0, or 1 with *problem set to why it cannot be used (a file that cannot be
 // read, holds nothing usable or no inside area), in a few words.
-int ReadShape(const char* spec, Outline* out, std::string* problem);
+int ReadShape(const char* name, Outline* out, std::string* problem);
 
 // The outline of a text outline file's content. Returns 0, or 1 with
 // *problem set.
