@@ -16,9 +16,6 @@
 #include "app/output_file.h"
 #include "core/messages.h"
 #include "output/caption.h"
-#include "points/fill.h"
-#include "points/grids.h"
-#include "points/point_file.h"
 #include "points/shape_file.h"
 
 namespace {
@@ -923,13 +920,6 @@ std::string NumberedName(const std::string& name, int number, int count) {
   return name.substr(0, dot) + "-" + digits + name.substr(dot);
 }
 
-int ToCount(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 uint32_t ToSeed(const char* text) {
   // long long, which has 64 bits wherever long has 32 (WebAssembly), so that
   // every build reads a seed alike.
@@ -991,55 +981,4 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   else
     std::fputs(problem, stdout);
   return kParseFailed;
-}
-
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
-                    const ShapeArea* shape) {
-  int result = 0;
-  for (const PointSource& s : config.sources) {
-    int failed = 0;
-    const char* name = nullptr;
-    switch (s.letter) {
-      case 'b':
-        failed = BlobGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "BlobGrid";
-        break;
-      case 'c':
-        failed = CircularGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "CircularGrid";
-        break;
-      case 's':
-        failed = SpiralGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "SpiralGrid";
-        break;
-      case 't':
-        failed = TriangleGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "TriangleGrid";
-        break;
-      case 'u':
-        failed = UniformGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "UniformGrid";
-        break;
-      case 'r':
-        failed = RandomGrid(points, bounds, ToCount(s.first), random);
-        name = "RandomGrid";
-        break;
-      case 'f':
-        failed = FillGrid(points, bounds, ToCount(s.first), shape ? &shape->outline : nullptr,
-                          shape ? &shape->index : nullptr, random);
-        name = "FillGrid";
-        break;
-      case 'i':
-        if (LoadGrid(points, bounds, s.first) != 0) {
-          std::fprintf(MessageStream(), "LoadGrid(\"%s\") failed\n", s.first);
-          result = 1;
-        }
-        break;
-    }
-    if (failed != 0) {
-      std::fprintf(MessageStream(), "%s() failed\n", name);
-      result = 1;
-    }
-  }
-  return result;
 }

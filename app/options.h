@@ -29,17 +29,9 @@ enum ParseResult {
 // the ones made before it are removed again. An output file that is one of
 // the point files (the same file, whatever the path, or a file to be made
 // where a point file is named) is refused before anything is created. Point
-// sources are only recorded: RunPointSources runs them.
+// sources are only recorded: RunPointSources (points/point_sources.h) runs
+// them.
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
-
-// Runs the recorded point sources in order, each adding to *points and seeing
-// *bounds as the sources before it left them; random points are drawn from
-// random; --fill spreads its points over shape (the fitted --shape), or over
-// the rectangle when none. A failing source prints its "...() failed" line
-// on the messages stream and the next one runs. Returns 0, or 1 when any
-// source failed.
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
-                    const ShapeArea* shape = nullptr);
 
 // The format of an output named name (none for standard output): --format's,
 // else the name's.
@@ -53,10 +45,6 @@ bool NumberedFormat(Format format);
 // extension of the file's name ("maze.svg", 7, 100: "maze-007.svg"), or at
 // its end when it has none.
 std::string NumberedName(const std::string& name, int number, int count);
-
-// A count as the point sources read it: decimal, saturated to the range of
-// int (atoi's reading otherwise).
-int ToCount(const char* text);
 
 // A seed: decimal, taken modulo 2^32 (atoi's reading otherwise), so that
 // every large seed still gives its own maze.
