@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "app/run_config.h"
-#include "core/random.h"
 
 enum ParseResult {
   kParseRun,     // go on with the run
@@ -23,28 +22,15 @@ enum ParseResult {
 };
 
 // Reads the command line into *config, checking every option, and then
-// creates the output files in command-line order; stops at the first
-// problem with one message on standard output. No file is created or
-// changed when any option is refused, and when one file cannot be created
-// the ones made before it are removed again. An output file that is one of
-// the point files (the same file, whatever the path, or a file to be made
-// where a point file is named) is refused before anything is created. Point
-// sources are only recorded: RunPointSources (points/point_sources.h) runs
-// them.
+// creates the output files in command-line order (the output plan,
+// app/output_plan.h, which also checks them); stops at the first problem
+// with one message on standard output. No file is created or changed when
+// any option is refused, and when one file cannot be created the ones made
+// before it are removed again. An output file that is one of the point files
+// (the same file, whatever the path, or a file to be made where a point file
+// is named) is refused before anything is created. Point sources are only
+// recorded: RunPointSources (points/point_sources.h) runs them.
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
-
-// The format of an output named name (none for standard output): --format's,
-// else the name's.
-Format FormatOfOutput(const RunConfig& config, const char* name);
-
-// Whether a book puts the pages of format in numbered files, one per maze.
-bool NumberedFormat(Format format);
-
-// The name of maze number (from 1) of count for an output named name:
-// "-" and the number, zero-padded to the width of count, before the final
-// extension of the file's name ("maze.svg", 7, 100: "maze-007.svg"), or at
-// its end when it has none.
-std::string NumberedName(const std::string& name, int number, int count);
 
 // A seed: decimal, taken modulo 2^32 (atoi's reading otherwise), so that
 // every large seed still gives its own maze.
