@@ -10,6 +10,7 @@
 
 #include "app/output_plan.h"
 #include "output/caption.h"
+#include "points/point_sources.h"
 #include "points/shape_file.h"
 
 namespace {
@@ -17,14 +18,37 @@ namespace {
 const char kBanner[] = "trimaze 1.0 - triangle maze generator";
 const char kVersion[] = "trimaze 1.0";
 
-// One option as read: its letter (0 for a long-only option) and its values.
+// One option as read: its values, and the point source its row records.
 struct Values {
-  char letter;
+  char source;  // the row's point source, 0 for none
   const char* v[3];
   int count;
 };
 
 using Handler = ParseResult (*)(RunConfig* config, const Values& values);
+
+// When the parser runs an option's handler.
+enum class Pass {
+  kValue,    // sets values only: run, in command-line order, before every other option and the
+             // checks, so that a refused one touches nothing and the output files know the count
+             // and format when they are created
+  kInOrder,  // run in command-line order once the checks have passed
+  kAlone,    // answers by itself (--help, --version): reading stops there, and the files of the
+             // options before it are created first
+};
+
+// Whether an option goes into the drawing's recipe, given config as the
+// options that set values leave it.
+using InRecipe = bool (*)(const RunConfig& config);
+
+// Whether an option's values are refused: tested before the files of the -o
+// options before it are probed, so that a "Can not create" line of theirs
+// comes first, as when files were created as they were met.
+using Refuses = bool (*)(const Values& values);
+
+// What the output plan (app/output_plan.h) sees of an option, besides the
+// point files, which the point sources' table tells.
+enum class PlanRole { kNone, kOutput, kViewer };
 
 struct OptionRow {
   char letter;           // single-letter form, 0 for none
@@ -36,6 +60,11 @@ struct OptionRow {
   const char* argument;  // for --help: how the value is written, none when there is none
   const char* help;      // for --help: one line on what the long option does
   Handler handler;
+  Pass pass;
+  InRecipe recipe = nullptr;  // none for an option that does not shape the drawing
+  char source = 0;            // the point source it records (points/point_sources.h), 0 for none
+  Refuses refuses = nullptr;
+  PlanRole plan = PlanRole::kNone;
 };
 
 ParseResult Help(RunConfig*, const Values&);
@@ -60,7 +89,10 @@ ParseResult Viewer(RunConfig* config, const Values&) {
 ParseResult Output(RunConfig* config, const Values& values);
 ParseResult RangeX(RunConfig* config, const Values& values);
 ParseResult RangeY(RunConfig* config, const Values& values);
-ParseResult Source(RunConfig* config, const Values& values);
+ParseResult Source(RunConfig* config, const Values& values) {
+  config->sources.push_back({values.source, values.v[0], values.count > 1 ? values.v[1] : nullptr});
+  return kParseRun;
+}
 ParseResult FormatOption(RunConfig* config, const Values& values);
 ParseResult Paper(RunConfig* config, const Values& values);
 ParseResult Margin(RunConfig* config, const Values& values);
@@ -81,80 +113,99 @@ ParseResult EndsOption(RunConfig* config, const Values& values);
 ParseResult StartOption(RunConfig* config, const Values& values);
 ParseResult GoalOption(RunConfig* config, const Values& values);
 ParseResult ShapeOption(RunConfig* config, const Values& values);
-ParseResult Fill(RunConfig* config, const Values& values) {
-  config->sources.push_back({'f', values.v[0]});
-  return kParseRun;
+
+bool Always(const RunConfig&) { return true; }
+// --carve, --braid and --ends stay out of the recipe when the last of them
+// asks for what the drawing is without them.
+bool UnlessSweep(const RunConfig& config) { return config.maze.carve != CarveStyle::kSweep; }
+bool UnlessNoBraid(const RunConfig& config) { return config.maze.braid != 0; }
+bool UnlessCells(const RunConfig& config) { return config.ends != EndsStyle::kCells; }
+
+// Whether a range option's values read as a number that is not finite, which
+// the option refuses.
+bool RangeRefused(const Values& values) {
+  for (int k = 0; k < values.count; ++k) {
+    double value;
+    if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
+  }
+  return false;
 }
+
+constexpr Pass kValue = Pass::kValue, kInOrder = Pass::kInOrder, kAlone = Pass::kAlone;
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
 const OptionRow kOptions[] = {
     {'x', nullptr, 1, true, "-x <minx> <maxx>    set x range (default is 72 540)\n", false, nullptr,
-     nullptr, RangeX},
+     nullptr, RangeX, kInOrder, Always, 0, RangeRefused},
     {'y', nullptr, 1, true, "-y <miny> <maxy>    set y range (default is 72 720)\n", false, nullptr,
-     nullptr, RangeY},
+     nullptr, RangeY, kInOrder, Always, 0, RangeRefused},
     {'d', nullptr, 1, false,
      "-d <seed>           seed random number generator with <seed>\n"
      "                    (default is to use time)\n",
-     true, nullptr, nullptr, Seed},
+     true, nullptr, nullptr, Seed, kInOrder},
     {'g', nullptr, 0, false, "-g                  render to glut window\n", false, nullptr, nullptr,
-     Viewer},
+     Viewer, kInOrder, nullptr, 0, nullptr, PlanRole::kViewer},
     {'o', nullptr, 1, true,
      "-o <output> [sol]   set output files (default is stdout)\n"
      "                    if [sol] is anything not starting with\n"
      "                    '-', solution path will be written to\n"
      "                    that file.\n",
-     true, nullptr, nullptr, Output},
+     true, nullptr, nullptr, Output, kInOrder, nullptr, 0, nullptr, PlanRole::kOutput},
     {'i', nullptr, 1, false, "-i <file>           add points listed in <file>\n", false, nullptr,
-     nullptr, Source},
+     nullptr, Source, kInOrder, Always, 'i'},
     {'u', nullptr, 2, false, "-u <column> <row>   add uniform rectangular grid points\n", false,
-     nullptr, nullptr, Source},
+     nullptr, nullptr, Source, kInOrder, Always, 'u'},
     {'t', nullptr, 2, false, "-t <column> <row>   add uniform triangular grid points\n", false,
-     nullptr, nullptr, Source},
+     nullptr, nullptr, Source, kInOrder, Always, 't'},
     {'b', nullptr, 2, false, "-b <column> <row>   add blob grid points\n", false, nullptr, nullptr,
-     Source},
+     Source, kInOrder, Always, 'b'},
     {'c', nullptr, 2, false, "-c <ring> <div>     add circular grid points\n", false, nullptr,
-     nullptr, Source},
+     nullptr, Source, kInOrder, Always, 'c'},
     {'s', nullptr, 2, false, "-s <spoke> <step>   add spiral grid points\n", false, nullptr,
-     nullptr, Source},
+     nullptr, Source, kInOrder, Always, 's'},
     {'r', nullptr, 1, false, "-r <count>          add <count> random points\n", true, nullptr,
-     nullptr, Source},
-    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help},
-    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version},
-    {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet},
+     nullptr, Source, kInOrder, Always, 'r'},
+    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help, kAlone},
+    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version,
+     kAlone},
+    {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet,
+     kInOrder},
     {0, "format", 1, false, nullptr, false, "FORMAT",
-     "ps, svg, pdf or png (default: from each file name)", FormatOption},
+     "ps, svg, pdf or png (default: from each file name)", FormatOption, kValue},
     {0, "page", 1, false, nullptr, false, "PAPER",
-     "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
+     "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper, kValue, Always},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
-     "border in pt, in, mm or cm (36pt; 72pt without --page)", Margin},
+     "border in pt, in, mm or cm (36pt; 72pt without --page)", Margin, kValue, Always},
     {0, "line-width", 1, false, nullptr, false, "POINTS",
-     "width of the walls in points (default: 1 drawing unit)", LineWidth},
-    {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
+     "width of the walls in points (default: 1 drawing unit)", LineWidth, kValue, Always},
+    {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi,
+     kValue},
     {0, "count", 1, false, nullptr, false, "N",
-     "make N mazes, seeds -d, -d + 1, ...: a book (default 1)", Count},
+     "make N mazes, seeds -d, -d + 1, ...: a book (default 1)", Count, kValue},
     {0, "label", 0, false, nullptr, false, nullptr, "caption each maze with its number and seed",
-     Label},
+     Label, kValue, Always},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
-     Jobs},
+     Jobs, kValue},
     {0, "carve", 1, false, nullptr, false, "STYLE",
-     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve},
+     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve, kValue, UnlessSweep},
     {0, "braid", 1, false, nullptr, false, "F",
-     "open a share F (0 to 1) of the dead ends into loops", BraidShare},
+     "open a share F (0 to 1) of the dead ends into loops", BraidShare, kValue, UnlessNoBraid},
     {0, "stats", 0, false, nullptr, false, "json",
-     "print each maze's figures on standard error (as JSON)", Stats},
+     "print each maze's figures on standard error (as JSON)", Stats, kValue},
     {0, "answers", 1, false, nullptr, false, "WHERE",
-     "separate (the second -o file), after (same file) or none", AnswersOption},
+     "separate (the second -o file), after (same file) or none", AnswersOption, kValue},
     {0, "ends", 1, false, nullptr, false, "STYLE",
-     "cells (default), colours (start red, goal green) or openings", EndsOption},
+     "cells (default), colours (start red, goal green) or openings", EndsOption, kValue,
+     UnlessCells},
     {0, "start", 1, false, nullptr, false, "PLACE",
-     "bottom (default), top, left, right, top-left, ... or X,Y", StartOption},
+     "bottom (default), top, left, right, top-left, ... or X,Y", StartOption, kValue, Always},
     {0, "goal", 1, false, nullptr, false, "PLACE",
-     "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption},
+     "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption, kValue, Always},
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
-     "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption},
+     "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption, kValue, Always},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
-     Fill},
+     Source, kInOrder, Always, 'f'},
 };
 
 // Text of --help after the -h text and the long options.
@@ -240,11 +291,6 @@ ParseResult Output(RunConfig* config, const Values& values) {
     config->named_outputs.push_back(values.v[1]);
     config->has_solution = true;
   }
-  return kParseRun;
-}
-
-ParseResult Source(RunConfig* config, const Values& values) {
-  config->sources.push_back({values.letter, values.v[0], values.count > 1 ? values.v[1] : nullptr});
   return kParseRun;
 }
 
@@ -487,25 +533,6 @@ ParseResult ShapeOption(RunConfig* config, const Values& values) {
   return kParseRun;
 }
 
-// Options that only set values: they are all handled, in command-line
-// order, before the others, so that a refused one touches nothing and the
-// output files know the count and format when they are created.
-bool SetsValueOnly(const OptionRow* option) {
-  Handler h = option->handler;
-  return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
-         h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats ||
-         h == AnswersOption || h == ShapeOption || h == EndsOption || h == StartOption ||
-         h == GoalOption;
-}
-
-// Whether an option shapes the drawing, and so belongs in its recipe.
-bool ShapesDrawing(const OptionRow* option) {
-  Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
-         h == Label || h == Carve || h == BraidShare || h == ShapeOption || h == Fill ||
-         h == EndsOption || h == StartOption || h == GoalOption;
-}
-
 const OptionRow* FindLetter(char letter) {
   if (letter == 0) return nullptr;
   for (const OptionRow& o : kOptions)
@@ -527,16 +554,6 @@ struct Reading {
   const OptionRow* option;
   Values values;
 };
-
-// Whether an option that shapes the drawing leaves it as it is without the
-// option, and so stays out of the recipe: --carve and --braid when the last
-// of them asks for the default carving or no braiding.
-bool LeavesDrawing(const RunConfig& config, const Reading& r) {
-  Handler h = r.option->handler;
-  return (h == Carve && config.maze.carve == CarveStyle::kSweep) ||
-         (h == BraidShare && config.maze.braid == 0) ||
-         (h == EndsOption && config.ends == EndsStyle::kCells);
-}
 
 // The same place for both ends would make them one cell.
 int SamePlaceProblem(const RunConfig& config) {
@@ -588,7 +605,7 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
     }
     // The inline value first, then as many arguments as still needed, taken
     // whatever they look like; only an optional value is tested for a '-'.
-    Reading r{option, {option->letter, {nullptr, nullptr, nullptr}, 0}};
+    Reading r{option, {option->source, {nullptr, nullptr, nullptr}, 0}};
     Values& v = r.values;
     if (inline_value != nullptr) v.v[v.count++] = inline_value;
     int next = i + 1;
@@ -597,7 +614,7 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
     if (option->optional_second && next < argc && argv[next][0] != '-')
       v.v[v.count++] = argv[next++];
     readings->push_back(r);
-    if (option->handler == Help || option->handler == Version) return nullptr;
+    if (option->pass == Pass::kAlone) return nullptr;
     i = next;
   }
   return nullptr;
@@ -607,25 +624,15 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
 std::vector<PlanOption> PlanOptions(const std::vector<Reading>& readings) {
   std::vector<PlanOption> options;
   for (const Reading& r : readings) {
-    Handler h = r.option->handler;
-    if (h == Output)
+    const OptionRow& o = *r.option;
+    if (o.plan == PlanRole::kOutput)
       options.push_back({PlanOption::kOutput, {r.values.v[0], r.values.v[1]}, r.values.count});
-    else if (h == Source && r.values.letter == 'i')
+    else if (o.source != 0 && FindPointSource(o.source)->reads_file)
       options.push_back({PlanOption::kPointFile, {r.values.v[0], nullptr}, 1});
-    else if (h == Viewer)
+    else if (o.plan == PlanRole::kViewer)
       options.push_back({PlanOption::kViewer, {nullptr, nullptr}, 0});
   }
   return options;
-}
-
-// Whether a range option's values read as a number that is not finite, which
-// the option refuses.
-bool RangeRefused(const Values& values) {
-  for (int k = 0; k < values.count; ++k) {
-    double value;
-    if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -650,7 +657,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   std::vector<Reading> readings;
   const char* problem = ReadOptions(argc, argv, &readings);
   for (const Reading& r : readings)
-    if (SetsValueOnly(r.option) && r.option->handler(config, r.values) != kParseRun)
+    if (r.option->pass == Pass::kValue && r.option->handler(config, r.values) != kParseRun)
       return kParseFailed;
   if (!MarginLeavesRoom(config->page)) {
     if (config->page.margin_given)
@@ -667,18 +674,17 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   // create" line of an earlier -o whose file could not be opened.
   size_t probed = 0;
   for (const Reading& r : readings) {
-    if (ShapesDrawing(r.option) && !LeavesDrawing(*config, r)) {
-      config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter
-                                                    : std::string("--") + r.option->name);
+    const OptionRow& o = *r.option;
+    if (o.recipe != nullptr && o.recipe(*config)) {
+      config->shape.push_back(o.letter != 0 ? std::string("-") + o.letter
+                                            : std::string("--") + o.name);
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
     }
-    if (SetsValueOnly(r.option)) continue;
-    Handler h = r.option->handler;
-    if (((h == RangeX || h == RangeY) && RangeRefused(r.values)) && ProbeOutputs(*config, &probed))
+    if (o.pass == Pass::kValue) continue;
+    if (o.refuses != nullptr && o.refuses(r.values) && ProbeOutputs(*config, &probed))
       return kParseFailed;
-    // What --help and --version answer comes after the files before them.
-    if ((h == Help || h == Version) && CreateOutputs(config) != 0) return kParseFailed;
-    ParseResult result = h(config, r.values);
+    if (o.pass == Pass::kAlone && CreateOutputs(config) != 0) return kParseFailed;
+    ParseResult result = o.handler(config, r.values);
     if (result != kParseRun) return result;
   }
   if (problem != nullptr && ProbeOutputs(*config, &probed) != 0) return kParseFailed;

@@ -1,8 +1,9 @@
 // The command line. Every option is described once, in one table
 // (options.cpp): its single letter, its long name, how many values it takes,
-// its help lines and its handler. Reading, the messages for bad options and
-// both help texts are derived from that table, so a new option is one row and
-// one handler.
+// its help lines, its handler and when that runs, whether it goes into the
+// drawing's recipe, and the point source it records. Reading, the messages
+// for bad options and both help texts are derived from that table, so a new
+// option is one row and one handler.
 //
 // Single-letter options keep their old reading: the letter is an argument's
 // second character, lower-cased, whatever its first character ('-U', '/u',
