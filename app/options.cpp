@@ -370,39 +370,50 @@ long ReadWhole(const char* text, long most) {
 constexpr long kMostMazes = 1000000;
 constexpr long kMostJobs = 4096;
 
-ParseResult Count(RunConfig* config, const Values& values) {
-  long count = ReadWhole(values.v[0], kMostMazes);
-  if (count != 0) {
-    config->count = static_cast<int>(count);
+// Sets *field to the value of --option, a whole number from 1 to most.
+ParseResult WholeOption(const Values& values, const char* option, long most, int* field) {
+  long value = ReadWhole(values.v[0], most);
+  if (value != 0) {
+    *field = static_cast<int>(value);
     return kParseRun;
   }
-  std::printf("Option --count takes a whole number from 1 to %ld\n", kMostMazes);
+  std::printf("Option --%s takes a whole number from 1 to %ld\n", option, most);
   return kParseFailed;
+}
+
+ParseResult Count(RunConfig* config, const Values& values) {
+  return WholeOption(values, "count", kMostMazes, &config->count);
 }
 
 ParseResult Jobs(RunConfig* config, const Values& values) {
-  long jobs = ReadWhole(values.v[0], kMostJobs);
-  if (jobs != 0) {
-    config->jobs = static_cast<int>(jobs);
-    return kParseRun;
-  }
-  std::printf("Option --jobs takes a whole number from 1 to %ld\n", kMostJobs);
-  return kParseFailed;
+  return WholeOption(values, "jobs", kMostJobs, &config->jobs);
+}
+
+// A value that is one of a few words, each naming a setting.
+template <typename T>
+struct Word {
+  const char* name;
+  T setting;
+};
+
+// Sets *setting to that of the word text is. Returns 0, or 1 when text is
+// none of words.
+template <typename T, size_t N>
+int ReadWord(const char* text, const Word<T> (&words)[N], T* setting) {
+  for (const Word<T>& w : words)
+    if (std::strcmp(text, w.name) == 0) {
+      *setting = w.setting;
+      return 0;
+    }
+  return 1;
 }
 
 ParseResult Carve(RunConfig* config, const Values& values) {
-  static const struct {
-    const char* name;
-    CarveStyle style;
-  } kStyles[] = {{"sweep", CarveStyle::kSweep},
-                 {"backtrack", CarveStyle::kBacktrack},
-                 {"prim", CarveStyle::kPrim},
-                 {"wilson", CarveStyle::kWilson}};
-  for (const auto& s : kStyles)
-    if (std::strcmp(values.v[0], s.name) == 0) {
-      config->maze.carve = s.style;
-      return kParseRun;
-    }
+  static const Word<CarveStyle> kStyles[] = {{"sweep", CarveStyle::kSweep},
+                                             {"backtrack", CarveStyle::kBacktrack},
+                                             {"prim", CarveStyle::kPrim},
+                                             {"wilson", CarveStyle::kWilson}};
+  if (ReadWord(values.v[0], kStyles, &config->maze.carve) == 0) return kParseRun;
   std::printf("Option --carve takes sweep, backtrack, prim or wilson\n");
   return kParseFailed;
 }
@@ -437,32 +448,18 @@ ParseResult Stats(RunConfig* config, const Values& values) {
 }
 
 ParseResult AnswersOption(RunConfig* config, const Values& values) {
-  static const struct {
-    const char* name;
-    Answers where;
-  } kPlaces[] = {
+  static const Word<Answers> kPlaces[] = {
       {"separate", Answers::kSeparate}, {"after", Answers::kAfter}, {"none", Answers::kNone}};
-  for (const auto& p : kPlaces)
-    if (std::strcmp(values.v[0], p.name) == 0) {
-      config->answers = p.where;
-      return kParseRun;
-    }
+  if (ReadWord(values.v[0], kPlaces, &config->answers) == 0) return kParseRun;
   std::printf("Option --answers takes separate, after or none\n");
   return kParseFailed;
 }
 
 ParseResult EndsOption(RunConfig* config, const Values& values) {
-  static const struct {
-    const char* name;
-    EndsStyle style;
-  } kStyles[] = {{"cells", EndsStyle::kCells},
-                 {"colours", EndsStyle::kColours},
-                 {"openings", EndsStyle::kOpenings}};
-  for (const auto& s : kStyles)
-    if (std::strcmp(values.v[0], s.name) == 0) {
-      config->ends = s.style;
-      return kParseRun;
-    }
+  static const Word<EndsStyle> kStyles[] = {{"cells", EndsStyle::kCells},
+                                            {"colours", EndsStyle::kColours},
+                                            {"openings", EndsStyle::kOpenings}};
+  if (ReadWord(values.v[0], kStyles, &config->ends) == 0) return kParseRun;
   std::printf("Option --ends takes cells, colours or openings\n");
   return kParseFailed;
 }
@@ -480,18 +477,16 @@ bool ReadCoordinate(const std::string& text, double* value) {
 // Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
 // anything else.
 int ReadPlace(const char* text, Place* place) {
-  static const struct {
-    const char* name;
-    PlaceKind kind;
-  } kPlaces[] = {{"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
-                 {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
-                 {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
-                 {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
-  for (const auto& p : kPlaces)
-    if (std::strcmp(text, p.name) == 0) {
-      *place = Place{p.kind};
-      return 0;
-    }
+  static const Word<PlaceKind> kPlaces[] = {
+      {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
+      {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
+      {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
+      {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
+  PlaceKind side;
+  if (ReadWord(text, kPlaces, &side) == 0) {
+    *place = Place{side};
+    return 0;
+  }
   std::string both = text;
   size_t comma = both.find(',');
   if (comma == std::string::npos) return 1;
