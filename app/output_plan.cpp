@@ -86,26 +86,26 @@ int SameFileAsPointFile(const RunConfig& config, const std::vector<PlanOption>& 
 int BookProblem(const RunConfig& config, const std::vector<PlanOption>& options) {
   if (config.count < 2) return 0;
   bool named = false;
-  for (const PlanOption& r : options) {
-    if (r.kind == PlanOption::kViewer) {
+  for (const PlanOption& option : options) {
+    if (option.kind == PlanOption::kViewer) {
       std::printf("Option --count above 1 makes pages, which -g does not\n");
       return 1;
     }
     struct stat st;
-    if (r.kind == PlanOption::kPointFile && stat(r.names[0], &st) == 0 &&
+    if (option.kind == PlanOption::kPointFile && stat(option.names[0], &st) == 0 &&
         (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
       std::printf(
           "Option --count above 1 reads the point file %s once per maze; a pipe gives "
           "its points once\n",
-          r.names[0]);
+          option.names[0]);
       return 1;
     }
-    if (r.kind == PlanOption::kOutput) {
+    if (option.kind == PlanOption::kOutput) {
       named = true;
       // Numbered files go beside a regular file; a device, a FIFO or an
       // inherited descriptor takes one page.
-      for (int k = 0; k < r.count; ++k) {
-        const char* name = r.names[k];
+      for (int k = 0; k < option.count; ++k) {
+        const char* name = option.names[k];
         if (!NumberedFormat(FormatOfOutput(config, name))) continue;
         if (!IsInheritedDescriptor(name) && (stat(name, &st) != 0 || S_ISREG(st.st_mode)))
           continue;
@@ -136,11 +136,11 @@ struct NamedOutputs {
 
 NamedOutputs OutputsNamed(const std::vector<PlanOption>& options) {
   NamedOutputs named;
-  for (const PlanOption& r : options) {
-    if (r.kind == PlanOption::kViewer) named = NamedOutputs{nullptr, nullptr, false};
-    if (r.kind != PlanOption::kOutput) continue;
-    named.output = r.names[0];
-    if (r.count == 2) named.solution = r.names[1];
+  for (const PlanOption& option : options) {
+    if (option.kind == PlanOption::kViewer) named = NamedOutputs{nullptr, nullptr, false};
+    if (option.kind != PlanOption::kOutput) continue;
+    named.output = option.names[0];
+    if (option.count == 2) named.solution = option.names[1];
   }
   return named;
 }

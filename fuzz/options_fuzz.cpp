@@ -20,8 +20,8 @@
 #include "app/options.h"
 #include "app/output_file.h"
 #include "core/point_list.h"
-#include "points/point_sources.h"
 #include "fuzz/fuzz_support.h"
+#include "points/point_sources.h"
 
 namespace {
 
