@@ -14,6 +14,7 @@
 
 #include "app/maze_run.h"
 #include "app/output_file.h"
+#include "app/output_plan.h"
 #include "core/messages.h"
 #include "output/pdf.h"
 #include "output/postscript.h"

@@ -124,6 +124,61 @@ TEST(CommandLine, MessagesAndStatuses) {
   }
 }
 
+// A command line with two faults reports one, always the same whatever
+// their order: the options that set values first, in command-line order;
+// then the margin, the ends' places, a book's needs, the point files, the
+// answers' file; then -x and -y, and a malformed option, where they stand
+// among the -o whose files can not be created.
+TEST(CommandLine, OfTwoFaultsTheChecksOrderTellsWhichIsReported) {
+  const char kCarve[] = "Option --carve takes sweep, backtrack, prim or wilson\n";
+  const char kPage[] =
+      "Option --page takes letter, legal, tabloid, a5, a4, a3, a2, a1, a0 or WxH with a unit "
+      "(in, mm, cm, pt), e.g. 24x36in\n";
+  const char kMargin[] = "Option --margin takes a length that leaves room on the page\n";
+  const char kSamePlace[] =
+      "Options --start and --goal name the same place; the ends must be two cells\n";
+  const char kBookViewer[] = "Option --count above 1 makes pages, which -g does not\n";
+  const char kBookStdout[] =
+      "Option --count above 1 puts SVG and PNG pages in numbered files beside /dev/stdout, "
+      "which is not a regular file\n";
+  const char kPointFile[] = "Can not create new.ps: it is the point file new.ps\n";
+  const char kAnswers[] = "Option --answers=none writes one file: -o takes one name with it\n";
+  const char kCreate[] = "Can not create no/such/a.ps\n";
+  const char kRange[] = "The x range must be finite numbers\n";
+  struct {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"--carve bogus --page bogus", kCarve},
+      {"--page bogus --carve bogus", kPage},
+      {"-x inf --page bogus", kPage},
+      {"-o no/such/a.ps --carve bogus", kCarve},
+      {"--start top --goal top --page a5 --margin 300pt", kMargin},
+      {"--start top --goal top --count 2 -g", kSamePlace},
+      {"--count 2 -g -o /dev/stdout --format svg", kBookViewer},
+      {"--count 2 -o /dev/stdout --format svg -g", kBookStdout},
+      {"-i new.ps -o new.ps --count 2 -g", kBookViewer},
+      {"--answers none -o new.ps b.ps -i new.ps", kPointFile},
+      {"--answers none -o a.ps a.ps", kAnswers},  // not: the same file twice
+      {"-o no/such/a.ps -x inf", kCreate},
+      {"-x inf -o no/such/a.ps", kRange},
+      {"-o no/such/a.ps --bogus", kCreate},
+      {"--bogus -o no/such/a.ps", "Unknown option --bogus; try --help\n"},
+      {"-o no/such/a.ps -u 3", kCreate},
+      {"-o no/such/a.ps --help", kCreate},
+      {"-u 3 --carve bogus", "Not enough arguments\n"},
+      {"--carve bogus --quiet=1", kCarve},
+      {"--quiet=1 --carve bogus", "Option --quiet takes no value\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult r =
+        RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), MakeScratchDir());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST(CommandLine, OptionLetterIsTheSecondCharacterInAnyCase) {
   std::string dir = MakeScratchDir();
   RunResult plain = RunTrimazeBinary(SplitArgs("-d 3 -u 4 5"), dir);

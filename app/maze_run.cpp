@@ -60,7 +60,8 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
   }
   const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");
-  if (RunPointSources(config, &run->random, &run->points, &run->bounds, area) != 0) *status = 1;
+  if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area) != 0)
+    *status = 1;
   if (TriangulateIfItFits(run, progress) != 0) {
     std::fputs("Not enough memory\n", MessageStream());
     *status = 1;

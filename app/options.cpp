@@ -1,24 +1,16 @@
 #include "app/options.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/output_file.h"
-#include "core/messages.h"
+#include "app/output_plan.h"
 #include "output/caption.h"
-#include "points/fill.h"
-#include "points/grids.h"
-#include "points/point_file.h"
+#include "points/point_sources.h"
 #include "points/shape_file.h"
 
 namespace {
@@ -26,14 +18,37 @@ namespace {
 const char kBanner[] = "trimaze 1.0 - triangle maze generator";
 const char kVersion[] = "trimaze 1.0";
 
-// One option as read: its letter (0 for a long-only option) and its values.
+// One option as read: its values, and the point source its row records.
 struct Values {
-  char letter;
+  char source;  // the row's point source, 0 for none
   const char* v[3];
   int count;
 };
 
 using Handler = ParseResult (*)(RunConfig* config, const Values& values);
+
+// When the parser runs an option's handler.
+enum class Pass {
+  kValue,    // sets values only: run, in command-line order, before every other option and the
+             // checks, so that a refused one touches nothing and the output files know the count
+             // and format when they are created
+  kInOrder,  // run in command-line order once the checks have passed
+  kAlone,    // answers by itself (--help, --version): reading stops there, and the files of the
+             // options before it are created first
+};
+
+// Whether an option goes into the drawing's recipe, given config as the
+// options that set values leave it.
+using InRecipe = bool (*)(const RunConfig& config);
+
+// Whether an option's values are refused: tested before the files of the -o
+// options before it are probed, so that a "Can not create" line of theirs
+// comes first, as when files were created as they were met.
+using Refuses = bool (*)(const Values& values);
+
+// What the output plan (app/output_plan.h) sees of an option, besides the
+// point files, which the point sources' table tells.
+enum class PlanRole { kNone, kOutput, kViewer };
 
 struct OptionRow {
   char letter;           // single-letter form, 0 for none
@@ -45,6 +60,11 @@ struct OptionRow {
   const char* argument;  // for --help: how the value is written, none when there is none
   const char* help;      // for --help: one line on what the long option does
   Handler handler;
+  Pass pass;
+  InRecipe recipe = nullptr;  // none for an option that does not shape the drawing
+  char source = 0;            // the point source it records (points/point_sources.h), 0 for none
+  Refuses refuses = nullptr;
+  PlanRole plan = PlanRole::kNone;
 };
 
 ParseResult Help(RunConfig*, const Values&);
@@ -69,7 +89,10 @@ ParseResult Viewer(RunConfig* config, const Values&) {
 ParseResult Output(RunConfig* config, const Values& values);
 ParseResult RangeX(RunConfig* config, const Values& values);
 ParseResult RangeY(RunConfig* config, const Values& values);
-ParseResult Source(RunConfig* config, const Values& values);
+ParseResult Source(RunConfig* config, const Values& values) {
+  config->sources.push_back({values.source, values.v[0], values.count > 1 ? values.v[1] : nullptr});
+  return kParseRun;
+}
 ParseResult FormatOption(RunConfig* config, const Values& values);
 ParseResult Paper(RunConfig* config, const Values& values);
 ParseResult Margin(RunConfig* config, const Values& values);
@@ -90,80 +113,99 @@ ParseResult EndsOption(RunConfig* config, const Values& values);
 ParseResult StartOption(RunConfig* config, const Values& values);
 ParseResult GoalOption(RunConfig* config, const Values& values);
 ParseResult ShapeOption(RunConfig* config, const Values& values);
-ParseResult Fill(RunConfig* config, const Values& values) {
-  config->sources.push_back({'f', values.v[0]});
-  return kParseRun;
+
+bool Always(const RunConfig&) { return true; }
+// --carve, --braid and --ends stay out of the recipe when the last of them
+// asks for what the drawing is without them.
+bool UnlessSweep(const RunConfig& config) { return config.maze.carve != CarveStyle::kSweep; }
+bool UnlessNoBraid(const RunConfig& config) { return config.maze.braid != 0; }
+bool UnlessCells(const RunConfig& config) { return config.ends != EndsStyle::kCells; }
+
+// Whether a range option's values read as a number that is not finite, which
+// the option refuses.
+bool RangeRefused(const Values& values) {
+  for (int k = 0; k < values.count; ++k) {
+    double value;
+    if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
+  }
+  return false;
 }
+
+constexpr Pass kValue = Pass::kValue, kInOrder = Pass::kInOrder, kAlone = Pass::kAlone;
 
 // The single-letter options in the order of the -h text, then the options
 // that have only a long name.
 const OptionRow kOptions[] = {
     {'x', nullptr, 1, true, "-x <minx> <maxx>    set x range (default is 72 540)\n", false, nullptr,
-     nullptr, RangeX},
+     nullptr, RangeX, kInOrder, Always, 0, RangeRefused},
     {'y', nullptr, 1, true, "-y <miny> <maxy>    set y range (default is 72 720)\n", false, nullptr,
-     nullptr, RangeY},
+     nullptr, RangeY, kInOrder, Always, 0, RangeRefused},
     {'d', nullptr, 1, false,
      "-d <seed>           seed random number generator with <seed>\n"
      "                    (default is to use time)\n",
-     true, nullptr, nullptr, Seed},
+     true, nullptr, nullptr, Seed, kInOrder},
     {'g', nullptr, 0, false, "-g                  render to glut window\n", false, nullptr, nullptr,
-     Viewer},
+     Viewer, kInOrder, nullptr, 0, nullptr, PlanRole::kViewer},
     {'o', nullptr, 1, true,
      "-o <output> [sol]   set output files (default is stdout)\n"
      "                    if [sol] is anything not starting with\n"
      "                    '-', solution path will be written to\n"
      "                    that file.\n",
-     true, nullptr, nullptr, Output},
+     true, nullptr, nullptr, Output, kInOrder, nullptr, 0, nullptr, PlanRole::kOutput},
     {'i', nullptr, 1, false, "-i <file>           add points listed in <file>\n", false, nullptr,
-     nullptr, Source},
+     nullptr, Source, kInOrder, Always, 'i'},
     {'u', nullptr, 2, false, "-u <column> <row>   add uniform rectangular grid points\n", false,
-     nullptr, nullptr, Source},
+     nullptr, nullptr, Source, kInOrder, Always, 'u'},
     {'t', nullptr, 2, false, "-t <column> <row>   add uniform triangular grid points\n", false,
-     nullptr, nullptr, Source},
+     nullptr, nullptr, Source, kInOrder, Always, 't'},
     {'b', nullptr, 2, false, "-b <column> <row>   add blob grid points\n", false, nullptr, nullptr,
-     Source},
+     Source, kInOrder, Always, 'b'},
     {'c', nullptr, 2, false, "-c <ring> <div>     add circular grid points\n", false, nullptr,
-     nullptr, Source},
+     nullptr, Source, kInOrder, Always, 'c'},
     {'s', nullptr, 2, false, "-s <spoke> <step>   add spiral grid points\n", false, nullptr,
-     nullptr, Source},
+     nullptr, Source, kInOrder, Always, 's'},
     {'r', nullptr, 1, false, "-r <count>          add <count> random points\n", true, nullptr,
-     nullptr, Source},
-    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help},
-    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version},
-    {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet},
+     nullptr, Source, kInOrder, Always, 'r'},
+    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help, kAlone},
+    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version,
+     kAlone},
+    {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet,
+     kInOrder},
     {0, "format", 1, false, nullptr, false, "FORMAT",
-     "ps, svg, pdf or png (default: from each file name)", FormatOption},
+     "ps, svg, pdf or png (default: from each file name)", FormatOption, kValue},
     {0, "page", 1, false, nullptr, false, "PAPER",
-     "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper},
+     "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper, kValue, Always},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
-     "border in pt, in, mm or cm (36pt; 72pt without --page)", Margin},
+     "border in pt, in, mm or cm (36pt; 72pt without --page)", Margin, kValue, Always},
     {0, "line-width", 1, false, nullptr, false, "POINTS",
-     "width of the walls in points (default: 1 drawing unit)", LineWidth},
-    {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi},
+     "width of the walls in points (default: 1 drawing unit)", LineWidth, kValue, Always},
+    {0, "dpi", 1, false, nullptr, false, "N", "resolution of PNG output (default 150)", Dpi,
+     kValue},
     {0, "count", 1, false, nullptr, false, "N",
-     "make N mazes, seeds -d, -d + 1, ...: a book (default 1)", Count},
+     "make N mazes, seeds -d, -d + 1, ...: a book (default 1)", Count, kValue},
     {0, "label", 0, false, nullptr, false, nullptr, "caption each maze with its number and seed",
-     Label},
+     Label, kValue, Always},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
-     Jobs},
+     Jobs, kValue},
     {0, "carve", 1, false, nullptr, false, "STYLE",
-     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve},
+     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve, kValue, UnlessSweep},
     {0, "braid", 1, false, nullptr, false, "F",
-     "open a share F (0 to 1) of the dead ends into loops", BraidShare},
+     "open a share F (0 to 1) of the dead ends into loops", BraidShare, kValue, UnlessNoBraid},
     {0, "stats", 0, false, nullptr, false, "json",
-     "print each maze's figures on standard error (as JSON)", Stats},
+     "print each maze's figures on standard error (as JSON)", Stats, kValue},
     {0, "answers", 1, false, nullptr, false, "WHERE",
-     "separate (the second -o file), after (same file) or none", AnswersOption},
+     "separate (the second -o file), after (same file) or none", AnswersOption, kValue},
     {0, "ends", 1, false, nullptr, false, "STYLE",
-     "cells (default), colours (start red, goal green) or openings", EndsOption},
+     "cells (default), colours (start red, goal green) or openings", EndsOption, kValue,
+     UnlessCells},
     {0, "start", 1, false, nullptr, false, "PLACE",
-     "bottom (default), top, left, right, top-left, ... or X,Y", StartOption},
+     "bottom (default), top, left, right, top-left, ... or X,Y", StartOption, kValue, Always},
     {0, "goal", 1, false, nullptr, false, "PLACE",
-     "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption},
+     "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption, kValue, Always},
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
-     "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption},
+     "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption, kValue, Always},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
-     Fill},
+     Source, kInOrder, Always, 'f'},
 };
 
 // Text of --help after the -h text and the long options.
@@ -252,11 +294,6 @@ ParseResult Output(RunConfig* config, const Values& values) {
   return kParseRun;
 }
 
-ParseResult Source(RunConfig* config, const Values& values) {
-  config->sources.push_back({values.letter, values.v[0], values.count > 1 ? values.v[1] : nullptr});
-  return kParseRun;
-}
-
 ParseResult FormatOption(RunConfig* config, const Values& values) {
   if (ParseFormat(values.v[0], &config->format) == 0) {
     config->format_given = true;
@@ -333,39 +370,50 @@ long ReadWhole(const char* text, long most) {
 constexpr long kMostMazes = 1000000;
 constexpr long kMostJobs = 4096;
 
-ParseResult Count(RunConfig* config, const Values& values) {
-  long count = ReadWhole(values.v[0], kMostMazes);
-  if (count != 0) {
-    config->count = static_cast<int>(count);
+// Sets *field to the value of --option, a whole number from 1 to most.
+ParseResult WholeOption(const Values& values, const char* option, long most, int* field) {
+  long value = ReadWhole(values.v[0], most);
+  if (value != 0) {
+    *field = static_cast<int>(value);
     return kParseRun;
   }
-  std::printf("Option --count takes a whole number from 1 to %ld\n", kMostMazes);
+  std::printf("Option --%s takes a whole number from 1 to %ld\n", option, most);
   return kParseFailed;
+}
+
+ParseResult Count(RunConfig* config, const Values& values) {
+  return WholeOption(values, "count", kMostMazes, &config->count);
 }
 
 ParseResult Jobs(RunConfig* config, const Values& values) {
-  long jobs = ReadWhole(values.v[0], kMostJobs);
-  if (jobs != 0) {
-    config->jobs = static_cast<int>(jobs);
-    return kParseRun;
-  }
-  std::printf("Option --jobs takes a whole number from 1 to %ld\n", kMostJobs);
-  return kParseFailed;
+  return WholeOption(values, "jobs", kMostJobs, &config->jobs);
+}
+
+// A value that is one of a few words, each naming a setting.
+template <typename T>
+struct Word {
+  const char* name;
+  T setting;
+};
+
+// Sets *setting to that of the word text is. Returns 0, or 1 when text is
+// none of words.
+template <typename T, size_t N>
+int ReadWord(const char* text, const Word<T> (&words)[N], T* setting) {
+  for (const Word<T>& w : words)
+    if (std::strcmp(text, w.name) == 0) {
+      *setting = w.setting;
+      return 0;
+    }
+  return 1;
 }
 
 ParseResult Carve(RunConfig* config, const Values& values) {
-  static const struct {
-    const char* name;
-    CarveStyle style;
-  } kStyles[] = {{"sweep", CarveStyle::kSweep},
-                 {"backtrack", CarveStyle::kBacktrack},
-                 {"prim", CarveStyle::kPrim},
-                 {"wilson", CarveStyle::kWilson}};
-  for (const auto& s : kStyles)
-    if (std::strcmp(values.v[0], s.name) == 0) {
-      config->maze.carve = s.style;
-      return kParseRun;
-    }
+  static const Word<CarveStyle> kStyles[] = {{"sweep", CarveStyle::kSweep},
+                                             {"backtrack", CarveStyle::kBacktrack},
+                                             {"prim", CarveStyle::kPrim},
+                                             {"wilson", CarveStyle::kWilson}};
+  if (ReadWord(values.v[0], kStyles, &config->maze.carve) == 0) return kParseRun;
   std::printf("Option --carve takes sweep, backtrack, prim or wilson\n");
   return kParseFailed;
 }
@@ -400,32 +448,18 @@ ParseResult Stats(RunConfig* config, const Values& values) {
 }
 
 ParseResult AnswersOption(RunConfig* config, const Values& values) {
-  static const struct {
-    const char* name;
-    Answers where;
-  } kPlaces[] = {
+  static const Word<Answers> kPlaces[] = {
       {"separate", Answers::kSeparate}, {"after", Answers::kAfter}, {"none", Answers::kNone}};
-  for (const auto& p : kPlaces)
-    if (std::strcmp(values.v[0], p.name) == 0) {
-      config->answers = p.where;
-      return kParseRun;
-    }
+  if (ReadWord(values.v[0], kPlaces, &config->answers) == 0) return kParseRun;
   std::printf("Option --answers takes separate, after or none\n");
   return kParseFailed;
 }
 
 ParseResult EndsOption(RunConfig* config, const Values& values) {
-  static const struct {
-    const char* name;
-    EndsStyle style;
-  } kStyles[] = {{"cells", EndsStyle::kCells},
-                 {"colours", EndsStyle::kColours},
-                 {"openings", EndsStyle::kOpenings}};
-  for (const auto& s : kStyles)
-    if (std::strcmp(values.v[0], s.name) == 0) {
-      config->ends = s.style;
-      return kParseRun;
-    }
+  static const Word<EndsStyle> kStyles[] = {{"cells", EndsStyle::kCells},
+                                            {"colours", EndsStyle::kColours},
+                                            {"openings", EndsStyle::kOpenings}};
+  if (ReadWord(values.v[0], kStyles, &config->ends) == 0) return kParseRun;
   std::printf("Option --ends takes cells, colours or openings\n");
   return kParseFailed;
 }
@@ -443,18 +477,16 @@ bool ReadCoordinate(const std::string& text, double* value) {
 // Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
 // anything else.
 int ReadPlace(const char* text, Place* place) {
-  static const struct {
-    const char* name;
-    PlaceKind kind;
-  } kPlaces[] = {{"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
-                 {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
-                 {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
-                 {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
-  for (const auto& p : kPlaces)
-    if (std::strcmp(text, p.name) == 0) {
-      *place = Place{p.kind};
-      return 0;
-    }
+  static const Word<PlaceKind> kPlaces[] = {
+      {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
+      {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
+      {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
+      {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
+  PlaceKind side;
+  if (ReadWord(text, kPlaces, &side) == 0) {
+    *place = Place{side};
+    return 0;
+  }
   std::string both = text;
   size_t comma = both.find(',');
   if (comma == std::string::npos) return 1;
@@ -496,25 +528,6 @@ ParseResult ShapeOption(RunConfig* config, const Values& values) {
   return kParseRun;
 }
 
-// Options that only set values: they are all handled, in command-line
-// order, before the others, so that a refused one touches nothing and the
-// output files know the count and format when they are created.
-bool SetsValueOnly(const OptionRow* option) {
-  Handler h = option->handler;
-  return h == FormatOption || h == Paper || h == Margin || h == LineWidth || h == Dpi ||
-         h == Count || h == Label || h == Jobs || h == Carve || h == BraidShare || h == Stats ||
-         h == AnswersOption || h == ShapeOption || h == EndsOption || h == StartOption ||
-         h == GoalOption;
-}
-
-// Whether an option shapes the drawing, and so belongs in its recipe.
-bool ShapesDrawing(const OptionRow* option) {
-  Handler h = option->handler;
-  return h == RangeX || h == RangeY || h == Source || h == Paper || h == Margin || h == LineWidth ||
-         h == Label || h == Carve || h == BraidShare || h == ShapeOption || h == Fill ||
-         h == EndsOption || h == StartOption || h == GoalOption;
-}
-
 const OptionRow* FindLetter(char letter) {
   if (letter == 0) return nullptr;
   for (const OptionRow& o : kOptions)
@@ -536,16 +549,6 @@ struct Reading {
   const OptionRow* option;
   Values values;
 };
-
-// Whether an option that shapes the drawing leaves it as it is without the
-// option, and so stays out of the recipe: --carve and --braid when the last
-// of them asks for the default carving or no braiding.
-bool LeavesDrawing(const RunConfig& config, const Reading& r) {
-  Handler h = r.option->handler;
-  return (h == Carve && config.maze.carve == CarveStyle::kSweep) ||
-         (h == BraidShare && config.maze.braid == 0) ||
-         (h == EndsOption && config.ends == EndsStyle::kCells);
-}
 
 // The same place for both ends would make them one cell.
 int SamePlaceProblem(const RunConfig& config) {
@@ -597,7 +600,7 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
     }
     // The inline value first, then as many arguments as still needed, taken
     // whatever they look like; only an optional value is tested for a '-'.
-    Reading r{option, {option->letter, {nullptr, nullptr, nullptr}, 0}};
+    Reading r{option, {option->source, {nullptr, nullptr, nullptr}, 0}};
     Values& v = r.values;
     if (inline_value != nullptr) v.v[v.count++] = inline_value;
     int next = i + 1;
@@ -606,329 +609,28 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
     if (option->optional_second && next < argc && argv[next][0] != '-')
       v.v[v.count++] = argv[next++];
     readings->push_back(r);
-    if (option->handler == Help || option->handler == Version) return nullptr;
+    if (option->pass == Pass::kAlone) return nullptr;
     i = next;
   }
   return nullptr;
 }
 
-// The names one -o value stands for: its numbered files in a book of a
-// numbered format, else the name itself.
-std::vector<std::string> FilesOf(const RunConfig& config, const char* name) {
-  if (config.count < 2 || !NumberedFormat(FormatOfOutput(config, name))) return {name};
-  std::vector<std::string> names;
-  for (int m = 1; m <= config.count; ++m) names.push_back(NumberedName(name, m, config.count));
-  return names;
-}
-
-// A file as a path names it: its device and inode when it exists, else its
-// folder resolved and its name, which is what a file made there would be.
-struct FileKey {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string path;
-};
-
-FileKey KeyOf(const std::string& name) {
-  FileKey key;
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0) {
-    key.exists = true;
-    key.dev = st.st_dev;
-    key.ino = st.st_ino;
-    return key;
-  }
-  size_t slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  char resolved[PATH_MAX];
-  if (realpath(folder.c_str(), resolved) == nullptr) return key;
-  key.path = std::string(resolved) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
-  return key;
-}
-
-bool SameFile(const FileKey& a, const FileKey& b) {
-  if (a.exists || b.exists) return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino;
-  return !a.path.empty() && a.path == b.path;
-}
-
-// Refuses, with one line on standard output, an output file that is the
-// same file as a point file (through a symbolic or hard link as well, or
-// by two paths to a file that does not exist yet, which the output would
-// make): writing it would destroy the points, or give the empty file, before
-// they are read. Devices such as /dev/null are both read and written
-// harmlessly.
-int SameFileAsPointFile(const RunConfig& config, const std::vector<Reading>& readings) {
-  for (const Reading& in : readings) {
-    if (in.option->handler != Source || in.values.letter != 'i') continue;
-    struct stat si;
-    if (stat(in.values.v[0], &si) == 0 && (S_ISCHR(si.st_mode) || S_ISBLK(si.st_mode))) continue;
-    FileKey point_file = KeyOf(in.values.v[0]);
-    for (const Reading& out : readings) {
-      if (out.option->handler != Output) continue;
-      for (int k = 0; k < out.values.count; ++k) {
-        for (const std::string& name : FilesOf(config, out.values.v[k])) {
-          if (!SameFile(KeyOf(name), point_file)) continue;
-          std::printf("Can not create %s: it is the point file %s\n", name.c_str(), in.values.v[0]);
-          return 1;
-        }
-      }
-    }
-  }
-  return 0;
-}
-
-// A book goes to files: refused with one line for the viewer, and for SVG
-// or PNG pages on standard output, which has room for one file. Each maze
-// reads the point files anew, which a pipe cannot give.
-int BookProblem(const RunConfig& config, const std::vector<Reading>& readings) {
-  if (config.count < 2) return 0;
-  bool named = false;
+// The options the output plan looks at, in command-line order.
+std::vector<PlanOption> PlanOptions(const std::vector<Reading>& readings) {
+  std::vector<PlanOption> options;
   for (const Reading& r : readings) {
-    if (r.option->handler == Viewer) {
-      std::printf("Option --count above 1 makes pages, which -g does not\n");
-      return 1;
-    }
-    struct stat st;
-    if (r.option->handler == Source && r.values.letter == 'i' && stat(r.values.v[0], &st) == 0 &&
-        (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-      std::printf(
-          "Option --count above 1 reads the point file %s once per maze; a pipe gives "
-          "its points once\n",
-          r.values.v[0]);
-      return 1;
-    }
-    if (r.option->handler == Output) {
-      named = true;
-      // Numbered files go beside a regular file; a device, a FIFO or an
-      // inherited descriptor takes one page.
-      for (int k = 0; k < r.values.count; ++k) {
-        const char* name = r.values.v[k];
-        if (!NumberedFormat(FormatOfOutput(config, name))) continue;
-        if (!IsInheritedDescriptor(name) && (stat(name, &st) != 0 || S_ISREG(st.st_mode)))
-          continue;
-        std::printf(
-            "Option --count above 1 puts SVG and PNG pages in numbered files beside %s, which is "
-            "not a regular file\n",
-            name);
-        return 1;
-      }
-    }
+    const OptionRow& o = *r.option;
+    if (o.plan == PlanRole::kOutput)
+      options.push_back({PlanOption::kOutput, {r.values.v[0], r.values.v[1]}, r.values.count});
+    else if (o.source != 0 && FindPointSource(o.source)->reads_file)
+      options.push_back({PlanOption::kPointFile, {r.values.v[0], nullptr}, 1});
+    else if (o.plan == PlanRole::kViewer)
+      options.push_back({PlanOption::kViewer, {nullptr, nullptr}, 0});
   }
-  if (!named && NumberedFormat(FormatOfOutput(config, nullptr))) {
-    std::printf("Option --count above 1 needs -o with file names for SVG and PNG pages\n");
-    return 1;
-  }
-  return 0;
-}
-
-// Whether the options named so far would have their files opened, for a
-// command line stopped at a later option: the first that would not gives
-// its "Can not create" line, as it did when files were created as they were
-// met, but nothing is left behind. *probed counts the names tested already.
-int ProbeOutputs(const RunConfig& config, size_t* probed) {
-  for (; *probed < config.named_outputs.size(); ++*probed)
-    for (const std::string& name : FilesOf(config, config.named_outputs[*probed]))
-      if (ProbeOutputFile(name.c_str()) != 0) return 1;
-  return 0;
-}
-
-// Creates the files of every -o in command-line order; output and solution
-// keep theirs open, the others are closed, created and empty. When one
-// cannot be created, the ones made before it are removed again.
-int CreateOutputs(RunConfig* config) {
-  std::vector<OutputFile> files;
-  std::vector<int> owner;  // the place in named_outputs each file is for
-  std::string folder;      // the last folder found to take new files
-  for (size_t i = 0; i < config->named_outputs.size(); ++i) {
-    const char* name = config->named_outputs[i];
-    bool numbered = config->count > 1 && NumberedFormat(FormatOfOutput(*config, name));
-    for (const std::string& file : FilesOf(*config, name)) {
-      if (numbered) config->numbered_names.push_back(file);
-      files.emplace_back();
-      owner.push_back(static_cast<int>(i));
-      const char* path = numbered ? config->numbered_names.back().c_str() : name;
-      if (OpenOutputFile(path, &files.back(), &folder) == 0) continue;
-      files.pop_back();
-      for (OutputFile& made : files) RemoveCreatedOutput(&made);
-      return 1;
-    }
-  }
-  for (size_t f = 0; f < files.size(); ++f) {
-    int i = owner[f];
-    if (i != config->output_at && i != config->solution_at) {
-      CloseOutputFile(&files[f]);
-      continue;
-    }
-    OutputFile& out = i == config->output_at ? config->output : config->solution;
-    std::vector<OutputFile>& numbered =
-        i == config->output_at ? config->numbered_output : config->numbered_solution;
-    if (files[f].name == config->named_outputs[i]) {
-      out = files[f];
-    } else {
-      out.name = config->named_outputs[i];
-      numbered.push_back(files[f]);
-    }
-  }
-  return 0;
-}
-
-// The output and the answer file the -o options leave, as the handlers will
-// set them: the last -o names the output, the last with two names the
-// answer file (none when no -o names one). Both none with -g, which writes
-// no page.
-struct NamedOutputs {
-  const char* output = nullptr;
-  const char* solution = nullptr;
-  bool pages = true;
-};
-
-NamedOutputs OutputsNamed(const std::vector<Reading>& readings) {
-  NamedOutputs named;
-  for (const Reading& r : readings) {
-    if (r.option->handler == Viewer) named = NamedOutputs{nullptr, nullptr, false};
-    if (r.option->handler != Output) continue;
-    named.output = r.values.v[0];
-    if (r.values.count == 2) named.solution = r.values.v[1];
-  }
-  return named;
-}
-
-// A file as the file system knows it: its device and inode when it exists,
-// else its folder's and its last name (following links that lead nowhere
-// yet), so that two names of a file still to be made compare equal too.
-struct FileIdentity {
-  bool known = false;  // a regular file, or a name in an existing folder
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string leaf;  // for a file still to be made
-};
-
-FileIdentity IdentityOf(std::string name) {
-  FileIdentity id;
-  // Names of inherited descriptors are written through the descriptor, in
-  // turn, whatever file is behind it.
-  if (name == "/dev/stdout" || name == "/dev/stderr" || name.rfind("/dev/fd/", 0) == 0 ||
-      name.rfind("/proc/self/fd/", 0) == 0)
-    return id;
-  for (int links = 0; links < 40; ++links) {
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode)) return id;
-      id.known = id.exists = true;
-      id.dev = st.st_dev;
-      id.ino = st.st_ino;
-      return id;
-    }
-    size_t slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
-    char target[4096];
-    ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
-    if (length > 0) {  // a link to a file still to be made
-      target[length] = '\0';
-      name = target[0] == '/' ? std::string(target) : folder + target;
-      continue;
-    }
-    if (stat(folder.c_str(), &st) != 0) return id;
-    id.known = true;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
-    id.leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-    return id;
-  }
-  return id;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  FileIdentity x = IdentityOf(a), y = IdentityOf(b);
-  return x.known && y.known && x.exists == y.exists && x.dev == y.dev && x.ino == y.ino &&
-         x.leaf == y.leaf;
-}
-
-// Refuses, with one line on standard output, an answer file that is the
-// output file itself (by another name or a link as well): the answer would
-// replace the maze. Devices and inherited descriptors take both in turn.
-int SameOutputTwice(const RunConfig& config, const std::vector<Reading>& readings) {
-  NamedOutputs named = OutputsNamed(readings);
-  if (!named.pages || named.output == nullptr || named.solution == nullptr) return 0;
-  // A book's SVG and PNG pages go to numbered files, pair by pair.
-  bool numbered_output = config.count > 1 && NumberedFormat(FormatOfOutput(config, named.output));
-  bool numbered_solution =
-      config.count > 1 && NumberedFormat(FormatOfOutput(config, named.solution));
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (int k = 1; k <= config.count; ++k) {
-    pairs.push_back(
-        {numbered_output ? NumberedName(named.output, k, config.count) : named.output,
-         numbered_solution ? NumberedName(named.solution, k, config.count) : named.solution});
-    if (!numbered_output && !numbered_solution) break;
-  }
-  for (const auto& pair : pairs) {
-    if (!SameFile(pair.first, pair.second)) continue;
-    std::printf(
-        "The maze and its answer can not both go to %s; --answers=after puts both in one "
-        "file\n",
-        pair.second.c_str());
-    return 1;
-  }
-  return 0;
-}
-
-// Whether a range option's values read as a number that is not finite, which
-// the option refuses.
-bool RangeRefused(const Values& values) {
-  for (int k = 0; k < values.count; ++k) {
-    double value;
-    if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
-  }
-  return false;
-}
-
-// --answers=after and none write one file; after only where a file holds
-// several pages.
-int AnswersProblem(const RunConfig& config, const std::vector<Reading>& readings) {
-  if (config.answers == Answers::kSeparate) return 0;
-  NamedOutputs named = OutputsNamed(readings);
-  if (!named.pages) return 0;
-  const char* option = config.answers == Answers::kAfter ? "after" : "none";
-  if (named.solution != nullptr) {
-    std::printf("Option --answers=%s writes one file: -o takes one name with it\n", option);
-    return 1;
-  }
-  Format format = FormatOfOutput(config, named.output);
-  if (config.answers == Answers::kAfter && format != Format::kPostScript &&
-      format != Format::kPdf) {
-    std::printf("Option --answers=after needs PostScript or PDF, which hold several pages\n");
-    return 1;
-  }
-  return 0;
+  return options;
 }
 
 }  // namespace
-
-Format FormatOfOutput(const RunConfig& config, const char* name) {
-  return config.format_given ? config.format : FormatOfName(name);
-}
-
-bool NumberedFormat(Format format) { return format == Format::kSvg || format == Format::kPng; }
-
-std::string NumberedName(const std::string& name, int number, int count) {
-  int width = static_cast<int>(std::to_string(count).size());
-  std::string digits = std::to_string(number);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-  size_t base = name.rfind('/');
-  base = base == std::string::npos ? 0 : base + 1;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot <= base) return name + "-" + digits;
-  return name.substr(0, dot) + "-" + digits + name.substr(dot);
-}
-
-int ToCount(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 uint32_t ToSeed(const char* text) {
   // long long, which has 64 bits wherever long has 32 (WebAssembly), so that
@@ -950,7 +652,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   std::vector<Reading> readings;
   const char* problem = ReadOptions(argc, argv, &readings);
   for (const Reading& r : readings)
-    if (SetsValueOnly(r.option) && r.option->handler(config, r.values) != kParseRun)
+    if (r.option->pass == Pass::kValue && r.option->handler(config, r.values) != kParseRun)
       return kParseFailed;
   if (!MarginLeavesRoom(config->page)) {
     if (config->page.margin_given)
@@ -961,27 +663,23 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
     return kParseFailed;
   }
   if (SamePlaceProblem(*config) != 0) return kParseFailed;
-  if (BookProblem(*config, readings) != 0) return kParseFailed;
-  if (SameFileAsPointFile(*config, readings) != 0) return kParseFailed;
-  if (AnswersProblem(*config, readings) != 0 || SameOutputTwice(*config, readings) != 0)
-    return kParseFailed;
+  if (OutputPlanProblem(*config, PlanOptions(readings)) != 0) return kParseFailed;
   // No file is created until every option is accepted. An option that
   // stops the run is reported as where it stands: after the "Can not
   // create" line of an earlier -o whose file could not be opened.
   size_t probed = 0;
   for (const Reading& r : readings) {
-    if (ShapesDrawing(r.option) && !LeavesDrawing(*config, r)) {
-      config->shape.push_back(r.option->letter != 0 ? std::string("-") + r.option->letter
-                                                    : std::string("--") + r.option->name);
+    const OptionRow& o = *r.option;
+    if (o.recipe != nullptr && o.recipe(*config)) {
+      config->shape.push_back(o.letter != 0 ? std::string("-") + o.letter
+                                            : std::string("--") + o.name);
       for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
     }
-    if (SetsValueOnly(r.option)) continue;
-    Handler h = r.option->handler;
-    if (((h == RangeX || h == RangeY) && RangeRefused(r.values)) && ProbeOutputs(*config, &probed))
+    if (o.pass == Pass::kValue) continue;
+    if (o.refuses != nullptr && o.refuses(r.values) && ProbeOutputs(*config, &probed))
       return kParseFailed;
-    // What --help and --version answer comes after the files before them.
-    if ((h == Help || h == Version) && CreateOutputs(config) != 0) return kParseFailed;
-    ParseResult result = h(config, r.values);
+    if (o.pass == Pass::kAlone && CreateOutputs(config) != 0) return kParseFailed;
+    ParseResult result = o.handler(config, r.values);
     if (result != kParseRun) return result;
   }
   if (problem != nullptr && ProbeOutputs(*config, &probed) != 0) return kParseFailed;
@@ -991,55 +689,4 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
   else
     std::fputs(problem, stdout);
   return kParseFailed;
-}
-
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
-                    const ShapeArea* shape) {
-  int result = 0;
-  for (const PointSource& s : config.sources) {
-    int failed = 0;
-    const char* name = nullptr;
-    switch (s.letter) {
-      case 'b':
-        failed = BlobGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "BlobGrid";
-        break;
-      case 'c':
-        failed = CircularGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "CircularGrid";
-        break;
-      case 's':
-        failed = SpiralGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "SpiralGrid";
-        break;
-      case 't':
-        failed = TriangleGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "TriangleGrid";
-        break;
-      case 'u':
-        failed = UniformGrid(points, bounds, ToCount(s.first), ToCount(s.second));
-        name = "UniformGrid";
-        break;
-      case 'r':
-        failed = RandomGrid(points, bounds, ToCount(s.first), random);
-        name = "RandomGrid";
-        break;
-      case 'f':
-        failed = FillGrid(points, bounds, ToCount(s.first), shape ? &shape->outline : nullptr,
-                          shape ? &shape->index : nullptr, random);
-        name = "FillGrid";
-        break;
-      case 'i':
-        if (LoadGrid(points, bounds, s.first) != 0) {
-          std::fprintf(MessageStream(), "LoadGrid(\"%s\") failed\n", s.first);
-          result = 1;
-        }
-        break;
-    }
-    if (failed != 0) {
-      std::fprintf(MessageStream(), "%s() failed\n", name);
-      result = 1;
-    }
-  }
-  return result;
 }

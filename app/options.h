@@ -1,8 +1,9 @@
 // The command line. Every option is described once, in one table
 // (options.cpp): its single letter, its long name, how many values it takes,
-// its help lines and its handler. Reading, the messages for bad options and
-// both help texts are derived from that table, so a new option is one row and
-// one handler.
+// its help lines, its handler and when that runs, whether it goes into the
+// drawing's recipe, and the point source it records. Reading, the messages
+// for bad options and both help texts are derived from that table, so a new
+// option is one row and one handler.
 //
 // Single-letter options keep their old reading: the letter is an argument's
 // second character, lower-cased, whatever its first character ('-U', '/u',
@@ -14,7 +15,6 @@
 #include <cstdint>
 
 #include "app/run_config.h"
-#include "core/random.h"
 
 enum ParseResult {
   kParseRun,     // go on with the run
@@ -23,40 +23,15 @@ enum ParseResult {
 };
 
 // Reads the command line into *config, checking every option, and then
-// creates the output files in command-line order; stops at the first
-// problem with one message on standard output. No file is created or
-// changed when any option is refused, and when one file cannot be created
-// the ones made before it are removed again. An output file that is one of
-// the point files (the same file, whatever the path, or a file to be made
-// where a point file is named) is refused before anything is created. Point
-// sources are only recorded: RunPointSources runs them.
+// creates the output files in command-line order (the output plan,
+// app/output_plan.h, which also checks them); stops at the first problem
+// with one message on standard output. No file is created or changed when
+// any option is refused, and when one file cannot be created the ones made
+// before it are removed again. An output file that is one of the point files
+// (the same file, whatever the path, or a file to be made where a point file
+// is named) is refused before anything is created. Point sources are only
+// recorded: RunPointSources (points/point_sources.h) runs them.
 ParseResult ParseOptions(int argc, char** argv, RunConfig* config);
-
-// Runs the recorded point sources in order, each adding to *points and seeing
-// *bounds as the sources before it left them; random points are drawn from
-// random; --fill spreads its points over shape (the fitted --shape), or over
-// the rectangle when none. A failing source prints its "...() failed" line
-// on the messages stream and the next one runs. Returns 0, or 1 when any
-// source failed.
-int RunPointSources(const RunConfig& config, Random* random, Point** points, Bounds* bounds,
-                    const ShapeArea* shape = nullptr);
-
-// The format of an output named name (none for standard output): --format's,
-// else the name's.
-Format FormatOfOutput(const RunConfig& config, const char* name);
-
-// Whether a book puts the pages of format in numbered files, one per maze.
-bool NumberedFormat(Format format);
-
-// The name of maze number (from 1) of count for an output named name:
-// "-" and the number, zero-padded to the width of count, before the final
-// extension of the file's name ("maze.svg", 7, 100: "maze-007.svg"), or at
-// its end when it has none.
-std::string NumberedName(const std::string& name, int number, int count);
-
-// A count as the point sources read it: decimal, saturated to the range of
-// int (atoi's reading otherwise).
-int ToCount(const char* text);
 
 // A seed: decimal, taken modulo 2^32 (atoi's reading otherwise), so that
 // every large seed still gives its own maze.

@@ -10,6 +10,7 @@
 #include "app/maze_run.h"
 #include "app/options.h"
 #include "app/output_file.h"
+#include "app/output_plan.h"
 #include "app/standard_streams.h"
 #include "core/progress.h"
 #include "viewer/viewer.h"

@@ -15,6 +15,7 @@
 #include "output/drawing.h"
 #include "output/page.h"
 #include "points/outline.h"
+#include "points/point_sources.h"
 
 // What --stats prints for each maze on standard error.
 enum class StatsForm { kNone, kText, kJson };
@@ -34,13 +35,6 @@ struct OutputFile {
   bool created = false;        // the file did not exist before this run made it
 };
 
-// A point source as the command line names it; run in command-line order.
-struct PointSource {
-  char letter;                   // b, c, s, t, u, r or i; f for --fill
-  const char* first;             // its first value
-  const char* second = nullptr;  // its second value, for the two-value sources
-};
-
 // Everything the command line configures for one run. A plain value: the run
 // sequence reads it, and several can be held at once.
 struct RunConfig {
@@ -52,7 +46,7 @@ struct RunConfig {
   OutputFile output;               // standard output unless -o
   bool has_solution = false;       // -o named a second file
   OutputFile solution;
-  std::vector<PointSource> sources;
+  std::vector<PointSource> sources;  // in command-line order
   // --shape: the outline the maze fills, in its own coordinates (each run
   // fits it into bounds); none for the whole rectangle.
   std::shared_ptr<const Outline> outline;

@@ -1,7 +1,7 @@
 // The records every stage hands to the next: points, the triangles that are
-// both mesh faces and maze cells, the drawing rectangle, the edge numbering
-// and the triangle flag bits. Field order and meaning are fixed; the stages
-// are free functions over these records.
+// both mesh faces and maze cells, the drawing rectangle (and its widening to
+// hold a point), the edge numbering and the triangle flag bits. Field order
+// and meaning are fixed; the stages are free functions over these records.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,14 @@ struct Triangle {
 struct Bounds {
   double minx, miny, maxx, maxy;
 };
+
+// Lowers or raises the sides of *bounds so that it contains (x, y).
+inline void WidenBounds(Bounds* bounds, double x, double y) {
+  if (x < bounds->minx) bounds->minx = x;
+  if (x > bounds->maxx) bounds->maxx = x;
+  if (y < bounds->miny) bounds->miny = y;
+  if (y > bounds->maxy) bounds->maxy = y;
+}
 
 constexpr Bounds kDefaultBounds = {72.0, 72.0, 540.0, 720.0};
 

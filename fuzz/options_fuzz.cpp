@@ -21,6 +21,7 @@
 #include "app/output_file.h"
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
+#include "points/point_sources.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == kParseRun) {
     Bounds bounds = config.bounds;
     Random random;
-    RunPointSources(config, &random, &points, &bounds);
+    RunPointSources(config.sources, &random, &points, &bounds);
     // Sides may still overflow to infinity when a huge finite rectangle is
     // widened by a blob grid, but never become undefined.
     const Bounds& b = bounds;

@@ -65,13 +65,6 @@ double RandomScale() {
 
 }  // namespace
 
-void WidenBounds(Bounds* bounds, double x, double y) {
-  if (x < bounds->minx) bounds->minx = x;
-  if (x > bounds->maxx) bounds->maxx = x;
-  if (y < bounds->miny) bounds->miny = y;
-  if (y > bounds->maxy) bounds->maxy = y;
-}
-
 int UniformGrid(Point** points, Bounds* bounds, int columns, int rows) {
   if (columns < 3 || rows < 3) return OutOfRange();
   if (!PointsFit((columns + 1.0) * (rows + 1.0))) return OutOfMemory();

@@ -19,6 +19,3 @@ int CircularGrid(Point** points, Bounds* bounds, int rings, int divisions);
 int SpiralGrid(Point** points, Bounds* bounds, int spokes, int steps);
 // Draws two values from random for each point.
 int RandomGrid(Point** points, Bounds* bounds, int count, Random* random);
-
-// Lowers or raises the sides of *bounds so that it contains (x, y).
-void WidenBounds(Bounds* bounds, double x, double y);

@@ -6,7 +6,6 @@
 
 #include "core/messages.h"
 #include "core/point_list.h"
-#include "points/grids.h"
 
 namespace {
 

@@ -1,0 +1,49 @@
+// The point sources, one table: each source's letter on the command line
+// (f for --fill), the name its failure line gives, and how it is run. The
+// option parser records the sources a command line names, in their order;
+// RunPointSources runs them.
+#pragma once
+
+#include <vector>
+
+#include "core/random.h"
+#include "core/records.h"
+#include "points/outline.h"
+
+// A point source as the command line names it.
+struct PointSource {
+  char letter;                   // b, c, s, t, u, r or i; f for --fill
+  const char* first;             // its first value
+  const char* second = nullptr;  // its second value, for the two-value sources
+};
+
+// What a source adds to and draws from.
+struct SourceScope {
+  Point** points;
+  Bounds* bounds;          // as the sources before it left the rectangle
+  Random* random;          // random points and the fill draw from it
+  const ShapeArea* shape;  // the fitted --shape the fill spreads over; none for the rectangle
+};
+
+struct PointSourceKind {
+  char letter;
+  const char* name;  // its failure line: "BlobGrid() failed"
+  bool reads_file;   // its value names a file of points, which the failure line quotes
+  int (*run)(const PointSource& source, const SourceScope& scope);  // 0, or non-zero on failure
+};
+
+// The source of the letter; none for a letter that names no source.
+const PointSourceKind* FindPointSource(char letter);
+
+// Runs the sources in order, each adding to *points and seeing *bounds as
+// the sources before it left them; random points are drawn from random;
+// --fill spreads its points over shape (the fitted --shape), or over the
+// rectangle when none. A failing source prints its "...() failed" line on
+// the messages stream and the next one runs. Returns 0, or 1 when any source
+// failed.
+int RunPointSources(const std::vector<PointSource>& sources, Random* random, Point** points,
+                    Bounds* bounds, const ShapeArea* shape = nullptr);
+
+// A count as the point sources read it: decimal, saturated to the range of
+// int (atoi's reading otherwise).
+int ToCount(const char* text);
