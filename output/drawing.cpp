@@ -9,18 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kDrawnFlags = FLAG_WALL0 | FLAG_WALL1 | FLAG_WALL2 | FLAG_MARK | FLAG_END;
-
-// The cells that draw anything, in in-order. May throw bad_alloc.
-void ListDrawnCells(TriangleTree tree, std::vector<const Triangle*>* cells) {
-  ForEachTriangle(
-      tree,
-      [](Triangle* t, void* c) {
-        if (t->flags & kDrawnFlags) static_cast<std::vector<const Triangle*>*>(c)->push_back(t);
-      },
-      cells);
-}
-
 // How many numbers each part of the cells adds to each list.
 struct StrokeCounts {
   size_t solution = 0, walls = 0, ends = 0, goal = 0;
@@ -80,7 +68,7 @@ void WriteStrokes(const Triangle* const* cells, size_t count, StrokeCounts at, E
 // cell at its centroid's height, or left of it when the cell lies in the
 // right half of the drawing, so that the word stays over the maze. One cell
 // for both ends is the goal.
-void LabelEnds(const std::vector<const Triangle*>& cells, Drawing* d) {
+void LabelEnds(const std::vector<Triangle*>& cells, Drawing* d) {
   double middle = (d->box.minx + d->box.maxx) / 2;
   EndLabel start, goal;
   for (const Triangle* t : cells) {
@@ -101,7 +89,7 @@ void LabelEnds(const std::vector<const Triangle*>& cells, Drawing* d) {
     if (!label.text.empty()) d->labels.push_back(label);
 }
 
-// Below this many cells that draw one thread collects them all; below this
+// Below this many cells one thread collects their strokes; below this
 // many points the tree is walked before they are numbered, not meanwhile.
 constexpr size_t kCellsInParallel = 16384;
 constexpr size_t kPointsInParallel = 16384;
@@ -110,7 +98,7 @@ constexpr size_t kPointsInParallel = 16384;
 // side by side on a large maze (reading a vertex's index is a fetch from
 // anywhere in memory), each range from where the ones before it end. May
 // throw bad_alloc.
-void CollectStrokes(const std::vector<const Triangle*>& cells, EndsStyle style, Drawing* d) {
+void CollectStrokes(const std::vector<Triangle*>& cells, EndsStyle style, Drawing* d) {
   size_t n = cells.size();
   unsigned parts = PartCount(n, kCellsInParallel);
   std::vector<StrokeCounts> from(parts + 1);
@@ -165,12 +153,12 @@ int BuildDrawing(TriangleTree tree, Point* points, const Bounds& bounds, Drawing
     // vertex, and the cells' vertex indices are read once both are done.
     size_t used = 0;  // the points NumberPoints numbers
     for (const Point* p = points; p != nullptr; p = p->next) used += p->triangles != nullptr;
-    std::vector<const Triangle*> cells;
+    std::vector<Triangle*> cells;
     char exhausted[2] = {0, 0};
     unsigned parts = PartCount(used, kPointsInParallel) > 1 ? 2 : 1;
     RunParts(parts, [&](unsigned p) {
       try {
-        if (p == 0) ListDrawnCells(tree, &cells);
+        if (p == 0) cells = TrianglesInOrder(tree);
         if (p == 1 || parts == 1) ListVertices(points, used, out, &box);
       } catch (const std::bad_alloc&) {
         exhausted[p] = 1;

@@ -38,8 +38,6 @@ struct WebMaze {
 
 WebMaze maze;
 
-void CollectCell(Triangle* t, void*) { maze.cells.push_back(t); }
-
 void Release() {
   FreeMaze(&maze.run);
   maze = WebMaze();
@@ -57,7 +55,7 @@ int Make(int argc, char** argv) {
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
-  ForEachTriangle(maze.run.tree, CollectCell, nullptr);
+  maze.cells = TrianglesInOrder(maze.run.tree);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
     for (Point* p : t->vertex) {
