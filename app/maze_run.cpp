@@ -7,6 +7,7 @@
 #include "core/point_list.h"
 #include "maze/maze.h"
 #include "maze/shape_cells.h"
+#include "output/maze_drawing.h"
 #include "output/pdf.h"
 #include "output/png.h"
 #include "output/postscript.h"

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "output/caption.h"
+#include "output/maze_drawing.h"
 #include "output/number_format.h"
 #include "output/text_parts.h"
 

@@ -10,6 +10,7 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
+#include "output/maze_drawing.h"
 #include "points/grids.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
