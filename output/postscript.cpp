@@ -8,7 +8,6 @@
 #include <new>
 
 #include "output/caption.h"
-#include "output/maze_drawing.h"
 #include "output/number_format.h"
 #include "output/text_parts.h"
 
@@ -337,12 +336,4 @@ int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_so
     return 1;
   }
   return SinkFinish(sink);
-}
-
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution) {
-  Drawing d;
-  if (BuildDrawing(tree, points, kDefaultBounds, &d) != 0) return 1;
-  Sink sink;
-  sink.file = stream;
-  return WritePostScript(d, LayOutPage(PageOptions{}, d.box), with_solution, &sink);
 }

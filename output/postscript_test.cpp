@@ -12,6 +12,7 @@
 #include "maze/maze.h"
 #include "output/maze_drawing.h"
 #include "points/grids.h"
+#include "testing/maze_page.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 #include "triangulation/triangulate.h"
