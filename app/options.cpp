@@ -910,7 +910,7 @@ Format FormatOfOutput(const RunConfig& config, const char* name) {
   return config.format_given ? config.format : FormatOfName(name);
 }
 
-bool NumberedFormat(Format format) { return format == Format::kSvg || format == Format::kPng; }
+bool NumberedFormat(Format format) { return !FormatRow(format).book; }
 
 std::string NumberedName(const std::string& name, int number, int count) {
   int width = static_cast<int>(std::to_string(count).size());
