@@ -125,7 +125,8 @@ int WritePngFile(const Pages& pages, bool with_solution, Sink* sink) {
 }
 
 // In the order of Format; the first is the format of a file name that asks
-// for no other.
+// for no other. Columns: format, name, extension, title, book; page_problem,
+// drawing_problem; write; make_page, start_book, add_page, finish_book.
 constexpr PageFormat kFormats[] = {
     {Format::kPostScript, "ps", "ps", "PostScript", true, PostScriptPageProblem, PostScriptProblem,
      WritePostScriptFile, MakePostScriptPage, StartPostScriptFile, AddPostScriptFilePage,
@@ -138,12 +139,20 @@ constexpr PageFormat kFormats[] = {
      nullptr, nullptr, nullptr},
 };
 
-constexpr bool InFormatOrder() {
-  for (size_t k = 0; k < std::size(kFormats); ++k)
-    if (static_cast<size_t>(kFormats[k].format) != k) return false;
+constexpr bool RowsHold() {
+  for (size_t k = 0; k < std::size(kFormats); ++k) {
+    const PageFormat& f = kFormats[k];
+    if (static_cast<size_t>(f.format) != k) return false;
+    if (f.page_problem == nullptr || f.write == nullptr) return false;
+    if (f.book && (f.make_page == nullptr || f.start_book == nullptr || f.add_page == nullptr ||
+                   f.finish_book == nullptr))
+      return false;
+  }
   return true;
 }
-static_assert(InFormatOrder(), "FormatRow finds a format's row at its place in Format");
+static_assert(RowsHold(),
+              "every row stands at its format's place in Format (FormatRow), has a writer, and "
+              "has every step of a book when it makes books");
 
 }  // namespace
 
