@@ -16,9 +16,7 @@
 #include "app/output_file.h"
 #include "app/output_plan.h"
 #include "core/messages.h"
-#include "output/pdf.h"
-#include "output/postscript.h"
-#include "output/postscript_book.h"
+#include "output/formats.h"
 
 namespace {
 
@@ -33,7 +31,7 @@ constexpr int kMazesPerThread = 8;
 struct Output {
   const OutputFile* file;
   const std::vector<OutputFile>* numbered;  // empty for a file of pages
-  Format format;
+  const PageFormat* format;
   bool with_solution;
   // The answers of the output before it, in the same file: held aside and
   // written after the last of that output's pages.
@@ -48,10 +46,10 @@ struct MadeMaze {
   int status = 0;
   std::string messages;
   MazeStats stats;
-  PageLayout layout{};
   std::string recipe;
-  std::string bytes[2];  // PostScript: the page's part; SVG, PNG: the whole file
-  PdfPage pdf[2];
+  // One per output: the page of a file of pages, or the whole of a
+  // numbered file.
+  BookPage pages[2];
 };
 
 struct Book {
@@ -77,27 +75,26 @@ const char* NameOf(const OutputFile& file) {
 int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
-    std::string problem = PagesProblem(pages, output.format);
+    const PageFormat& format = *output.format;
+    std::string problem = PagesProblem(pages, format.format);
     if (!problem.empty()) {
       const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
       std::fprintf(MessageStream(), "Can not write %s: %s\n", NameOf(file), problem.c_str());
       return 1;
     }
-    Sink memory;
-    int failed = 0;
-    if (output.format == Format::kPdf)
-      failed = MakePdfPage(pages.drawing, pages.layout, output.with_solution, &out->pdf[o]);
-    else if (output.format == Format::kPostScript)
-      failed = WritePostScriptPage(pages.drawing, pages.layout, output.with_solution, &memory);
-    else
-      failed = WriteFormat(output.format, pages, output.with_solution, &memory);
+    int failed;
+    if (format.book) {
+      failed = format.make_page(pages, output.with_solution, &out->pages[o]);
+    } else {
+      Sink memory;
+      failed = format.write(pages, output.with_solution, &memory);
+      out->pages[o].bytes = std::move(memory.buffer);
+    }
     if (failed != 0) {
       std::fputs("Out of memory\n", MessageStream());
       return 1;
     }
-    out->bytes[o] = std::move(memory.buffer);
   }
-  out->layout = pages.layout;
   out->recipe = pages.recipe;
   return 0;
 }
@@ -177,8 +174,7 @@ struct HeldPage {
   int k;
   long offset;
   size_t size;
-  PageLayout layout;
-  PdfPage pdf;  // its size and caption; the content is in the file
+  BookPage page;  // its layout and caption; the bytes are in the file
 };
 
 // A file of pages being written: started with its first page, so that a
@@ -187,8 +183,7 @@ struct PageFile {
   PageWriter writer;
   Sink sink;
   bool started = false;
-  PostScriptBook postscript;
-  PdfBook pdf;
+  BookFile book;
   // For an output written after another: its pages, held aside.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> held{nullptr, std::fclose};
   std::vector<HeldPage> held_pages;
@@ -209,43 +204,38 @@ std::string PageTitle(const Book& book, int k, bool answer, const std::string& r
   return "Maze " + number + ": " + recipe;
 }
 
-// The outline title of the PDF page numbered `number` (AddPage): the mazes
-// from 0, then the answers held aside after them.
-std::string PdfPageTitle(const Book& book, int64_t number) {
+// The title of the page numbered `number` (its label less one), for a
+// format that titles its pages at the end: the mazes from 0, then the
+// answers held aside after them.
+std::string LateTitle(const Book& book, int64_t number) {
   bool answer = number >= book.count;
   int k = static_cast<int>(answer ? number - book.count : number);
   if (book.config->answers == Answers::kAfter) return PageTitle(book, k, answer, "");
   return PageTitle(book, k, answer, Recipe(*book.config, book.seed + static_cast<uint32_t>(k)));
 }
 
-// Adds a page to *f, starting the file with its first page. `label` is the
-// page's number in the file, from 1.
+// Adds a page to *f (which may take its bytes), starting the file with its
+// first page. `label` is the page's number in the file, from 1.
 int AddPage(const Book& book, const Output& output, int label, const std::string& title,
-            const PageLayout& layout, const std::string& body, const PdfPage& pdf, PageFile* f) {
+            BookPage* page, PageFile* f) {
   if (!f->started) {
     if (StartPage(*output.file, &f->writer) != 0) return 1;
     f->started = true;
     f->sink.file = f->writer.stream;
-    if (output.format == Format::kPdf)
-      StartPdfBook(&f->pdf, &f->sink);
-    else
-      StartPostScriptBook(&f->postscript, &f->sink, layout.sized, BookTitle(book, output));
+    output.format->start_book(&f->book, &f->sink, page->layout.sized, BookTitle(book, output));
   }
-  if (output.format == Format::kPdf)
-    AddPdfPage(&f->pdf, pdf, label - 1);  // titled from its number when the outline is written
-  else
-    AddPostScriptPage(&f->postscript, label, title, layout, body);
+  output.format->add_page(&f->book, label, title, page);
   return f->sink.failed ? 1 : 0;
 }
 
 // Holds maze k's answer page aside. Returns 0, or 1 after a message when
 // the temporary file takes no more.
-int HoldPage(const Output& output, int k, const MadeMaze& m, size_t o, PageFile* f) {
+int HoldPage(int k, const MadeMaze& m, size_t o, PageFile* f) {
   if (f->held == nullptr && !f->held_failed) f->held.reset(std::tmpfile());
-  const std::string& bytes = output.format == Format::kPdf ? m.pdf[o].content : m.bytes[o];
-  const PdfPage& pdf = m.pdf[o];
-  HeldPage page{k, f->held != nullptr ? std::ftell(f->held.get()) : -1, bytes.size(), m.layout,
-                PdfPage{pdf.width, pdf.height, std::string(), pdf.caption}};
+  const BookPage& made = m.pages[o];
+  const std::string& bytes = made.bytes;
+  HeldPage page{k, f->held != nullptr ? std::ftell(f->held.get()) : -1, bytes.size(),
+                BookPage{made.layout, std::string(), made.caption}};
   if (f->held == nullptr || page.offset < 0 ||
       std::fwrite(bytes.data(), 1, bytes.size(), f->held.get()) != bytes.size()) {
     if (!f->held_failed)
@@ -268,12 +258,11 @@ int AddHeldPages(const Book& book, const Output& output, PageFile* held, PageFil
     if (std::fseek(held->held.get(), page.offset, SEEK_SET) != 0 ||
         std::fread(&bytes[0], 1, bytes.size(), held->held.get()) != bytes.size())
       return 1;
-    if (output.format == Format::kPdf) page.pdf.content.swap(bytes);  // no PostScript body then
+    page.page.bytes.swap(bytes);
     int label = book.count + page.k + 1;  // the answers' pages follow the mazes'
-    if (AddPage(book, output, label, PageTitle(book, page.k, true, ""), page.layout, bytes,
-                page.pdf, f) != 0)
+    if (AddPage(book, output, label, PageTitle(book, page.k, true, ""), &page.page, f) != 0)
       return 1;
-    page.pdf.content.clear();
+    page.page.bytes.clear();
   }
   return 0;
 }
@@ -289,17 +278,17 @@ int WriteNumbered(const Output& output, int k, const std::string& bytes) {
 
 // Writes maze k's pages. Returns 0, or 1 when a write failed (reported when
 // its file is finished).
-int WriteMaze(const Book& book, int k, const MadeMaze& m, std::vector<PageFile>* files) {
+int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
     int failed;
     if (!output.numbered->empty())
-      failed = WriteNumbered(output, k, m.bytes[o]);
+      failed = WriteNumbered(output, k, m->pages[o].bytes);
     else if (output.after)
-      failed = HoldPage(output, k, m, o, &(*files)[o]);
+      failed = HoldPage(k, *m, o, &(*files)[o]);
     else
-      failed = AddPage(book, output, k + 1, PageTitle(book, k, false, m.recipe), m.layout,
-                       m.bytes[o], m.pdf[o], &(*files)[o]);
+      failed = AddPage(book, output, k + 1, PageTitle(book, k, false, m->recipe), &m->pages[o],
+                       &(*files)[o]);
     if (failed != 0) return 1;
   }
   return 0;
@@ -315,12 +304,9 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
     int bad = failed;
     if (!bad && o + 1 < files->size() && book.outputs[o + 1].after)
       bad = AddHeldPages(book, output, &(*files)[o + 1], &f);
-    if (!bad) {
-      bad = output.format == Format::kPdf
-                ? FinishPdfBook(&f.pdf, BookTitle(book, output), recipe,
-                                [&book](int64_t number) { return PdfPageTitle(book, number); })
-                : FinishPostScriptBook(&f.postscript);
-    }
+    if (!bad)
+      bad = output.format->finish_book(&f.book, BookTitle(book, output), recipe,
+                                       [&book](int64_t number) { return LateTitle(book, number); });
     if (FinishPage(&f.writer, bad != 0) != 0 || bad != 0) status = 1;
   }
   return status;
@@ -346,13 +332,13 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
   book.count = config.count;
   // A single output carries the solution; with a solution file, or the
   // answers after the mazes or none, the output gets the mazes alone.
-  Format format = FormatOfOutput(config, config.output.name);
+  const PageFormat* format = &FormatRow(FormatOfOutput(config, config.output.name));
   bool separate = config.answers == Answers::kSeparate;
   book.outputs.push_back(
       {&config.output, &config.numbered_output, format, separate && !config.has_solution});
   if (separate && config.has_solution)
     book.outputs.push_back({&config.solution, &config.numbered_solution,
-                            FormatOfOutput(config, config.solution.name), true});
+                            &FormatRow(FormatOfOutput(config, config.solution.name)), true});
   if (config.answers == Answers::kAfter)
     book.outputs.push_back({&config.output, &config.numbered_output, format, true, true});
   int jobs = config.jobs > 0 ? config.jobs : Cores();
@@ -395,7 +381,7 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     if (m.made && config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
                  stderr);
-    if (m.made && WriteMaze(book, k, m, &files) != 0) failed = true;
+    if (m.made && WriteMaze(book, k, &m, &files) != 0) failed = true;
     SetProgress(progress, k + 1);
   }
   {

@@ -7,10 +7,7 @@
 #include "core/point_list.h"
 #include "maze/maze.h"
 #include "maze/shape_cells.h"
-#include "output/pdf.h"
-#include "output/png.h"
-#include "output/postscript.h"
-#include "output/svg.h"
+#include "output/maze_drawing.h"
 #include "triangulation/triangulate.h"
 
 namespace {
@@ -150,26 +147,4 @@ int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
   pages->dpi = config.page.dpi;
   pages->recipe = Recipe(config, seed);
   return 0;
-}
-
-std::string PagesProblem(const Pages& pages, Format format) {
-  std::string problem = PageProblem(pages.layout, format, pages.dpi);
-  if (problem.empty() && format == Format::kPostScript)
-    problem = PostScriptProblem(pages.drawing, pages.layout);
-  return problem;
-}
-
-int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink) {
-  const Drawing& d = pages.drawing;
-  switch (format) {
-    case Format::kPostScript:
-      return WritePostScript(d, pages.layout, with_solution, sink);
-    case Format::kSvg:
-      return WriteSvg(d, pages.layout, pages.recipe, with_solution, sink);
-    case Format::kPdf:
-      return WritePdf(d, pages.layout, pages.recipe, with_solution, sink);
-    case Format::kPng:
-      return WritePng(d, pages.layout, pages.dpi, with_solution, sink);
-  }
-  return 1;
 }

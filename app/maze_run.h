@@ -10,9 +10,7 @@
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/records.h"
-#include "output/drawing.h"
-#include "output/page.h"
-#include "output/sink.h"
+#include "output/formats.h"
 #include "triangulation/triangle_tree.h"
 
 struct MazeRun {
@@ -37,14 +35,6 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
 // Frees the mesh and the points.
 void FreeMaze(MazeRun* run);
 
-// The page as every output of a maze gets it.
-struct Pages {
-  Drawing drawing;
-  PageLayout layout;
-  double dpi = 0;
-  std::string recipe;
-};
-
 // The command line that makes the drawing again: -d with the seed, then the
 // options that shape the drawing, in command-line order; for a book of
 // count mazes, with --count after the seed.
@@ -61,12 +51,3 @@ std::string Caption(int number, uint32_t seed);
 // empty, and lays it out. Returns 0, or 1 after "Out of memory".
 int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages);
-
-// Empty when the pages can be written in format; else the reason, one
-// phrase without a newline.
-std::string PagesProblem(const Pages& pages, Format format);
-
-// Writes the page in format to sink, finishing it. Returns 0, or 1 when
-// memory is exhausted or a write failed.
-// REQUIRES: PagesProblem(pages, format) is empty.
-int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink);

@@ -237,8 +237,7 @@ int AnswersProblem(const RunConfig& config, const std::vector<PlanOption>& optio
     return 1;
   }
   Format format = FormatOfOutput(config, named.output);
-  if (config.answers == Answers::kAfter && format != Format::kPostScript &&
-      format != Format::kPdf) {
+  if (config.answers == Answers::kAfter && NumberedFormat(format)) {
     std::printf("Option --answers=after needs PostScript or PDF, which hold several pages\n");
     return 1;
   }
@@ -251,7 +250,7 @@ Format FormatOfOutput(const RunConfig& config, const char* name) {
   return config.format_given ? config.format : FormatOfName(name);
 }
 
-bool NumberedFormat(Format format) { return format == Format::kSvg || format == Format::kPng; }
+bool NumberedFormat(Format format) { return !FormatRow(format).book; }
 
 std::string NumberedName(const std::string& name, int number, int count) {
   int width = static_cast<int>(std::to_string(count).size());

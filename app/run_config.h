@@ -13,6 +13,7 @@
 #include "core/records.h"
 #include "maze/maze.h"
 #include "output/drawing.h"
+#include "output/formats.h"
 #include "output/page.h"
 #include "points/outline.h"
 #include "points/point_sources.h"

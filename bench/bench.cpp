@@ -32,8 +32,8 @@
 #include "core/point_list.h"
 #include "core/random.h"
 #include "maze/maze.h"
-#include "output/postscript.h"
 #include "points/grids.h"
+#include "testing/maze_page.h"
 #include "triangulation/reference_delaunay.h"
 #include "triangulation/triangulate.h"
 

@@ -24,6 +24,7 @@
 #include "core/random.h"
 #include "maze/maze.h"
 #include "output/drawing.h"
+#include "output/maze_drawing.h"
 #include "output/page.h"
 #include "output/postscript.h"
 #include "points/grids.h"

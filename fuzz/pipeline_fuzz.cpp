@@ -28,9 +28,8 @@
 #include "core/random.h"
 #include "fuzz/fuzz_support.h"
 #include "maze/maze.h"
-#include "output/postscript.h"
 #include "points/point_file.h"
-#include "testing/triangles.h"
+#include "testing/maze_page.h"
 #include "triangulation/triangulate.h"
 #include "triangulation/triangle_tree.h"
 

@@ -478,22 +478,8 @@ void CountStats(Triangle** array, size_t n, const int32_t* passages, int32_t goa
   }
 }
 
-// The triangles in in-order, in one walk that both counts and lists them;
-// each one's serial gets its position. May throw bad_alloc.
-void InOrder(TriangleTree tree, std::vector<Triangle*>* cells) {
-  ForEachTriangle(
-      tree,
-      [](Triangle* t, void* c) {
-        auto* list = static_cast<std::vector<Triangle*>*>(c);
-        t->serial = static_cast<int32_t>(list->size());
-        list->push_back(t);
-      },
-      cells);
-}
-
 int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeStats* stats) {
-  std::vector<Triangle*> cells;
-  InOrder(tree, &cells);
+  std::vector<Triangle*> cells = TrianglesInOrder(tree);
   size_t n = cells.size();
   if (n < 3) {
     std::fprintf(MessageStream(), "nodes = %zu, need at least 3\n", n);
@@ -501,6 +487,8 @@ int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeSta
   }
   // Indices are 32-bit, as the serial field is.
   if (n > static_cast<size_t>(INT32_MAX)) return 1;
+  // Each cell's serial holds its position until the linking has read them.
+  for (size_t i = 0; i < n; ++i) cells[i]->serial = static_cast<int32_t>(i);
   Triangle** array = cells.data();
   // Every entry is written by the linking.
   std::unique_ptr<int32_t[]> neighbors(new int32_t[3 * n]);

@@ -16,7 +16,7 @@
 #include "points/grids.h"
 #include "testing/failing_allocator.h"
 #include "testing/run_binary.h"
-#include "testing/triangles.h"
+#include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
 
 namespace {

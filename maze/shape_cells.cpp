@@ -32,11 +32,7 @@ int KeepShapeCells(TriangleTree* tree, const OutlineIndex& outline, size_t* left
   *left_out = 0;
   *pieces = 0;
   try {
-    std::vector<Triangle*> all;
-    all.reserve(CountTriangles(*tree));
-    ForEachTriangle(
-        *tree, [](Triangle* t, void* a) { static_cast<std::vector<Triangle*>*>(a)->push_back(t); },
-        &all);
+    std::vector<Triangle*> all = TrianglesInOrder(*tree);
     // Inside triangles get their number among the cells as serial, the
     // others -1 (the maze stage sets every serial anew).
     std::vector<Triangle*> cells;

@@ -1,7 +1,7 @@
-// The drawing of a page, built once from the finished maze and handed to
-// every writer: the numbered vertices, then the cells and walls by vertex
-// index in painting order (solution shading, walls, the red end cells).
-// Writers know this record and nothing about meshes.
+// The drawing of a page, built once from the finished maze (maze_drawing.h)
+// and handed to every writer: the numbered vertices, then the cells and
+// walls by vertex index in painting order (solution shading, walls, the red
+// end cells). Writers know this record and nothing about meshes.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/records.h"
-#include "triangulation/triangle_tree.h"
 
 // Name and version that vector formats carry in their metadata.
 constexpr char kCreator[] = "trimaze 1.0";
@@ -39,21 +38,6 @@ struct Drawing {
   std::string caption;            // text under the drawing (caption.h); empty for none
   std::vector<EndLabel> labels;   // drawn only with a caption, whose font they use
 };
-
-// How BuildDrawing shows the ends.
-struct EndsLook {
-  EndsStyle style = EndsStyle::kCells;
-  bool labels = false;  // "Start" and "Goal" beside them (not with kCells)
-};
-
-// Numbers the points (NumberPoints) and fills *out from the maze: triangles
-// in in-order, vertices 0, 1, 2 for cells, EdgeTable order for walls; the
-// ends as look asks (the goal is the end cell with FLAG_GOAL; an opening
-// leaves out an end cell's first boundary wall in edge order). box is bounds
-// with min and max in order, widened to every vertex. Returns 0, or 1 when
-// memory is exhausted (*out is then unspecified).
-int BuildDrawing(TriangleTree tree, Point* points, const Bounds& bounds, Drawing* out,
-                 const EndsLook& look = EndsLook{});
 
 // The walls joined into polylines: run r visits vertices[starts[r]] ..
 // vertices[starts[r + 1] - 1], and every wall is on exactly one run once.

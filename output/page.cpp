@@ -3,30 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace {
-
-// Vector writers keep coordinates in hundredths of a point as 32-bit
-// integers; this side keeps every one of them far inside that range.
-constexpr double kMaxVectorSide = 1e7;
-// The largest side of a PostScript page that states its size: Ghostscript
-// refuses a /PageSize side past about 150,000 points on some of its devices
-// (bbox) and past about 524,000 on the others, and up to this side single
-// precision still holds the size within a hundredth of a point.
-constexpr double kMaxPostScriptSide = 1e5;
-// The image library's largest raster side, and a raster of at most a
-// gigabyte.
-constexpr long kMaxRasterSide = 32767;
-constexpr long kMaxRasterPixels = 1L << 28;
-
-bool SameText(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
 
 // Reads digits with at most one point from *text, advancing it. Signs,
 // exponents, hexadecimal and "inf" are not lengths, so strtod alone will not do.
@@ -47,10 +26,10 @@ bool ReadDecimal(const char** text, double* value) {
 
 // Points per unit for a unit name; 0 when unknown.
 double UnitSize(const char* unit) {
-  if (SameText(unit, "pt")) return 1;
-  if (SameText(unit, "in")) return 72;
-  if (SameText(unit, "mm")) return 72 / 25.4;
-  if (SameText(unit, "cm")) return 720 / 25.4;
+  if (SameTextAnyCase(unit, "pt")) return 1;
+  if (SameTextAnyCase(unit, "in")) return 72;
+  if (SameTextAnyCase(unit, "mm")) return 72 / 25.4;
+  if (SameTextAnyCase(unit, "cm")) return 720 / 25.4;
   return 0;
 }
 
@@ -68,29 +47,12 @@ const Paper kPapers[] = {
 
 }  // namespace
 
-Format FormatOfName(const char* name) {
-  if (name == nullptr) return Format::kPostScript;
-  const char* dot = std::strrchr(name, '.');
-  if (dot == nullptr) return Format::kPostScript;
-  Format format = Format::kPostScript;
-  ParseFormat(dot + 1, &format);
-  return format;
-}
-
-int ParseFormat(const char* text, Format* format) {
-  static const struct {
-    const char* name;
-    Format format;
-  } kFormats[] = {{"ps", Format::kPostScript},
-                  {"svg", Format::kSvg},
-                  {"pdf", Format::kPdf},
-                  {"png", Format::kPng}};
-  for (const auto& f : kFormats)
-    if (SameText(text, f.name)) {
-      *format = f.format;
-      return 0;
-    }
-  return 1;
+bool SameTextAnyCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
 }
 
 int ParseLength(const char* text, double* points) {
@@ -104,7 +66,7 @@ int ParseLength(const char* text, double* points) {
 
 int ParsePaper(const char* text, double* width, double* height) {
   for (const Paper& p : kPapers)
-    if (SameText(text, p.name)) {
+    if (SameTextAnyCase(text, p.name)) {
       double unit = p.inches ? 72 : 72 / 25.4;
       *width = p.width * unit;
       *height = p.height * unit;
@@ -177,29 +139,4 @@ void RasterSize(const PageLayout& layout, double dpi, long* width, long* height)
          h = std::fmax(1, std::round(layout.height * k));
   *width = w > 1e9 ? 1000000000L : static_cast<long>(w);
   *height = h > 1e9 ? 1000000000L : static_cast<long>(h);
-}
-
-std::string PageProblem(const PageLayout& layout, Format format, double dpi) {
-  switch (format) {
-    case Format::kPostScript:
-    case Format::kSvg:
-    case Format::kPdf: {
-      // A PostScript page without a size has none to be too large.
-      if (format == Format::kPostScript && !layout.sized) return "";
-      double most = format == Format::kPostScript ? kMaxPostScriptSide : kMaxVectorSide;
-      if (layout.width <= most && layout.height <= most) return "";
-      const char* name = format == Format::kSvg   ? "SVG"
-                         : format == Format::kPdf ? "PDF"
-                                                  : "PostScript";
-      return std::string("the page is too large for ") + name + "; fit it to a paper with --page";
-    }
-    case Format::kPng: {
-      long w, h;
-      RasterSize(layout, dpi, &w, &h);
-      if (w <= kMaxRasterSide && h <= kMaxRasterSide && w * h <= kMaxRasterPixels) return "";
-      return "the page of " + std::to_string(w) + " x " + std::to_string(h) +
-             " pixels is too large for PNG; lower --dpi or fit it to a paper with --page";
-    }
-  }
-  return "";
 }

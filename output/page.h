@@ -1,20 +1,12 @@
-// Pages: the output formats, paper sizes and lengths as the command line
-// names them, and the layout that puts a drawing on a page.
+// Pages: paper sizes and lengths as the command line names them, and the
+// layout that puts a drawing on a page.
 #pragma once
-
-#include <string>
 
 #include "core/records.h"
 
-enum class Format { kPostScript, kSvg, kPdf, kPng };
-
-// The format a file name asks for by its extension, case-insensitive:
-// .svg, .pdf, .png; PostScript for any other name and for none.
-Format FormatOfName(const char* name);
-
-// Reads "ps", "svg", "pdf" or "png". Returns 0, or 1 for anything else
-// (*format unchanged).
-int ParseFormat(const char* text, Format* format);
+// True when a and b are the same text but for the case of ASCII letters:
+// names on the command line may come in any case.
+bool SameTextAnyCase(const char* a, const char* b);
 
 // Reads a length: a plain decimal number (digits, at most one point) and an
 // optional unit "pt", "in", "mm" or "cm"; a bare number is in points.
@@ -60,11 +52,6 @@ PageLayout LayOutPage(const PageOptions& options, const Bounds& box);
 
 // True when the paper, less the margin on every side, leaves room.
 bool MarginLeavesRoom(const PageOptions& options);
-
-// Empty when a page of this layout can be written in the format (vector
-// coordinates fit, a raster fits the image library); else the reason, one
-// phrase without a newline.
-std::string PageProblem(const PageLayout& layout, Format format, double dpi);
 
 // The raster size of the page at dpi, at least one pixel a side.
 void RasterSize(const PageLayout& layout, double dpi, long* width, long* height);

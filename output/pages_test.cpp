@@ -8,6 +8,7 @@
 #include <map>
 
 #include "output/drawing.h"
+#include "output/formats.h"
 #include "output/page.h"
 #include "output/pdf.h"
 #include "output/png.h"

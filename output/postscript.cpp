@@ -337,11 +337,3 @@ int WritePostScriptPage(const Drawing& d, const PageLayout& layout, bool with_so
   }
   return SinkFinish(sink);
 }
-
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution) {
-  Drawing d;
-  if (BuildDrawing(tree, points, kDefaultBounds, &d) != 0) return 1;
-  Sink sink;
-  sink.file = stream;
-  return WritePostScript(d, LayOutPage(PageOptions{}, d.box), with_solution, &sink);
-}

@@ -2,15 +2,12 @@
 // names every used vertex once and draws by vertex index.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-#include "core/records.h"
 #include "output/drawing.h"
 #include "output/number_format.h"
 #include "output/page.h"
 #include "output/sink.h"
-#include "triangulation/triangle_tree.h"
 
 // The most elements a PostScript array may hold: vertex arrays longer than
 // this are written as arrays of chunks of at most this many numbers.
@@ -38,8 +35,3 @@ std::string PostScriptProblem(const Drawing& d, const PageLayout& layout);
 // Appends the width and height of the page, rounded up, as a bounding box
 // gives them.
 void AppendBoundingBox(const PageLayout& layout, std::string* out);
-
-// Numbers the points (NumberPoints) and writes the page of the maze on its
-// own rectangle to stream, as WritePostScript with no page options. Returns
-// 0, or 1 when memory is exhausted or a write fails.
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution);

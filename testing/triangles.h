@@ -1,14 +1,6 @@
-// Test support: the store's triangles as a vector, in in-order.
+// Test support: the store's triangles as a vector, in in-order, which
+// triangle_tree.h now gives (TrianglesInOrder); kept for the tests that
+// include it.
 #pragma once
 
-#include <vector>
-
 #include "triangulation/triangle_tree.h"
-
-inline std::vector<Triangle*> TrianglesInOrder(TriangleTree tree) {
-  std::vector<Triangle*> order;
-  ForEachTriangle(
-      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
-      &order);
-  return order;
-}

@@ -334,6 +334,14 @@ void FlattenTriangles(TriangleTree tree, Triangle** array, size_t* count) {
       &cursor);
 }
 
+std::vector<Triangle*> TrianglesInOrder(TriangleTree tree) {
+  std::vector<Triangle*> cells;
+  ForEachTriangle(
+      tree, [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
+      &cells);
+  return cells;
+}
+
 bool InsideTriangle(const Triangle* t, const Point* p) {
   const Point* v0 = t->vertex[0];
   const Point* v1 = t->vertex[1];

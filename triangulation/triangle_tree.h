@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/records.h"
 
@@ -98,6 +99,10 @@ void ForEachTriangle(TriangleTree tree, void (*visit)(Triangle*, void*), void* c
 // Writes the triangles in in-order to array[*count], array[*count + 1], ...
 // advancing *count. REQUIRES: the array has room for all of them.
 void FlattenTriangles(TriangleTree tree, Triangle** array, size_t* count);
+
+// The triangles in in-order, in one walk: the cells as the maze, the
+// drawing and the viewers number them. May throw std::bad_alloc.
+std::vector<Triangle*> TrianglesInOrder(TriangleTree tree);
 
 // True when p lies inside t or on its boundary.
 bool InsideTriangle(const Triangle* t, const Point* p);

@@ -10,7 +10,7 @@
 #include "core/random.h"
 #include "maze/maze.h"
 #include "points/grids.h"
-#include "testing/triangles.h"
+#include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
 #include "viewer/cell_index.h"
 #include "viewer/route_tree.h"

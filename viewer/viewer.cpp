@@ -233,17 +233,10 @@ void AddTriangle(const Triangle* t, std::vector<Vertex>* out) {
 // Lists the cells, finds the ends, fills the wall buffer tile by tile and
 // builds the click lookups.
 void SetUpMesh() {
-  viewer.cells.clear();
-  viewer.cells.reserve(CountTriangles(*viewer.tree));
-  // The marks of the maze's own solution make way for the routes shown here.
-  ForEachTriangle(
-      *viewer.tree,
-      [](Triangle* t, void*) {
-        t->flags &= ~FLAG_MARK;
-        viewer.cells.push_back(t);
-      },
-      nullptr);
+  viewer.cells = TrianglesInOrder(*viewer.tree);
   const std::vector<Triangle*>& cells = viewer.cells;
+  // The marks of the maze's own solution make way for the routes shown here.
+  for (Triangle* t : cells) t->flags &= ~FLAG_MARK;
 
   double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
   for (const Triangle* t : cells) {

@@ -14,7 +14,6 @@ const SOURCES = {
   '--fill': ['Even fill', 'points'],
 };
 const SHAPES = ['circle', 'ellipse', 'heart', 'star', 'hexagon', 'ring'];
-const FORMATS = { ps: 0, svg: 1, pdf: 2 };
 
 if (typeof document === 'undefined') {
   runWorker();
@@ -32,16 +31,19 @@ function runWorker() {
   });
   let ready = start();
 
+  // A copy of text as a C string in the module's memory, for the caller to
+  // free.
+  function cString(m, text) {
+    const bytes = new TextEncoder().encode(text);
+    const p = m._malloc(bytes.length + 1);
+    m.HEAPU8.set(bytes, p);
+    m.HEAPU8[p + bytes.length] = 0;
+    return p;
+  }
+
   // Copies the C strings of args into the module's memory as argv.
   function callWithArgs(m, args, fn) {
-    const enc = new TextEncoder();
-    const ptrs = args.map((a) => {
-      const bytes = enc.encode(a);
-      const p = m._malloc(bytes.length + 1);
-      m.HEAPU8.set(bytes, p);
-      m.HEAPU8[p + bytes.length] = 0;
-      return p;
-    });
+    const ptrs = args.map((a) => cString(m, a));
     const argv = m._malloc(4 * ptrs.length);
     ptrs.forEach((p, i) => { m.HEAP32[(argv >> 2) + i] = p; });
     const result = fn(ptrs.length, argv);
@@ -50,13 +52,13 @@ function runWorker() {
     return result;
   }
 
-  // The page's bytes, or null when the writer failed (its message printed).
+  // The page's bytes in the format named as --format names it, or null when
+  // the writer failed (its message printed).
   function written(m, format, solution, name) {
-    const bytes = new TextEncoder().encode(name);
-    const namePtr = m._malloc(bytes.length + 1);
-    m.HEAPU8.set(bytes, namePtr);
-    m.HEAPU8[namePtr + bytes.length] = 0;
-    const n = m._TrimazeWrite(format, solution ? 1 : 0, namePtr);
+    const formatPtr = cString(m, format);
+    const namePtr = cString(m, name);
+    const n = m._TrimazeWrite(formatPtr, solution ? 1 : 0, namePtr);
+    m._free(formatPtr);
     m._free(namePtr);
     if (n < 0) return null;
     const p = m._TrimazeOutput();
@@ -99,7 +101,7 @@ function runWorker() {
         reply.ends = Array.from(m.HEAP32.subarray(m._TrimazeEnds() >> 2, (m._TrimazeEnds() >> 2) + ends));
         reply.layout = Array.from(m.HEAPF64.subarray(m._TrimazeLayout() >> 3, (m._TrimazeLayout() >> 3) + 5));
         self.postMessage({ kind: 'progress', text: 'Writing the page\u2026' });
-        reply.svg = written(m, FORMATS.svg, job.solution, 'the page');
+        reply.svg = written(m, 'svg', job.solution, 'the page');
       }
       reply.ms = performance.now() - t0;
       self.postMessage(reply);
@@ -108,7 +110,7 @@ function runWorker() {
       const p = m._TrimazeRoute() >> 2;
       self.postMessage({ kind: 'route', id: job.id, cells: Array.from(m.HEAP32.subarray(p, p + n)) });
     } else if (job.kind === 'write') {
-      const bytes = written(m, FORMATS[job.format], job.solution, job.name);
+      const bytes = written(m, job.format, job.solution, job.name);
       self.postMessage({ kind: 'written', id: job.id, bytes, lines });
     } else if (job.kind === 'book') {
       // The program itself writes the book into the file the command line

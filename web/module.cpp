@@ -18,7 +18,7 @@
 #include "app/options.h"
 #include "app/output_file.h"
 #include "maze/maze.h"
-#include "output/page.h"
+#include "output/formats.h"
 #include "output/sink.h"
 
 namespace {
@@ -38,8 +38,6 @@ struct WebMaze {
 
 WebMaze maze;
 
-void CollectCell(Triangle* t, void*) { maze.cells.push_back(t); }
-
 void Release() {
   FreeMaze(&maze.run);
   maze = WebMaze();
@@ -57,7 +55,7 @@ int Make(int argc, char** argv) {
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
-  ForEachTriangle(maze.run.tree, CollectCell, nullptr);
+  maze.cells = TrianglesInOrder(maze.run.tree);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
     for (Point* p : t->vertex) {
@@ -165,17 +163,19 @@ EMSCRIPTEN_KEEPALIVE int TrimazeFindRoute(int cell) {
 }
 EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeRoute() { return maze.route.data(); }
 
-// Writes the page as the program would for this command line: format 0
-// PostScript, 1 SVG, 2 PDF; name is the file's name for messages. Returns
-// the byte count (-1 on failure, reported); the bytes are at
+// Writes the page as the program would for this command line, in the
+// format --format names so ("ps", "svg", "pdf"; this build has no PNG
+// writer); name is the file's name for messages. Returns the byte count
+// (-1 on failure, reported when a writer failed); the bytes are at
 // TrimazeOutput().
-EMSCRIPTEN_KEEPALIVE int TrimazeWrite(int format, int with_solution, const char* name) {
+EMSCRIPTEN_KEEPALIVE int TrimazeWrite(const char* format_name, int with_solution,
+                                      const char* name) {
   maze.output.clear();
   int status = 1;
-  if (maze.run.tree != nullptr) {
-    const Format formats[] = {Format::kPostScript, Format::kSvg, Format::kPdf};
+  Format format;
+  if (maze.run.tree != nullptr && ParseFormat(format_name, &format) == 0) {
     try {
-      if (format >= 0 && format < 3) status = Write(formats[format], with_solution != 0, name);
+      status = Write(format, with_solution != 0, name);
     } catch (const std::bad_alloc&) {
       std::fputs("Out of memory\n", stderr);
     }
