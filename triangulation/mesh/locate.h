@@ -1,9 +1,9 @@
-// Point location for the fast triangulation: the triangle that the triangle
+// Point location in the mesh store: the triangle that the triangle
 // store's FindEnclosing would return, found without visiting the whole tree.
 //
 // FindEnclosing returns, of all triangles for which InsideTriangle holds, the
-// first its depth-first search reaches; the order index settles which one
-// that is. The work is finding all of them. A regular triangle (fast_mesh.h)
+// first its depth-first search reaches; the tree's order (tree_order.h) settles which one
+// that is. The work is finding all of them. A regular triangle (mesh.h)
 // can pass InsideTriangle only within the mesh's slack of itself, so every
 // regular candidate touches the disc of that radius around the point; every
 // irregular one is in the irregular index. The search walks to a triangle
@@ -21,7 +21,7 @@
 #pragma once
 
 #include "core/records.h"
-#include "triangulation/fast/fast_mesh.h"
+#include "triangulation/mesh/mesh.h"
 
 // The first triangle, in the unbalanced tree's search order, for which
 // InsideTriangle(t, p) holds, or none. REQUIRES: p lies in m's domain.

@@ -1,4 +1,4 @@
-// The mesh of the fast triangulation: its triangles (mesh_arena.h) and the
+// The mesh store: its triangles (mesh_arena.h) and the
 // bookkeeping around them, made and removed as the triangle store's
 // MakeTriangle and RemoveTriangle would. Nothing observable is lost by
 // keeping the triangles out of the store: a vertex's list only ever holds
@@ -7,7 +7,7 @@
 // lists the store would have.
 //
 // Besides the triangles, the mesh keeps:
-// - the runs of equal keys (key_runs.h), standing in for the unbalanced
+// - the runs of equal keys (tree_order.h), standing in for the unbalanced
 //   tree's order and shape;
 // - per triangle: its creation number, its neighbours across its edges (in
 //   neighbor[k], across the edge opposite vertex k as in EdgeTable), its
@@ -31,10 +31,11 @@
 #include <vector>
 
 #include "core/records.h"
-#include "triangulation/fast/grid.h"
-#include "triangulation/fast/irregular_index.h"
-#include "triangulation/fast/key_runs.h"
-#include "triangulation/fast/mesh_arena.h"
+#include "triangulation/mesh/grid.h"
+#include "triangulation/mesh/irregular_index.h"
+#include "triangulation/mesh/mesh_arena.h"
+#include "triangulation/mesh/mesh_counts.h"
+#include "triangulation/mesh/tree_order.h"
 #include "triangulation/triangle_tree.h"
 
 // The insertion under way.
@@ -44,7 +45,7 @@ struct CurrentInsertion {
 };
 
 // Where point location starts walking. While the insertion runs, each
-// point's index field holds its number here (TriangulateFast restores the
+// point's index field holds its number here (TriangulateMesh restores the
 // fields).
 struct WalkHints {
   std::vector<MeshTriangle*> around;  // by point: a living triangle using it
@@ -68,7 +69,7 @@ struct SearchSpace {
 struct Mesh {
   MeshArena arena;
   uint64_t next_seq = 0;
-  KeyRuns runs;
+  TreeOrder order;
   QueryRegion region;
   IrregularIndex irregular;
   CurrentInsertion current;
@@ -80,10 +81,7 @@ struct Mesh {
   bool folded = false;
   std::vector<std::vector<MeshTriangle*>> stars;
 
-  struct Counts {
-    uint64_t located = 0, exhaustive = 0, walk_steps = 0, searched = 0, searched_around = 0;
-    uint64_t made = 0;
-  } counts;
+  MeshCounts counts;
 };
 
 // Every function below that allocates throws bad_alloc when memory is
@@ -121,12 +119,11 @@ void MeshFold(Mesh* m);
 // would remove the head of its list.
 void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 
-// Makes the store's records of the living triangles that use no corner and
-// hands them over in *tree as the unbalanced tree itself, with each vertex
-// list of the point list in creation order, newest first. Frees the mesh's
-// memory on the way, before the records are made. When memory runs out,
-// every record made is freed again and *tree is left as it was.
-void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
+// Frees everything but the triangles and their order.
+void FreeMeshBookkeeping(Mesh* m);
+
+// Frees everything.
+void FreeMesh(Mesh* m);
 
 // Sets the neighbours of the triangles made by one step (a split or a flip)
 // that replace the old ones: with each other, and with the old ones' outer
@@ -146,6 +143,10 @@ void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Poin
 
 // The small steps below run for every triangle made; they are here to be
 // inlined.
+
+inline bool HasVertex(const Triangle* t, const Point* v) {
+  return t->vertex[0] == v || t->vertex[1] == v || t->vertex[2] == v;
+}
 
 // +1 when y follows x in the cyclic order of v, -1 when it precedes it.
 inline int Direction(const Point* const v[3], const Point* x, const Point* y) {

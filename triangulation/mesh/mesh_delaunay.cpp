@@ -1,4 +1,4 @@
-#include "triangulation/fast/fast_delaunay.h"
+#include "triangulation/mesh/mesh_delaunay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,10 +7,11 @@
 
 #include "core/messages.h"
 #include "core/point_list.h"
-#include "triangulation/fast/exact_orient.h"
-#include "triangulation/fast/fast_mesh.h"
-#include "triangulation/fast/locate.h"
 #include "triangulation/insertion_rules.h"
+#include "triangulation/mesh/exact_orient.h"
+#include "triangulation/mesh/locate.h"
+#include "triangulation/mesh/materialize.h"
+#include "triangulation/mesh/mesh.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 // The steps below are those of reference_delaunay.cpp, one for one, on the
 // mesh's own make and remove, so that the two make the same triangles in the
 // same order and print the same messages. When memory runs out they throw
-// bad_alloc, which TriangulateFast catches.
+// bad_alloc, which TriangulateMesh catches.
 
 struct Insertion {
   Mesh* m;
@@ -119,7 +120,7 @@ void SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
                t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
 }
 
-bool Outlying(const Point* p) { return !InFastRange(p->x) || !InFastRange(p->y); }
+bool Outlying(const Point* p) { return !InMeshRange(p->x) || !InMeshRange(p->y); }
 
 // A point with an outlying coordinate lies outside the outer rectangle.
 // It is located by trying every triangle, which is exact for any
@@ -141,7 +142,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   Point* v[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
   if (TriangleShape(p, v[1], v[2], &shape) && TriangleShape(v[0], p, v[2], &shape) &&
       TriangleShape(v[0], v[1], p, &shape))
-    return kFastHandOver;
+    return kMeshHandOver;
   int k = EdgeToSplit(t, p);
   if (k < 0) return 0;
   Point* vk = v[k];
@@ -151,7 +152,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   Point* e1 = v[k == 2 ? 1 : 2];
   if (TriangleShape(vk, e0, p, &shape) && TriangleShape(d, e0, p, &shape) &&
       TriangleShape(vk, e1, p, &shape) && TriangleShape(d, e1, p, &shape))
-    return kFastHandOver;
+    return kMeshHandOver;
   ++*ins->messages;
   std::fprintf(MessageStream(),
                "Can not insert point (%g, %g)\n"
@@ -160,7 +161,7 @@ int InsertOutlying(Insertion* ins, Point* p) {
   return 0;
 }
 
-// Returns 0, or kFastHandOver for a point the mesh cannot take as a vertex.
+// Returns 0, or kMeshHandOver for a point the mesh cannot take as a vertex.
 int InsertPoint(Insertion* ins, Point* p, int serial) {
   if (Outlying(p)) return InsertOutlying(ins, p);
   Mesh* m = ins->m;
@@ -235,7 +236,7 @@ void MakeCorners(OuterCorners* corners, const Bounds& outer, size_t n) {
   }
 }
 
-void Report(const Mesh& m, FastStats* stats) {
+void Report(const Mesh& m, MeshStats* stats) {
   if (stats == nullptr) return;
   stats->located = m.counts.located;
   stats->made = m.counts.made;
@@ -251,11 +252,11 @@ void Report(const Mesh& m, FastStats* stats) {
 
 }  // namespace
 
-bool InFastRange(double v) { return std::fabs(v) <= 0x1p300; }
+bool InMeshRange(double v) { return std::fabs(v) <= 0x1p300; }
 
-bool FastPathTakes(const Bounds& outer) {
-  if (!InFastRange(outer.minx) || !InFastRange(outer.miny) || !InFastRange(outer.maxx) ||
-      !InFastRange(outer.maxy))
+bool MeshTakes(const Bounds& outer) {
+  if (!InMeshRange(outer.minx) || !InMeshRange(outer.miny) || !InMeshRange(outer.maxx) ||
+      !InMeshRange(outer.maxy))
     return false;
   double width = outer.maxx - outer.minx;
   double height = outer.maxy - outer.miny;
@@ -264,10 +265,10 @@ bool FastPathTakes(const Bounds& outer) {
 
 namespace {
 
-// TriangulateFast, throwing bad_alloc when memory runs out; the records
+// TriangulateMesh, throwing bad_alloc when memory runs out; the records
 // free themselves on the way out.
 int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-           FastStats* stats, long* written) {
+           MeshStats* stats, long* written) {
   const Bounds outer = OuterRectangle(bounds);
   // The points to locate by walking; outlying ones are located otherwise.
   size_t n = 0, walked = 0;
@@ -299,10 +300,10 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
   for (Point* p = points; p != nullptr; p = p->next, ++serial) {
     SetProgress(progress, serial);
     MeshPrefetch(&m, p);
-    if (InsertPoint(&ins, p, serial) == kFastHandOver) {
+    if (InsertPoint(&ins, p, serial) == kMeshHandOver) {
       Report(m, stats);
       *written = messages;
-      return kFastHandOver;
+      return kMeshHandOver;
     }
     MeshCommit(&m, p);
   }
@@ -315,9 +316,9 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
 
 }  // namespace
 
-int TriangulateFast(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-                    FastStats* stats, long* written) {
-  if (stats != nullptr) *stats = FastStats{};
+int TriangulateMesh(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
+                    MeshStats* stats, long* written) {
+  if (stats != nullptr) *stats = MeshStats{};
   *written = 0;
   try {
     return Insert(tree, points, bounds, progress, stats, written);

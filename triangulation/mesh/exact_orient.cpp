@@ -1,4 +1,4 @@
-#include "triangulation/fast/exact_orient.h"
+#include "triangulation/mesh/exact_orient.h"
 
 #include <cmath>
 
@@ -66,8 +66,10 @@ int ExactOrient(const Point* a, const Point* b, const Point* c) {
   const DoubleDouble dy1 = TwoDiff(b->y, c->y);
   const DoubleDouble dy0 = TwoDiff(a->y, c->y);
   const DoubleDouble dx1 = TwoDiff(b->x, c->x);
-  const double left[4][2] = {{dx0.hi, dy1.hi}, {dx0.hi, dy1.lo}, {dx0.lo, dy1.hi}, {dx0.lo, dy1.lo}};
-  const double right[4][2] = {{dy0.hi, dx1.hi}, {dy0.hi, dx1.lo}, {dy0.lo, dx1.hi}, {dy0.lo, dx1.lo}};
+  const double left[4][2] = {
+      {dx0.hi, dy1.hi}, {dx0.hi, dy1.lo}, {dx0.lo, dy1.hi}, {dx0.lo, dy1.lo}};
+  const double right[4][2] = {
+      {dy0.hi, dx1.hi}, {dy0.hi, dx1.lo}, {dy0.lo, dx1.hi}, {dy0.lo, dx1.lo}};
   double e[32];
   int n = 0;
   for (int i = 0; i < 4; ++i) {
