@@ -1,6 +1,6 @@
 #include "triangulation/triangulate.h"
 
-#include "triangulation/insertion_rules.h"
+#include "triangulation/insertion.h"
 #include "triangulation/mesh/mesh_counts.h"
 #include "triangulation/mesh/mesh_delaunay.h"
 #include "triangulation/reference_delaunay.h"

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "triangulation/insertion.h"
 #include "triangulation/mesh/grid.h"
 #include "triangulation/mesh/irregular_index.h"
 #include "triangulation/mesh/mesh_arena.h"
@@ -148,34 +149,16 @@ inline bool HasVertex(const Triangle* t, const Point* v) {
   return t->vertex[0] == v || t->vertex[1] == v || t->vertex[2] == v;
 }
 
-// +1 when y follows x in the cyclic order of v, -1 when it precedes it.
-inline int Direction(const Point* const v[3], const Point* x, const Point* y) {
-  int i = v[0] == x ? 0 : (v[1] == x ? 1 : 2);
-  return v[(i + 1) % 3] == y ? 1 : -1;
-}
-
-// The orientation the disc gives the triangle (v0, v1, v2) that replaces r
-// along their common edge (x, y): orientations agree along an edge that both
-// lie on the same side of.
-inline int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
-                      const Point* v1, const Point* v2) {
-  const Point* v[3] = {v0, v1, v2};
-  const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
-  return MeshOf(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
-}
-
 // True when the disc's orientations of t and n, which share the edge (x, y),
 // are those of two triangles on opposite sides of it.
 inline bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y) {
-  const Point* tv[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
-  const Point* nv[3] = {n->vertex[0], n->vertex[1], n->vertex[2]};
-  return MeshOf(t)->sigma * Direction(tv, x, y) == -MeshOf(n)->sigma * Direction(nv, x, y);
+  return MeshOf(t)->sigma * Direction(t, x, y) == -MeshOf(n)->sigma * Direction(n, x, y);
 }
 
-// True when a triangle made during the insertion under way uses d (every
-// such triangle uses the point being inserted).
-inline bool FreshEdgeTo(const Mesh* m, const Point* d) {
-  return m->current.uses[static_cast<size_t>(d->index)] > 0;
+// The living triangles made during the insertion under way that use d
+// (every such triangle uses the point being inserted).
+inline uint32_t FreshUses(const Mesh* m, const Point* d) {
+  return m->current.uses[static_cast<size_t>(d->index)];
 }
 
 // MeshNeighbor once the mesh is folded, for the edge opposite vertex k.

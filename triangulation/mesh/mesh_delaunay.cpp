@@ -7,7 +7,7 @@
 
 #include "core/messages.h"
 #include "core/point_list.h"
-#include "triangulation/insertion_rules.h"
+#include "triangulation/insertion.h"
 #include "triangulation/mesh/exact_orient.h"
 #include "triangulation/mesh/locate.h"
 #include "triangulation/mesh/materialize.h"
@@ -15,110 +15,6 @@
 #include "triangulation/triangle_tree.h"
 
 namespace {
-
-// The steps below are those of reference_delaunay.cpp, one for one, on the
-// mesh's own make and remove, so that the two make the same triangles in the
-// same order and print the same messages. When memory runs out they throw
-// bad_alloc, which TriangulateMesh catches.
-
-struct Insertion {
-  Mesh* m;
-  std::vector<Triangle*> pending;  // triangles still to legalize, top last
-  long* messages;                  // counts the messages written
-};
-
-void Legalize(Insertion* ins, Triangle* first, Point* p, int serial) {
-  Mesh* m = ins->m;
-  std::vector<Triangle*>& stack = ins->pending;
-  stack.clear();
-  stack.push_back(first);
-  while (!stack.empty()) {
-    Triangle* t = stack.back();
-    stack.pop_back();
-    if (t == nullptr || t->serial >= serial) continue;
-    t->serial = serial;
-
-    Point* d;
-    Triangle* n = MeshNeighbor(m, t, p, &d);
-    if (n == nullptr) continue;
-    double dx = d->x - t->cx;
-    double dy = d->y - t->cy;
-    if (dx * dx + dy * dy >= t->r2) continue;
-
-    // a and b: t's other vertices, in the order of its slots.
-    int at = t->vertex[0] == p ? 0 : (t->vertex[1] == p ? 1 : 2);
-    Point* a = t->vertex[at == 0 ? 1 : 0];
-    Point* b = t->vertex[at == 2 ? 1 : 2];
-    // A flip onto an edge the mesh already has would make it more than a
-    // simple disc.
-    bool twice = FreshEdgeTo(m, d);
-    // Of the new triangles' edges only p d is new: p a and p b are t's, d a
-    // and d b are n's, and both passed the length check when made.
-    if (!LongEnough(p, d)) continue;  // (p, d, a) is refused
-    // SigmaAlong for (p, d, a) along p a and (p, d, b) along p b: in t, a
-    // follows p unless p is its vertex 1, and b then precedes it; in
-    // (p, d, a), a precedes p unless d is a (which a simple disc never has).
-    int follows = at == 1 ? -1 : 1;
-    int sigma = MeshOf(t)->sigma;
-    Triangle* t0 = MeshMake(m, p, d, a, sigma * follows * (d == a ? 1 : -1), true);
-    if (t0 == nullptr) continue;
-    Triangle* t1 = MeshMake(m, p, d, b, -sigma * follows * (d == b ? 1 : -1), true);
-    if (t1 == nullptr) {
-      MeshRemove(m, t0);
-      continue;
-    }
-    if (!m->folded && (twice || !Coherent(t, n, a, b))) MeshFold(m);
-    MeshFlipLinks(m, t, n, a, b, t0, t1);
-    MeshRemove(m, t);
-    MeshRemove(m, n);
-    stack.push_back(t1);
-    stack.push_back(t0);
-  }
-}
-
-void LegalizeAll(Insertion* ins, Triangle* const* ts, int count, Point* p, int serial) {
-  for (int i = 0; i < count; ++i) Legalize(ins, ts[i], p, serial);
-}
-
-void RemoveMade(Mesh* m, Triangle* const* ts, int count) {
-  for (int i = 0; i < count; ++i)
-    if (ts[i] != nullptr) MeshRemove(m, ts[i]);
-}
-
-void SplitEdge(Insertion* ins, Point* p, Triangle* t, int serial) {
-  Mesh* m = ins->m;
-  int k = EdgeToSplit(t, p);
-  if (k < 0) return;
-
-  Point* vk = t->vertex[k];
-  Point* d;
-  Triangle* n = MeshNeighbor(m, t, vk, &d);
-  if (n == nullptr) return;
-
-  Point* e0 = t->vertex[k == 0 ? 1 : 0];
-  Point* e1 = t->vertex[k == 2 ? 1 : 2];
-  Triangle* s[4];  // S0, S1, S2, S3, made in the order S0, S2, S1, S3
-  s[0] = MeshMake(m, vk, e0, p, SigmaAlong(t, vk, e0, vk, e0, p));
-  s[2] = MeshMake(m, d, e0, p, SigmaAlong(n, d, e0, d, e0, p));
-  s[1] = MeshMake(m, vk, e1, p, SigmaAlong(t, vk, e1, vk, e1, p));
-  s[3] = MeshMake(m, d, e1, p, SigmaAlong(n, d, e1, d, e1, p));
-  if (s[0] != nullptr && s[1] != nullptr && s[2] != nullptr && s[3] != nullptr) {
-    if (!m->folded && !Coherent(t, n, e0, e1)) MeshFold(m);
-    Triangle* old[2] = {t, n};
-    MeshReconnect(m, old, 2, s, 4);
-    MeshRemove(m, t);
-    MeshRemove(m, n);
-    LegalizeAll(ins, s, 4, p, serial);
-    return;
-  }
-  RemoveMade(m, s, 4);
-  ++*ins->messages;
-  std::fprintf(MessageStream(),
-               "Can not insert point (%g, %g)\n"
-               "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
-               p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
-               t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
-}
 
 bool Outlying(const Point* p) { return !InMeshRange(p->x) || !InMeshRange(p->y); }
 
@@ -129,13 +25,11 @@ bool Outlying(const Point* p) { return !InMeshRange(p->x) || !InMeshRange(p->y);
 // triangle of the mesh reaches that far, but for the rounding of a sliver),
 // the mesh stays as it was; triangles made and removed again within one
 // insertion leave no trace in the tree. When it would become a vertex, the
-// insertion hands over to the tree search.
-int InsertOutlying(Insertion* ins, Point* p) {
-  Mesh* m = ins->m;
+// insertion hands over to the tree store.
+int InsertOutlying(Mesh* m, Point* p, InsertionMessages* messages) {
   Triangle* t = MeshLocateEvery(m, p);
   if (t == nullptr) {
-    ++*ins->messages;
-    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+    NoEnclosingTriangle(messages, p);
     return 0;
   }
   Triangle shape;
@@ -148,48 +42,50 @@ int InsertOutlying(Insertion* ins, Point* p) {
   Point* vk = v[k];
   Point* d;
   if (MeshNeighbor(m, t, vk, &d) == nullptr) return 0;
-  Point* e0 = v[k == 0 ? 1 : 0];
-  Point* e1 = v[k == 2 ? 1 : 2];
+  Point* e0;
+  Point* e1;
+  EdgeEnds(t, k, &e0, &e1);
   if (TriangleShape(vk, e0, p, &shape) && TriangleShape(d, e0, p, &shape) &&
       TriangleShape(vk, e1, p, &shape) && TriangleShape(d, e1, p, &shape))
     return kMeshHandOver;
-  ++*ins->messages;
-  std::fprintf(MessageStream(),
-               "Can not insert point (%g, %g)\n"
-               "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
-               p->x, p->y, v[0]->x, v[0]->y, v[1]->x, v[1]->y, v[2]->x, v[2]->y, d->x, d->y);
+  CanNotInsertPoint(messages, p, t, d);
   return 0;
 }
 
-// Returns 0, or kMeshHandOver for a point the mesh cannot take as a vertex.
-int InsertPoint(Insertion* ins, Point* p, int serial) {
-  if (Outlying(p)) return InsertOutlying(ins, p);
-  Mesh* m = ins->m;
-  Triangle* t = MeshLocate(m, p);
-  if (t == nullptr) {
-    ++*ins->messages;
-    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+// The mesh as the insertion's store (insertion.h). When memory runs out its
+// members throw bad_alloc, which TriangulateMesh catches.
+struct MeshStore {
+  Mesh* m;
+
+  Triangle* Locate(const Point* p) { return MeshLocate(m, p); }
+  int Make(Point* v0, Point* v1, Point* v2, const Triangle* from, int turn, bool long_edges,
+           Triangle** out) {
+    *out = MeshMake(m, v0, v1, v2, MeshOf(from)->sigma * turn, long_edges);
     return 0;
   }
-  Point* v0 = t->vertex[0];
-  Point* v1 = t->vertex[1];
-  Point* v2 = t->vertex[2];
-  int sigma = MeshOf(t)->sigma;  // each part keeps the side t had
-  Triangle* made[3];
-  Point* corners[3][3] = {{p, v1, v2}, {v0, p, v2}, {v0, v1, p}};
-  for (int i = 0; i < 3; ++i) {
-    made[i] = MeshMake(m, corners[i][0], corners[i][1], corners[i][2], sigma);
-    if (made[i] == nullptr) {
-      RemoveMade(m, made, i);
-      SplitEdge(ins, p, t, serial);
-      return 0;
-    }
+  void Remove(Triangle* t) { MeshRemove(m, t); }
+  Triangle* Neighbor(const Triangle* t, const Point* apex, Point** far) {
+    return MeshNeighbor(m, t, apex, far);
   }
-  MeshSplitLinks(m, t, made);
-  MeshRemove(m, t);
-  LegalizeAll(ins, made, 3, p, serial);
-  return 0;
-}
+  int Begin(Point* p, InsertionMessages* messages) {
+    MeshPrefetch(m, p);
+    return Outlying(p) ? InsertOutlying(m, p, messages) : kInsertBySteps;
+  }
+  void Replaced(Triangle* t, Triangle* const made[3]) { MeshSplitLinks(m, t, made); }
+  void Replaced(Triangle* t, Triangle* n, const Point* e0, const Point* e1, Triangle* const s[4]) {
+    if (!m->folded && !Coherent(t, n, e0, e1)) MeshFold(m);
+    Triangle* old[2] = {t, n};
+    MeshReconnect(m, old, 2, s, 4);
+  }
+  void Flipped(Triangle* t, Triangle* n, const Point* a, const Point* b, const Point* d,
+               Triangle* t0, Triangle* t1) {
+    // A flip onto an edge the mesh already has would make it more than a
+    // simple disc: d had a triangle of this insertion before t0 and t1.
+    if (!m->folded && (FreshUses(m, d) > 2 || !Coherent(t, n, a, b))) MeshFold(m);
+    MeshFlipLinks(m, t, n, a, b, t0, t1);
+  }
+  void Committed(const Point* p) { MeshCommit(m, p); }
+};
 
 // While the insertion runs, the points' index fields number them for the
 // mesh; they are given back their own on the way out.
@@ -294,18 +190,13 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
   MeshReconnect(&m, nullptr, 0, first, 2);
   MeshCommit(&m, c[0]);
 
-  long messages = 0;
-  Insertion ins{&m, {}, &messages};
-  int serial = 1;
-  for (Point* p = points; p != nullptr; p = p->next, ++serial) {
-    SetProgress(progress, serial);
-    MeshPrefetch(&m, p);
-    if (InsertPoint(&ins, p, serial) == kMeshHandOver) {
-      Report(m, stats);
-      *written = messages;
-      return kMeshHandOver;
-    }
-    MeshCommit(&m, p);
+  MeshStore store{&m};
+  Insertion<MeshStore> ins{&store, {}, {}};
+  int result = InsertPoints(&ins, points, progress);
+  if (result != 0) {
+    Report(m, stats);
+    *written = ins.messages.due;
+    return result;
   }
   Report(m, stats);
   Point* const order[4] = {c[0], c[3], c[2], c[1]};
