@@ -1,10 +1,10 @@
-// The mesh store: its triangles (mesh_arena.h) and the
-// bookkeeping around them, made and removed as the triangle store's
-// MakeTriangle and RemoveTriangle would. Nothing observable is lost by
-// keeping the triangles out of the store: a vertex's list only ever holds
-// its living triangles, newest first, so making the final triangles in the
-// store and ordering each list by creation (MeshMaterialize) gives the very
-// lists the store would have.
+// The mesh store: its triangles (mesh_arena.h) and the bookkeeping around
+// them, made and removed as the triangle store's MakeTriangle and
+// RemoveTriangle would. Nothing observable is lost by keeping the triangles
+// out of the store: a vertex's list only ever holds its living triangles,
+// newest first, so making the final triangles in the store and ordering each
+// list by creation (MeshMaterialize) gives the very lists the store would
+// have.
 //
 // Besides the triangles, the mesh keeps:
 // - the runs of equal keys (tree_order.h), standing in for the unbalanced

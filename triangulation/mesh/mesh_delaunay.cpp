@@ -1,11 +1,9 @@
 #include "triangulation/mesh/mesh_delaunay.h"
 
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <vector>
 
-#include "core/messages.h"
 #include "core/point_list.h"
 #include "triangulation/insertion.h"
 #include "triangulation/mesh/exact_orient.h"

@@ -45,8 +45,8 @@ bool MeshTakes(const Bounds& outer);
 constexpr int kMeshHandOver = 2;
 
 // Triangulate (triangulate.h) for an outer rectangle MeshTakes; stats
-// (when given) receives the counts (mesh_counts.h), progress (when given) the count
-// of points tried. Returns 0, or 1 when memory is exhausted, or
+// (when given) receives the counts (mesh_counts.h), progress (when given)
+// the count of points tried. Returns 0, or 1 when memory is exhausted, or
 // kMeshHandOver with *written the number of messages written so far; in
 // both of the latter cases *tree is left empty and the points as they came.
 // REQUIRES: *tree is empty; MeshTakes(OuterRectangle(bounds)).
