@@ -34,6 +34,7 @@
 #include "maze/maze.h"
 #include "points/grids.h"
 #include "testing/maze_page.h"
+#include "triangulation/mesh/mesh_counts.h"
 #include "triangulation/reference_delaunay.h"
 #include "triangulation/triangulate.h"
 
@@ -127,7 +128,7 @@ struct Result {
          cgal_ordered = -1;
   long point_count = 0, triangles = 0, peak_kb = 0;
   int failed = 0;
-  FastStats stats;
+  MeshStats stats;
 };
 
 enum Mode { kPipeline, kReferenceOnly, kFastOnly };
@@ -151,7 +152,7 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
   if (mode == kReferenceOnly)
     r.failed |= TriangulateReference(&tree, points, bounds);
   else
-    r.failed |= TriangulateCounted(&tree, points, bounds, nullptr, &r.stats);
+    r.failed |= TriangulateMeasured(&tree, points, bounds, nullptr, &r.stats);
   r.triangulate = Now() - t0;
   r.triangles = static_cast<long>(CountTriangles(tree));
 

@@ -1,8 +1,8 @@
-// Fuzzes the fast triangulation against the straightforward one on arbitrary
-// point files: the same result, the same messages, the same tree (shape and
-// order) and the same per-vertex triangle lists, since all of these decide
-// the maze. The first four bytes move the sides of the rectangle as in
-// pipeline_fuzz; the rest is the point file.
+// Fuzzes the insertion over the mesh store (Triangulate) against the one over
+// the tree store (TriangulateReference) on arbitrary point files: the same result, the same
+// messages, the same tree (shape and order) and the same per-vertex triangle lists, since all of
+// these decide the maze. The first four bytes move the sides of the rectangle as in pipeline_fuzz;
+// the rest is the point file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -118,30 +118,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = std::string(ScratchDir()) + "/points.txt";
   WriteBytes(path, data + kHeaderBytes, size - kHeaderBytes);
 
-  Point* fast_points = nullptr;
+  Point* mesh_points = nullptr;
   Point* plain_points = nullptr;
-  Bounds fast_bounds = bounds, plain_bounds = bounds;
-  if (LoadGrid(&fast_points, &fast_bounds, path.c_str()) != 0 ||
+  Bounds mesh_bounds = bounds, plain_bounds = bounds;
+  if (LoadGrid(&mesh_points, &mesh_bounds, path.c_str()) != 0 ||
       LoadGrid(&plain_points, &plain_bounds, path.c_str()) != 0)
     Fail("LoadGrid failed on a readable file");
   size_t count = 0;
-  for (const Point* p = fast_points; p != nullptr; p = p->next) ++count;
+  for (const Point* p = mesh_points; p != nullptr; p = p->next) ++count;
   if (count <= kMaxPoints) {
-    TriangleTree fast = nullptr, plain = nullptr;
-    int fast_result = 0, plain_result = 0;
-    std::string fast_err = Capture(Triangulate, &fast, fast_points, fast_bounds, &fast_result);
+    TriangleTree mesh = nullptr, plain = nullptr;
+    int mesh_result = 0, plain_result = 0;
+    std::string mesh_err = Capture(Triangulate, &mesh, mesh_points, mesh_bounds, &mesh_result);
     std::string plain_err =
         Capture(TriangulateReference, &plain, plain_points, plain_bounds, &plain_result);
-    if (fast_result != plain_result) Fail("results differ");
-    if (fast_err != plain_err) Fail("messages differ");
-    Picture a = Describe(fast, fast_points), b = Describe(plain, plain_points);
+    if (mesh_result != plain_result) Fail("results differ");
+    if (mesh_err != plain_err) Fail("messages differ");
+    Picture a = Describe(mesh, mesh_points), b = Describe(plain, plain_points);
     if (a.words.size() != b.words.size()) Fail("trees or vertex lists differ in size");
     for (size_t i = 0; i < a.words.size(); ++i)
       if (!Same(a.words[i], b.words[i])) Fail("trees or vertex lists differ");
-    FreeTriangles(&fast);
+    FreeTriangles(&mesh);
     FreeTriangles(&plain);
   }
-  FreePoints(&fast_points);
+  FreePoints(&mesh_points);
   FreePoints(&plain_points);
   return 0;
 }

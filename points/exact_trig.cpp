@@ -4,41 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/error_free.h"
+
 namespace {
 
-// ---- Double-double arithmetic (Dekker, Knuth). Every operation below is one
-// IEEE double operation in the written order; a fused multiply-add would
-// break the exact error terms.
+// ---- Double-double arithmetic (core/error_free.h): every operation below
+// is one IEEE double operation in the written order.
 
-struct DD {
-  double hi, lo;  // value hi + lo, |lo| <= half an ulp of hi
-};
-
-DD TwoSum(double a, double b) {
-  double s = a + b;
-  double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// REQUIRES: |a| >= |b| or a == 0.
-DD FastTwoSum(double a, double b) {
-  double s = a + b;
-  return {s, b - (s - a)};
-}
-
-void Split(double a, double* hi, double* lo) {
-  double c = 134217729.0 * a;  // 2^27 + 1
-  *hi = c - (c - a);
-  *lo = a - *hi;
-}
-
-DD TwoProd(double a, double b) {
-  double p = a * b;
-  double ah, al, bh, bl;
-  Split(a, &ah, &al);
-  Split(b, &bh, &bl);
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
+using DD = DoubleDouble;
 
 DD Add(DD a, DD b) {
   DD s = TwoSum(a.hi, b.hi);

@@ -1,4 +1,4 @@
-// Large blocks for the fast triangulation's arenas and the store's records.
+// Large blocks for the mesh store's arena and the store's records.
 // The mesh is visited in the order the points come, which for scattered
 // input means a jump across hundreds of megabytes per step; on Linux the
 // blocks are offered to the kernel for huge pages, which roughly halves what

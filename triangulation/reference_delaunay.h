@@ -1,7 +1,8 @@
-// The insertion as defined, kept as the yardstick of the fast one (fast/):
+// The insertion (insertion.h) over the triangle store itself, as defined:
 // every point is located by searching the whole unbalanced tree, so n points
-// cost O(n^2). Triangulate (triangulate.h) hands it the inputs the fast path
-// does not take.
+// cost O(n^2). It is the yardstick of the mesh store (mesh/), and
+// Triangulate (triangulate.h) hands it the inputs the mesh store does not
+// take.
 #pragma once
 
 #include "core/progress.h"

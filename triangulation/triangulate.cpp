@@ -1,20 +1,27 @@
 #include "triangulation/triangulate.h"
 
-#include "triangulation/insertion_rules.h"
+#include "triangulation/insertion.h"
+#include "triangulation/mesh/mesh_counts.h"
+#include "triangulation/mesh/mesh_delaunay.h"
 #include "triangulation/reference_delaunay.h"
 
 int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds) {
-  return TriangulateCounted(tree, points, bounds, nullptr);
+  return TriangulateMeasured(tree, points, bounds, nullptr, nullptr);
 }
 
-int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-                       FastStats* stats) {
+int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
+                       Progress* progress) {
+  return TriangulateMeasured(tree, points, bounds, progress, nullptr);
+}
+
+int TriangulateMeasured(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
+                        MeshStats* stats) {
   long written = 0;
-  if (*tree == nullptr && FastPathTakes(OuterRectangle(bounds))) {
-    int result = TriangulateFast(tree, points, bounds, progress, stats, &written);
-    if (result != kFastHandOver) return result;
+  if (*tree == nullptr && MeshTakes(OuterRectangle(bounds))) {
+    int result = TriangulateMesh(tree, points, bounds, progress, stats, &written);
+    if (result != kMeshHandOver) return result;
   } else if (stats != nullptr) {
-    *stats = FastStats{};
+    *stats = MeshStats{};
   }
   if (stats != nullptr) stats->whole_tree = true;
   return TriangulateReferenceCounted(tree, points, bounds, progress, written);

@@ -1,10 +1,10 @@
-#include "triangulation/fast/irregular_index.h"
+#include "triangulation/mesh/irregular_index.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "triangulation/fast/error_bounds.h"
+#include "triangulation/mesh/error_bounds.h"
 
 namespace {
 

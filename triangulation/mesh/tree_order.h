@@ -39,7 +39,7 @@ struct alignas(64) KeyRun {
   uint64_t last_prio;  // the priority of the oldest living triangle
   uint64_t oldest;     // the seqs at entries[head] and entries[size - 1]
   uint64_t newest;
-  // Oldest first, each one living or gone (KeyRuns::alive); the entries at
+  // Oldest first, each one living or gone (TreeOrder::alive); the entries at
   // head and at the back are living. Kept when the run goes, for the run
   // that takes its number next. While capacity is 0 there is no array: the
   // run holds at most one triangle, single, whose seq is oldest (keys of
@@ -54,7 +54,7 @@ struct alignas(64) KeyRun {
   uint32_t prev, next;  // the runs of the next smaller and larger keys
 };
 
-struct KeyRuns {
+struct TreeOrder {
   std::vector<KeyRun> runs;  // by run number
   std::vector<uint32_t> free_runs;
   uint32_t first = kNoRun, last = kNoRun;  // the smallest and largest key
@@ -83,10 +83,10 @@ struct KeyRuns {
 
   std::vector<uint64_t> alive;  // a bit per seq
 
-  KeyRuns() = default;
-  KeyRuns(const KeyRuns&) = delete;
-  KeyRuns& operator=(const KeyRuns&) = delete;
-  ~KeyRuns();  // FreeKeyRuns
+  TreeOrder() = default;
+  TreeOrder(const TreeOrder&) = delete;
+  TreeOrder& operator=(const TreeOrder&) = delete;
+  ~TreeOrder();  // FreeTreeOrder
 };
 
 inline uint64_t RunKeyBits(double key) {
@@ -98,7 +98,7 @@ inline uint64_t RunKeyBits(double key) {
 
 // The key's first slot. Keys are often round numbers whose low bits are all
 // zero, so every bit is mixed into the ones taken.
-inline size_t RunSlotHome(const KeyRuns* runs, uint64_t bits) {
+inline size_t RunSlotHome(const TreeOrder* runs, uint64_t bits) {
   bits ^= bits >> 33;
   bits *= 0xFF51AFD7ED558CCDu;
   bits ^= bits >> 33;
@@ -109,7 +109,7 @@ inline size_t RunSlotHome(const KeyRuns* runs, uint64_t bits) {
 
 // Asks the memory for the slot of key, ahead of filing a triangle there;
 // returns the slot (RunSlotHome).
-inline size_t RunsPrefetch(const KeyRuns* runs, uint64_t bits) {
+inline size_t RunsPrefetch(const TreeOrder* runs, uint64_t bits) {
   size_t home = RunSlotHome(runs, bits);
   __builtin_prefetch(&runs->slots[home]);
   return home;
@@ -119,40 +119,40 @@ inline size_t RunsPrefetch(const KeyRuns* runs, uint64_t bits) {
 // whose keys are spread as the `count` values of `sample` (any order; they
 // are sorted in place). Every function here that allocates may throw
 // bad_alloc; the runs are then only fit to be destroyed.
-void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* sample,
-                 size_t count);
+void InitTreeOrder(TreeOrder* runs, double lo, double hi, size_t expected, double* sample,
+                   size_t count);
 
-// Frees everything; the runs are empty and need InitKeyRuns again.
-void FreeKeyRuns(KeyRuns* runs);
+// Frees everything; the runs are empty and need InitTreeOrder again.
+void FreeTreeOrder(TreeOrder* runs);
 
 // Files t, made with seq larger than every seq filed before. Returns the
 // number of its run, which stays the same while t is filed.
-uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq);
+uint32_t RunsAdd(TreeOrder* runs, Triangle* t, uint64_t seq);
 
 // RunsAdd with the bits of t's key and their slot (RunSlotHome) already
 // worked out, as they are when the slot was asked for ahead.
-uint32_t RunsAddAt(KeyRuns* runs, Triangle* t, uint64_t seq, uint64_t bits, size_t home);
+uint32_t RunsAddAt(TreeOrder* runs, Triangle* t, uint64_t seq, uint64_t bits, size_t home);
 
 // Unfiles the triangle filed with seq in run, handing its priority to its
 // in-order predecessor when the unbalanced tree would give it two children.
-void RunsRemove(KeyRuns* runs, uint32_t run, uint64_t seq);
+void RunsRemove(TreeOrder* runs, uint32_t run, uint64_t seq);
 
 // Of two distinct filed triangles, the one the unbalanced tree's depth-first
 // search (near child first: right when x > key) reaches first.
-const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_t seqa,
+const Triangle* RunsFirstReached(const TreeOrder* runs, const Triangle* a, uint64_t seqa,
                                  const Triangle* b, uint64_t seqb, double x);
 
 // A filed triangle, or none when nothing is filed.
-Triangle* RunsAny(const KeyRuns* runs);
+Triangle* RunsAny(const TreeOrder* runs);
 
-inline bool RunsAlive(const KeyRuns* runs, uint64_t seq) {
+inline bool RunsAlive(const TreeOrder* runs, uint64_t seq) {
   return (runs->alive[seq >> 6] >> (seq & 63)) & 1;
 }
 
 // Calls visit(triangle, seq, priority) for every filed triangle, in the
 // tree's in-order. visit must not change the runs.
 template <typename Visit>
-void RunsForEach(const KeyRuns* runs, Visit visit) {
+void RunsForEach(const TreeOrder* runs, Visit visit) {
   for (uint32_t r = runs->first; r != kNoRun; r = runs->runs[r].next) {
     const KeyRun& run = runs->runs[r];
     if (run.capacity == 0) {

@@ -1,4 +1,4 @@
-#include "triangulation/fast/mesh_arena.h"
+#include "triangulation/mesh/mesh_arena.h"
 
 #include <algorithm>
 #include <new>

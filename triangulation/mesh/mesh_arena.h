@@ -1,4 +1,4 @@
-// The fast insertion's triangle records and the arena they come from. While
+// The mesh store's triangle records and the arena they come from. While
 // points are being inserted the triangles live here rather than in the
 // triangle store: the insertion makes and discards dozens of triangles per
 // point, and the store's records (four allocations each, linked into the
@@ -17,8 +17,8 @@ enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 // Two cache lines. Two of the store's fields the mesh has no use for carry
 // the mesh's own: t.flags the search round that last reached the triangle
 // (MeshVisit), t.right the next free triangle while it is free. A
-// triangle's priority (see order_index.h) lives in the delta while the
-// insertion that made it runs, in the order index afterwards.
+// triangle's place in the tree's order is its run and its creation number
+// (tree_order.h).
 struct alignas(64) MeshTriangle {
   Triangle t;     // first, so that a Triangle* of the mesh leads here
   int8_t orient;  // exact orientation of (v0, v1, v2): -1, 0 or 1
@@ -27,7 +27,7 @@ struct alignas(64) MeshTriangle {
   bool fresh;         // made during the insertion under way
   int32_t irregular;  // slot in the irregular index, -1 when regular
   uint64_t seq;       // creation number
-  uint32_t run;       // its run of equal keys (key_runs.h)
+  uint32_t run;       // its run of equal keys (tree_order.h)
 };
 static_assert(sizeof(MeshTriangle) <= 128, "a mesh triangle spans two cache lines");
 

@@ -1,13 +1,13 @@
-// The mesh of the fast triangulation: its triangles (mesh_arena.h) and the
-// bookkeeping around them, made and removed as the triangle store's
-// MakeTriangle and RemoveTriangle would. Nothing observable is lost by
-// keeping the triangles out of the store: a vertex's list only ever holds
-// its living triangles, newest first, so making the final triangles in the
-// store and ordering each list by creation (MeshMaterialize) gives the very
-// lists the store would have.
+// The mesh store: its triangles (mesh_arena.h) and the bookkeeping around
+// them, made and removed as the triangle store's MakeTriangle and
+// RemoveTriangle would. Nothing observable is lost by keeping the triangles
+// out of the store: a vertex's list only ever holds its living triangles,
+// newest first, so making the final triangles in the store and ordering each
+// list by creation (MeshMaterialize) gives the very lists the store would
+// have.
 //
 // Besides the triangles, the mesh keeps:
-// - the runs of equal keys (key_runs.h), standing in for the unbalanced
+// - the runs of equal keys (tree_order.h), standing in for the unbalanced
 //   tree's order and shape;
 // - per triangle: its creation number, its neighbours across its edges (in
 //   neighbor[k], across the edge opposite vertex k as in EdgeTable), its
@@ -31,10 +31,12 @@
 #include <vector>
 
 #include "core/records.h"
-#include "triangulation/fast/grid.h"
-#include "triangulation/fast/irregular_index.h"
-#include "triangulation/fast/key_runs.h"
-#include "triangulation/fast/mesh_arena.h"
+#include "triangulation/insertion.h"
+#include "triangulation/mesh/grid.h"
+#include "triangulation/mesh/irregular_index.h"
+#include "triangulation/mesh/mesh_arena.h"
+#include "triangulation/mesh/mesh_counts.h"
+#include "triangulation/mesh/tree_order.h"
 #include "triangulation/triangle_tree.h"
 
 // The insertion under way.
@@ -44,7 +46,7 @@ struct CurrentInsertion {
 };
 
 // Where point location starts walking. While the insertion runs, each
-// point's index field holds its number here (TriangulateFast restores the
+// point's index field holds its number here (TriangulateMesh restores the
 // fields).
 struct WalkHints {
   std::vector<MeshTriangle*> around;  // by point: a living triangle using it
@@ -68,7 +70,7 @@ struct SearchSpace {
 struct Mesh {
   MeshArena arena;
   uint64_t next_seq = 0;
-  KeyRuns runs;
+  TreeOrder order;
   QueryRegion region;
   IrregularIndex irregular;
   CurrentInsertion current;
@@ -80,10 +82,7 @@ struct Mesh {
   bool folded = false;
   std::vector<std::vector<MeshTriangle*>> stars;
 
-  struct Counts {
-    uint64_t located = 0, exhaustive = 0, walk_steps = 0, searched = 0, searched_around = 0;
-    uint64_t made = 0;
-  } counts;
+  MeshCounts counts;
 };
 
 // Every function below that allocates throws bad_alloc when memory is
@@ -121,12 +120,11 @@ void MeshFold(Mesh* m);
 // would remove the head of its list.
 void MeshRemoveCorners(Mesh* m, Point* const order[4]);
 
-// Makes the store's records of the living triangles that use no corner and
-// hands them over in *tree as the unbalanced tree itself, with each vertex
-// list of the point list in creation order, newest first. Frees the mesh's
-// memory on the way, before the records are made. When memory runs out,
-// every record made is freed again and *tree is left as it was.
-void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree);
+// Frees everything but the triangles and their order.
+void FreeMeshBookkeeping(Mesh* m);
+
+// Frees everything.
+void FreeMesh(Mesh* m);
 
 // Sets the neighbours of the triangles made by one step (a split or a flip)
 // that replace the old ones: with each other, and with the old ones' outer
@@ -147,34 +145,20 @@ void MeshFlipLinks(Mesh* m, Triangle* t, Triangle* n, const Point* a, const Poin
 // The small steps below run for every triangle made; they are here to be
 // inlined.
 
-// +1 when y follows x in the cyclic order of v, -1 when it precedes it.
-inline int Direction(const Point* const v[3], const Point* x, const Point* y) {
-  int i = v[0] == x ? 0 : (v[1] == x ? 1 : 2);
-  return v[(i + 1) % 3] == y ? 1 : -1;
-}
-
-// The orientation the disc gives the triangle (v0, v1, v2) that replaces r
-// along their common edge (x, y): orientations agree along an edge that both
-// lie on the same side of.
-inline int SigmaAlong(const Triangle* r, const Point* x, const Point* y, const Point* v0,
-                      const Point* v1, const Point* v2) {
-  const Point* v[3] = {v0, v1, v2};
-  const Point* w[3] = {r->vertex[0], r->vertex[1], r->vertex[2]};
-  return MeshOf(r)->sigma * Direction(w, x, y) * Direction(v, x, y);
+inline bool HasVertex(const Triangle* t, const Point* v) {
+  return t->vertex[0] == v || t->vertex[1] == v || t->vertex[2] == v;
 }
 
 // True when the disc's orientations of t and n, which share the edge (x, y),
 // are those of two triangles on opposite sides of it.
 inline bool Coherent(const Triangle* t, const Triangle* n, const Point* x, const Point* y) {
-  const Point* tv[3] = {t->vertex[0], t->vertex[1], t->vertex[2]};
-  const Point* nv[3] = {n->vertex[0], n->vertex[1], n->vertex[2]};
-  return MeshOf(t)->sigma * Direction(tv, x, y) == -MeshOf(n)->sigma * Direction(nv, x, y);
+  return MeshOf(t)->sigma * Direction(t, x, y) == -MeshOf(n)->sigma * Direction(n, x, y);
 }
 
-// True when a triangle made during the insertion under way uses d (every
-// such triangle uses the point being inserted).
-inline bool FreshEdgeTo(const Mesh* m, const Point* d) {
-  return m->current.uses[static_cast<size_t>(d->index)] > 0;
+// The living triangles made during the insertion under way that use d
+// (every such triangle uses the point being inserted).
+inline uint32_t FreshUses(const Mesh* m, const Point* d) {
+  return m->current.uses[static_cast<size_t>(d->index)];
 }
 
 // MeshNeighbor once the mesh is folded, for the edge opposite vertex k.

@@ -1,4 +1,4 @@
-// Error bounds the fast insertion's floating-point filters share.
+// Error bounds the mesh store's floating-point filters share.
 #pragma once
 
 // Bound on the relative rounding error of a difference of two products of

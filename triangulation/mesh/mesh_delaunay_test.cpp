@@ -1,6 +1,6 @@
-// The fast insertion against the straightforward one: on every input the
-// same triangles, in the same tree, with the same lists, serials and
-// messages.
+// The insertion over the mesh store against the one over the tree store: on
+// every input the same triangles, in the same tree, with the same lists,
+// serials and messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "points/grids.h"
 #include "testing/failing_allocator.h"
 #include "testing/triangles.h"
+#include "triangulation/mesh/mesh_counts.h"
 #include "triangulation/reference_delaunay.h"
 #include "triangulation/triangulate.h"
 
@@ -101,11 +102,11 @@ struct Input {
 
 // Runs both insertions on the input; true when they agree, with the
 // difference reported under the case's name.
-void ExpectSame(const std::string& name, Input* in, FastStats* stats = nullptr) {
+void ExpectSame(const std::string& name, Input* in, MeshStats* stats = nullptr) {
   Outcome want = Run(TriangulateReference, in->points, in->bounds);
   Outcome got =
       Run([stats](TriangleTree* t, Point* p,
-                  const Bounds& b) { return TriangulateCounted(t, p, b, nullptr, stats); },
+                  const Bounds& b) { return TriangulateMeasured(t, p, b, nullptr, stats); },
           in->points, in->bounds);
   EXPECT_TRUE(got == want) << name << ": " << FirstDifference(got, want);
 }
@@ -269,7 +270,7 @@ const Case kCases[] = {
 
 }  // namespace
 
-TEST(FastTriangulate, ShapesTrianglesAsTheStoreDoes) {
+TEST(MeshTriangulate, ShapesTrianglesAsTheStoreDoes) {
   // The mesh computes the store's validation and circle itself; they must
   // agree to the last bit, also where the store refuses.
   std::mt19937 random(17);
@@ -305,7 +306,7 @@ TEST(FastTriangulate, ShapesTrianglesAsTheStoreDoes) {
   }
 }
 
-TEST(FastTriangulate, SameAsTheTreeSearchOnDegenerateInputs) {
+TEST(MeshTriangulate, SameAsTheTreeSearchOnDegenerateInputs) {
   for (const Case& c : kCases) {
     Input in;
     c.make(&in);
@@ -313,7 +314,7 @@ TEST(FastTriangulate, SameAsTheTreeSearchOnDegenerateInputs) {
   }
 }
 
-TEST(FastTriangulate, SameAsTheTreeSearchOnRandomMixtures) {
+TEST(MeshTriangulate, SameAsTheTreeSearchOnRandomMixtures) {
   // Small mixtures of every kind of point source on random rectangles.
   std::mt19937 random(2024);
   auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % (hi - lo + 1)); };
@@ -364,24 +365,24 @@ TEST(FastTriangulate, SameAsTheTreeSearchOnRandomMixtures) {
   }
 }
 
-TEST(FastTriangulate, TakesEachPathItHas) {
+TEST(MeshTriangulate, TakesEachPathItHas) {
   // Inputs that exercise the location's fallbacks; if one stops doing so,
   // the comparisons above no longer cover that path.
   struct {
     const char* name;
     std::function<void(Input*)> make;
-    std::function<bool(const FastStats&)> took;
+    std::function<bool(const MeshStats&)> took;
   } cases[] = {
       {"grid: walk only", [](Input* in) { UniformGrid(&in->points, &in->bounds, 20, 20); },
-       [](const FastStats& s) { return s.exhaustive == 0 && s.searched_around == 0 && !s.folded; }},
+       [](const MeshStats& s) { return s.exhaustive == 0 && s.searched_around == 0 && !s.folded; }},
       {"spiral: slivers and a circling walk",
        [](Input* in) { SpiralGrid(&in->points, &in->bounds, 20, 20); },
-       [](const FastStats& s) {
+       [](const MeshStats& s) {
          return s.irregular_made > 0 && s.searched_around > 0 && !s.folded;
        }},
       {"dense rings: a flip makes an edge twice, the mesh folds",
        [](Input* in) { CircularGrid(&in->points, &in->bounds, 50, 10); },
-       [](const FastStats& s) { return s.folded; }},
+       [](const MeshStats& s) { return s.folded; }},
       {"coordinates below the normal range as vertices: still the walk",
        [](Input* in) {
          in->bounds = {-200, -200, 400, 400};
@@ -393,7 +394,7 @@ TEST(FastTriangulate, TakesEachPathItHas) {
          in->Add(200, -3 * tiny);
          in->Add(-tiny, -tiny);
        },
-       [](const FastStats& s) { return !s.whole_tree && s.exhaustive == 0; }},
+       [](const MeshStats& s) { return !s.whole_tree && s.exhaustive == 0; }},
       {"far beyond the rectangle, dropped: still the mesh",
        [](Input* in) {
          UniformGrid(&in->points, &in->bounds, 6, 6);
@@ -401,26 +402,26 @@ TEST(FastTriangulate, TakesEachPathItHas) {
          in->Add(300, -2e301);
          UniformGrid(&in->points, &in->bounds, 3, 3);
        },
-       [](const FastStats& s) { return !s.whole_tree && s.exhaustive == 2; }},
+       [](const MeshStats& s) { return !s.whole_tree && s.exhaustive == 2; }},
       {"a rectangle beyond range: the tree search throughout",
        [](Input* in) {
          in->bounds = {0, 0, 1e305, 1e305};
          in->Add(3e304, 5e304);
          in->Add(7e304, 2e304);
        },
-       [](const FastStats& s) { return s.whole_tree; }},
+       [](const MeshStats& s) { return s.whole_tree; }},
   };
   for (const auto& c : cases) {
     Input in;
     c.make(&in);
-    FastStats stats;
+    MeshStats stats;
     ExpectSame(c.name, &in, &stats);
     EXPECT_TRUE(c.took(stats)) << c.name;
   }
 }
 
 TEST(ReferenceTriangulate, LeavesOutTheMessagesAlreadyWritten) {
-  // The fast insertion hands a run over to the tree search after writing
+  // The mesh store hands a run over to the tree store after writing
   // some of its messages: those must not appear twice.
   Input in;
   UniformGrid(&in.points, &in.bounds, 5, 5);
@@ -439,7 +440,7 @@ TEST(ReferenceTriangulate, LeavesOutTheMessagesAlreadyWritten) {
   EXPECT_TRUE(later == all) << FirstDifference(later, all);
 }
 
-TEST(FastTriangulate, RunsOutOfMemoryCleanly) {
+TEST(MeshTriangulate, RunsOutOfMemoryCleanly) {
   // Memory runs out at every stage of the insertion in turn: the result is
   // 1, and what is left is a sound tree without the outer corners.
   struct {

@@ -1,16 +1,12 @@
-#include "triangulation/fast/fast_mesh.h"
+#include "triangulation/mesh/mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "triangulation/fast/exact_orient.h"
+#include "triangulation/mesh/exact_orient.h"
 
 namespace {
-
-bool Has(const Triangle* t, const Point* v) {
-  return t->vertex[0] == v || t->vertex[1] == v || t->vertex[2] == v;
-}
 
 int IndexOf(const Triangle* t, const Point* v) {
   return t->vertex[0] == v ? 0 : (t->vertex[1] == v ? 1 : 2);
@@ -85,13 +81,10 @@ void InitMesh(Mesh* m, const Bounds& domain, const Bounds& outer, const Point* p
     if (i % stride == 0 && p->x >= domain.minx && p->x <= domain.maxx && p->y >= domain.miny &&
         p->y <= domain.maxy)
       sample.push_back(3.0 * p->x);
-  InitKeyRuns(&m->runs, lo, hi, 2 * n + 2, sample.data(), sample.size());
+  InitTreeOrder(&m->order, lo, hi, 2 * n + 2, sample.data(), sample.size());
 }
 
-namespace {
-
-// Frees everything but the triangles and their runs.
-void FreeBookkeeping(Mesh* m) {
+void FreeMeshBookkeeping(Mesh* m) {
   m->irregular = IrregularIndex();
   m->current = CurrentInsertion();
   m->hints = WalkHints();
@@ -99,14 +92,11 @@ void FreeBookkeeping(Mesh* m) {
   std::vector<std::vector<MeshTriangle*>>().swap(m->stars);
 }
 
-// Frees everything.
 void FreeMesh(Mesh* m) {
-  FreeKeyRuns(&m->runs);
+  FreeTreeOrder(&m->order);
   FreeArena(&m->arena);
-  FreeBookkeeping(m);
+  FreeMeshBookkeeping(m);
 }
-
-}  // namespace
 
 Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool long_edges) {
   Room(&m->current.fresh, 1);
@@ -116,7 +106,7 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool lon
   // pieces, what was just written field by field, which stalls.
   // The key's slot is read while the circle is worked out.
   uint64_t bits = RunKeyBits(v2->x + v1->x + v0->x);
-  size_t home = RunsPrefetch(&m->runs, bits);
+  size_t home = RunsPrefetch(&m->order, bits);
   MeshTriangle* tri = NewTriangle(&m->arena);
   Triangle* t = &tri->t;
   if (!(long_edges || (LongEnough(v1, v2) && LongEnough(v1, v0) && LongEnough(v2, v0))) ||
@@ -130,7 +120,7 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool lon
   tri->orient = 0;  // settled when the insertion ends, for the survivors only
   tri->state = kLiving;
   tri->fresh = true;
-  tri->run = RunsAddAt(&m->runs, t, tri->seq, bits, home);
+  tri->run = RunsAddAt(&m->order, t, tri->seq, bits, home);
   m->current.fresh.push_back(tri);
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
@@ -143,7 +133,7 @@ void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* tri = MeshOf(t);
   if (m->folded)
     for (const Point* v : t->vertex) LeaveStar(m, v, tri);
-  RunsRemove(&m->runs, tri->run, tri->seq);
+  RunsRemove(&m->order, tri->run, tri->seq);
   if (tri->fresh) {
     for (const Point* v : t->vertex) --Uses(m, v);
     tri->state = kRemoved;  // freed when the insertion ends
@@ -224,7 +214,7 @@ void MeshFold(Mesh* m) {
   if (m->folded) return;
   // Every living triangle, oldest first, into its vertices' stars.
   std::vector<MeshTriangle*> living;
-  RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) { living.push_back(MeshOf(t)); });
+  RunsForEach(&m->order, [&](Triangle* t, uint64_t, uint64_t) { living.push_back(MeshOf(t)); });
   std::sort(living.begin(), living.end(),
             [](const MeshTriangle* a, const MeshTriangle* b) { return a->seq < b->seq; });
   m->stars.assign(m->hints.around.size(), {});
@@ -243,14 +233,15 @@ namespace {
 // the links do not turn about c as a simple disc's do.
 bool StarOf(const Mesh* m, const Point* c, std::vector<MeshTriangle*>* star) {
   MeshTriangle* start = m->hints.around[static_cast<size_t>(c->index)];
-  if (m->folded || start == nullptr || start->state != kLiving || !Has(&start->t, c)) return false;
-  size_t limit = m->runs.size;
+  if (m->folded || start == nullptr || start->state != kLiving || !HasVertex(&start->t, c))
+    return false;
+  size_t limit = m->order.size;
   star->push_back(start);
   for (int way = 1; way <= 2; ++way) {
     const Triangle* from = &start->t;
     Triangle* t = start->t.neighbor[(IndexOf(from, c) + way) % 3];
     while (t != nullptr && t != &start->t) {
-      if (!Has(t, c) || limit-- == 0) return false;
+      if (!HasVertex(t, c) || limit-- == 0) return false;
       star->push_back(MeshOf(t));
       int k = IndexOf(t, c);
       Triangle* next = t->neighbor[(k + 1) % 3];
@@ -274,9 +265,9 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
   for (int i = 0; i < 4 && stars; ++i) stars = StarOf(m, order[i], &touching);
   if (!stars) {
     touching.clear();
-    RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) {
+    RunsForEach(&m->order, [&](Triangle* t, uint64_t, uint64_t) {
       for (int i = 0; i < 4; ++i)
-        if (Has(t, order[i])) {
+        if (HasVertex(t, order[i])) {
           touching.push_back(MeshOf(t));
           break;
         }
@@ -287,154 +278,7 @@ void MeshRemoveCorners(Mesh* m, Point* const order[4]) {
   touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
   for (int i = 0; i < 4; ++i)
     for (MeshTriangle* tri : touching)
-      if (tri->state == kLiving && Has(&tri->t, order[i])) MeshRemove(m, &tri->t);
-}
-
-namespace {
-
-// What the store needs of a living triangle, copied out so that the mesh can
-// be freed before the store's records are made.
-struct Survivor {
-  union {
-    Point* first;      // vertex 0, until the record is made
-    Triangle* record;  // then the store's record, or none
-  };
-  Point* vertex[2];  // vertices 1 and 2
-  int32_t serial;
-  uint64_t seq;
-  uint64_t prio;
-};
-
-// While the store's records are made, neighbor[2] leads from a record to
-// its survivor.
-const Survivor* SurvivorOf(const Triangle* r) {
-  return reinterpret_cast<const Survivor*>(r->neighbor[2]);
-}
-
-// The store's records made so far, freed again unless handed over: when
-// memory runs out before the tree is built, none is left behind.
-class MadeRecords {
- public:
-  explicit MadeRecords(std::vector<Survivor>* kept) : kept_(kept) {}
-  MadeRecords(const MadeRecords&) = delete;
-  MadeRecords& operator=(const MadeRecords&) = delete;
-  ~MadeRecords() {
-    for (size_t i = 0; i < made_; ++i) {
-      Triangle* r = (*kept_)[i].record;
-      if (r == nullptr) continue;
-      TriangleTree single = r;  // each record is a tree of its own until handed over
-      RemoveTriangle(&single, r);
-    }
-  }
-
-  void Add() { ++made_; }  // the next survivor has its record (or none)
-  void HandOver() { made_ = 0; }
-
- private:
-  std::vector<Survivor>* kept_;
-  size_t made_ = 0;
-};
-
-}  // namespace
-
-void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTree* tree) {
-  FreeBookkeeping(m);  // memory for the copies below
-  std::vector<Survivor> kept;
-  kept.reserve(m->runs.size);
-  RunsForEach(&m->runs, [&](const Triangle* t, uint64_t seq, uint64_t prio) {
-    bool cornered = false;
-    for (int i = 0; i < 4; ++i) cornered |= corners[i] != nullptr && Has(t, corners[i]);
-    if (cornered) return;
-    kept.emplace_back();  // filled in place (a copy would stall, see MeshMake)
-    Survivor& s = kept.back();
-    s.first = t->vertex[0];
-    s.vertex[0] = t->vertex[1];
-    s.vertex[1] = t->vertex[2];
-    s.serial = t->serial;
-    s.seq = seq;
-    s.prio = prio;
-  });
-  // The mesh and the store's records are not needed at once.
-  FreeMesh(m);
-
-  // The vertex lists are made anew from the references grouped by vertex
-  // (survivor number * 3 + vertex slot): the lists MakeTriangle leaves run
-  // in reverse tree order, and walking them to reorder would wait on every
-  // link. Allocated before any record, so that running out of memory leaves
-  // no list half made.
-  if (kept.size() > UINT32_MAX / 3) throw std::bad_alloc();
-  size_t n = 0;
-  for (const Point* p = points; p != nullptr; p = p->next) ++n;
-  std::vector<uint32_t> first(n + 1, 0);
-  for (const Survivor& s : kept)
-    for (const Point* v : {s.first, s.vertex[0], s.vertex[1]})
-      ++first[static_cast<size_t>(v->index) + 1];
-  for (size_t i = 0; i < n; ++i) first[i + 1] += first[i];
-  std::vector<uint32_t> by_vertex(first[n]);
-  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-
-  // The records are made in the tree's order, so that the walks over the
-  // finished tree run through memory in order.
-  MadeRecords made(&kept);
-  for (size_t i = 0; i < kept.size(); ++i) {
-    Survivor& s = kept[i];
-    Point* v[3] = {s.first, s.vertex[0], s.vertex[1]};
-    TriangleTree single = nullptr;
-    Triangle* r = nullptr;
-    if (MakeTriangle(&single, &r, v[0], v[1], v[2]) != 0) throw std::bad_alloc();
-    s.record = r;  // none when refused, which cannot happen: the mesh made it alike
-    made.Add();
-    if (r == nullptr) continue;
-    r->serial = s.serial;
-    r->neighbor[2] = reinterpret_cast<Triangle*>(&s);
-    for (uint32_t k = 0; k < 3; ++k)
-      by_vertex[fill[static_cast<size_t>(v[k]->index)]++] = static_cast<uint32_t>(3 * i) + k;
-  }
-  // Each list newest first, as the store keeps them.
-  auto seq_of = [&](size_t j) { return kept[by_vertex[j] / 3].seq; };
-  for (Point* p = points; p != nullptr; p = p->next) {
-    size_t begin = first[static_cast<size_t>(p->index)];
-    size_t end = fill[static_cast<size_t>(p->index)];
-    for (size_t a = begin + 1; a < end; ++a)  // a handful each: insertion sort
-      for (size_t b = a; b > begin && seq_of(b) > seq_of(b - 1); --b)
-        std::swap(by_vertex[b], by_vertex[b - 1]);
-    TriangleRef* head = nullptr;
-    for (size_t e = end; e-- > begin;) {
-      uint32_t slot = by_vertex[e];
-      TriangleRef* ref = ReferenceOf(kept[slot / 3].record, static_cast<int>(slot % 3));
-      ref->next = head;
-      head = ref;
-    }
-    p->triangles = head;
-  }
-
-  // The unbalanced tree is the Cartesian tree of the priorities over the
-  // order. Its right spine under construction is the stack, with parent
-  // links in the records' neighbor[1], so nothing is allocated.
-  made.HandOver();
-  Triangle* root = nullptr;
-  Triangle* last = nullptr;
-  for (const Survivor& s : kept) {
-    Triangle* r = s.record;
-    if (r == nullptr) continue;
-    Triangle* below = nullptr;
-    Triangle* up = last;
-    while (up != nullptr && SurvivorOf(up)->prio > s.prio) {
-      below = up;
-      up = up->neighbor[1];
-    }
-    r->left = below;
-    if (below != nullptr) below->neighbor[1] = r;
-    r->neighbor[1] = up;
-    if (up != nullptr)
-      up->right = r;
-    else
-      root = r;
-    last = r;
-  }
-  for (const Survivor& s : kept)
-    if (s.record != nullptr) s.record->neighbor[1] = s.record->neighbor[2] = nullptr;
-  *tree = root;
+      if (tri->state == kLiving && HasVertex(&tri->t, order[i])) MeshRemove(m, &tri->t);
 }
 
 void MeshReconnect(Mesh* m, Triangle* const* old, int old_count, Triangle* const* made,
@@ -530,7 +374,7 @@ Triangle* FoldedNeighbor(const Mesh* m, const Triangle* t, int k, Point** far) {
   *far = nullptr;
   for (size_t i = star.size(); i-- > 0;) {
     Triangle* n = &star[i]->t;
-    if (n == t || !Has(n, b)) continue;
+    if (n == t || !HasVertex(n, b)) continue;
     for (Point* v : n->vertex)
       if (v != a && v != b) *far = v;
     return n;

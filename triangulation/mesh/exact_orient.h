@@ -1,5 +1,5 @@
-// Exact orientation of three points, for the bookkeeping of the fast
-// triangulation: which side of a line a point lies on, decided without
+// Exact orientation of three points, for the bookkeeping of the mesh
+// store: which side of a line a point lies on, decided without
 // rounding. A floating-point estimate settles almost every case; the rest
 // are evaluated exactly as sums of non-overlapping doubles.
 //

@@ -1,4 +1,4 @@
-#include "triangulation/fast/exact_orient.h"
+#include "triangulation/mesh/exact_orient.h"
 
 #include <gtest/gtest.h>
 

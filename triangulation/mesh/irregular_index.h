@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/records.h"
-#include "triangulation/fast/grid.h"
-#include "triangulation/fast/mesh_arena.h"
+#include "triangulation/mesh/grid.h"
+#include "triangulation/mesh/mesh_arena.h"
 
 // An irregular triangle. Every point where InsideTriangle can hold, and
 // every point within the slack of the triangle, lies in the box and within

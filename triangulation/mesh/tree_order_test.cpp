@@ -1,4 +1,4 @@
-#include "triangulation/fast/key_runs.h"
+#include "triangulation/mesh/tree_order.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ class Mirror {
         keys.push_back(3.0 * p->x);
       }
     if (shaken)
-      InitKeyRuns(&runs_, 20.0, 100.0, 64, keys.data(), keys.size());
+      InitTreeOrder(&runs_, 20.0, 100.0, 64, keys.data(), keys.size());
     else
-      InitKeyRuns(&runs_, 20.0, 100.0, 64, nullptr, 0);
+      InitTreeOrder(&runs_, 20.0, 100.0, 64, nullptr, 0);
   }
   ~Mirror() {
     FreeTriangles(&tree_);
@@ -145,7 +145,7 @@ class Mirror {
   Point* points_ = nullptr;
   std::vector<Point*> lattice_;
   TriangleTree tree_ = nullptr;
-  KeyRuns runs_;
+  TreeOrder runs_;
   std::vector<Triangle*> live_;
   std::map<const Triangle*, uint64_t> seq_;
   std::map<const Triangle*, uint32_t> run_;
@@ -154,7 +154,7 @@ class Mirror {
 
 }  // namespace
 
-TEST(KeyRuns, FollowTheTreeThroughGrowthAndShrinkage) {
+TEST(TreeOrder, FollowTheTreeThroughGrowthAndShrinkage) {
   // Up to some 9000 triangles, then back down, runs emptied and made anew.
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
     Mirror m(seed, seed > 2);
@@ -170,7 +170,7 @@ TEST(KeyRuns, FollowTheTreeThroughGrowthAndShrinkage) {
   }
 }
 
-TEST(KeyRuns, SmallTreesAtEveryStep) {
+TEST(TreeOrder, SmallTreesAtEveryStep) {
   for (bool shaken : {false, true}) {
     Mirror m(7, shaken);
     for (int i = 0; i < 300; ++i) {

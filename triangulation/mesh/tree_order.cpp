@@ -1,4 +1,4 @@
-#include "triangulation/fast/key_runs.h"
+#include "triangulation/mesh/tree_order.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,19 +9,19 @@
 namespace {
 
 // The slot holding the key's bits, or the free slot where they belong.
-size_t SlotOf(const KeyRuns* runs, uint64_t bits) {
+size_t SlotOf(const TreeOrder* runs, uint64_t bits) {
   size_t mask = runs->slots.size() - 1;
   size_t i = RunSlotHome(runs, bits);
   while (runs->slots[i].run != kNoRun && runs->slots[i].bits != bits) i = (i + 1) & mask;
   return i;
 }
 
-uint32_t RunOf(const KeyRuns* runs, double key) {
+uint32_t RunOf(const TreeOrder* runs, double key) {
   return runs->slots[SlotOf(runs, RunKeyBits(key))].run;
 }
 
 // Frees slot i, moving back the entries of its probe sequence that follow.
-void FreeSlot(KeyRuns* runs, size_t i) {
+void FreeSlot(TreeOrder* runs, size_t i) {
   size_t mask = runs->slots.size() - 1;
   for (size_t j = (i + 1) & mask; runs->slots[j].run != kNoRun; j = (j + 1) & mask) {
     size_t home = RunSlotHome(runs, runs->slots[j].bits);
@@ -35,15 +35,15 @@ void FreeSlot(KeyRuns* runs, size_t i) {
   --runs->used;
 }
 
-void GrowSlots(KeyRuns* runs) {
-  std::vector<KeyRuns::Slot> old(runs->slots.size() * 2, KeyRuns::Slot{0, kNoRun});
+void GrowSlots(TreeOrder* runs) {
+  std::vector<TreeOrder::Slot> old(runs->slots.size() * 2, TreeOrder::Slot{0, kNoRun});
   old.swap(runs->slots);
-  for (const KeyRuns::Slot& s : old)
+  for (const TreeOrder::Slot& s : old)
     if (s.run != kNoRun) runs->slots[SlotOf(runs, s.bits)] = s;
 }
 
 // The stretch of the key range holding key; ascending with the key.
-size_t StretchOf(const KeyRuns* runs, double key) {
+size_t StretchOf(const TreeOrder* runs, double key) {
   const std::vector<double>& b = runs->bounds;
   if (!(key > b.front())) return 0;  // also NaN
   if (key >= b.back()) return runs->stretch_first.size() - 1;
@@ -65,7 +65,7 @@ size_t StretchOf(const KeyRuns* runs, double key) {
   return j * runs->per_bound + within;
 }
 
-void MarkStretch(KeyRuns* runs, size_t s, bool used) {
+void MarkStretch(TreeOrder* runs, size_t s, bool used) {
   uint64_t bit = uint64_t(1) << (s & 63);
   if (used)
     runs->stretch_used[s >> 6] |= bit;
@@ -74,7 +74,7 @@ void MarkStretch(KeyRuns* runs, size_t s, bool used) {
 }
 
 // The first run of the first used stretch after s, or kNoRun.
-uint32_t FirstRunAfter(const KeyRuns* runs, size_t s) {
+uint32_t FirstRunAfter(const TreeOrder* runs, size_t s) {
   size_t w = (s + 1) >> 6;
   if (w >= runs->stretch_used.size()) return kNoRun;
   uint64_t bits = runs->stretch_used[w] & (~uint64_t(0) << ((s + 1) & 63));
@@ -86,7 +86,7 @@ uint32_t FirstRunAfter(const KeyRuns* runs, size_t s) {
 }
 
 // A new, empty run for key, linked into the key order.
-uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
+uint32_t NewRun(TreeOrder* runs, double key, size_t slot) {
   if (2 * (runs->used + 1) > runs->slots.size()) {
     GrowSlots(runs);
     slot = SlotOf(runs, RunKeyBits(key));
@@ -134,7 +134,7 @@ uint32_t NewRun(KeyRuns* runs, double key, size_t slot) {
   return id;
 }
 
-void DeleteRun(KeyRuns* runs, uint32_t id) {
+void DeleteRun(TreeOrder* runs, uint32_t id) {
   KeyRun& run = runs->runs[id];
   size_t s = StretchOf(runs, run.key);
   if (runs->stretch_first[s] == id) {
@@ -155,7 +155,7 @@ void DeleteRun(KeyRuns* runs, uint32_t id) {
   runs->free_runs.push_back(id);
 }
 
-void SetAlive(KeyRuns* runs, uint64_t seq, bool alive) {
+void SetAlive(TreeOrder* runs, uint64_t seq, bool alive) {
   uint64_t bit = uint64_t(1) << (seq & 63);
   if (alive)
     runs->alive[seq >> 6] |= bit;
@@ -170,7 +170,7 @@ uint64_t PrioIn(const KeyRun& run, uint64_t seq) { return seq == run.oldest ? ru
 uint64_t FirstPrio(const KeyRun& run) { return run.live == 1 ? run.last_prio : run.newest; }
 
 // Drops the gone entries of run, once they outnumber the living ones.
-void Compact(const KeyRuns* runs, KeyRun* run) {
+void Compact(const TreeOrder* runs, KeyRun* run) {
   size_t gone = run->size - run->live;
   if (gone <= run->live + 8) return;
   uint32_t j = 0;
@@ -210,12 +210,12 @@ void Grow(KeyRun* run) {
 
 }  // namespace
 
-void FreeKeyRuns(KeyRuns* runs) {
+void FreeTreeOrder(TreeOrder* runs) {
   for (KeyRun& run : runs->runs)
     if (run.capacity != 0) std::free(run.entries);
   std::vector<KeyRun>().swap(runs->runs);
   std::vector<uint32_t>().swap(runs->free_runs);
-  std::vector<KeyRuns::Slot>().swap(runs->slots);
+  std::vector<TreeOrder::Slot>().swap(runs->slots);
   std::vector<uint32_t>().swap(runs->stretch_first);
   std::vector<uint64_t>().swap(runs->stretch_used);
   std::vector<double>().swap(runs->bounds);
@@ -225,10 +225,10 @@ void FreeKeyRuns(KeyRuns* runs) {
   runs->size = runs->used = 0;
 }
 
-KeyRuns::~KeyRuns() { FreeKeyRuns(this); }
+TreeOrder::~TreeOrder() { FreeTreeOrder(this); }
 
-void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* sample,
-                 size_t count) {
+void InitTreeOrder(TreeOrder* runs, double lo, double hi, size_t expected, double* sample,
+                   size_t count) {
   size_t stretches = 1024;
   while (stretches < expected && stretches < (size_t(1) << 26)) stretches *= 2;
   runs->stretch_first.assign(stretches, kNoRun);
@@ -258,7 +258,7 @@ void InitKeyRuns(KeyRuns* runs, double lo, double hi, size_t expected, double* s
       ++j;
     runs->bound_at[c] = static_cast<uint32_t>(j);
   }
-  runs->slots.assign(1024, KeyRuns::Slot{0, kNoRun});
+  runs->slots.assign(1024, TreeOrder::Slot{0, kNoRun});
   runs->alive.assign(1024, 0);
 }
 
@@ -267,7 +267,7 @@ namespace {
 // RunsAdd for everything but an entry appended to a run with room for it:
 // a new key, a run of one or none, a full array, the seq bits to grow.
 // Kept out of line, so that the common case needs few registers.
-__attribute__((noinline)) uint32_t AddSlowly(KeyRuns* runs, Triangle* t, uint64_t seq,
+__attribute__((noinline)) uint32_t AddSlowly(TreeOrder* runs, Triangle* t, uint64_t seq,
                                              size_t slot) {
   size_t word = static_cast<size_t>(seq >> 6);
   if (word >= runs->alive.size()) runs->alive.resize(std::max(2 * runs->alive.size(), word + 1));
@@ -292,13 +292,13 @@ __attribute__((noinline)) uint32_t AddSlowly(KeyRuns* runs, Triangle* t, uint64_
 
 }  // namespace
 
-uint32_t RunsAdd(KeyRuns* runs, Triangle* t, uint64_t seq) {
+uint32_t RunsAdd(TreeOrder* runs, Triangle* t, uint64_t seq) {
   uint64_t bits = RunKeyBits(t->key);
   return RunsAddAt(runs, t, seq, bits, RunSlotHome(runs, bits));
 }
 
-uint32_t RunsAddAt(KeyRuns* runs, Triangle* t, uint64_t seq, uint64_t bits, size_t home) {
-  const KeyRuns::Slot* slots = runs->slots.data();
+uint32_t RunsAddAt(TreeOrder* runs, Triangle* t, uint64_t seq, uint64_t bits, size_t home) {
+  const TreeOrder::Slot* slots = runs->slots.data();
   size_t mask = runs->slots.size() - 1;
   size_t slot = home;
   while (slots[slot].run != kNoRun && slots[slot].bits != bits) slot = (slot + 1) & mask;
@@ -321,7 +321,7 @@ namespace {
 
 // RunsRemove once the run's oldest triangle or its last goes.
 // own is the priority the triangle held.
-__attribute__((noinline)) void RemoveEnd(KeyRuns* runs, uint32_t id, uint64_t own) {
+__attribute__((noinline)) void RemoveEnd(TreeOrder* runs, uint32_t id, uint64_t own) {
   KeyRun& run = runs->runs[id];
   if (run.live == 0) {
     // Alone: its neighbours are the last of the previous run and the first
@@ -342,13 +342,13 @@ __attribute__((noinline)) void RemoveEnd(KeyRuns* runs, uint32_t id, uint64_t ow
   Compact(runs, &run);
 }
 
-__attribute__((noinline)) void CompactAfterRemove(const KeyRuns* runs, KeyRun* run) {
+__attribute__((noinline)) void CompactAfterRemove(const TreeOrder* runs, KeyRun* run) {
   Compact(runs, run);
 }
 
 }  // namespace
 
-void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
+void RunsRemove(TreeOrder* runs, uint32_t id, uint64_t seq) {
   KeyRun& run = runs->runs[id];
   runs->alive[seq >> 6] &= ~(uint64_t(1) << (seq & 63));
   --runs->size;
@@ -364,7 +364,7 @@ void RunsRemove(KeyRuns* runs, uint32_t id, uint64_t seq) {
   if (run.size - run.live > run.live + 8) CompactAfterRemove(runs, &run);
 }
 
-const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_t seqa,
+const Triangle* RunsFirstReached(const TreeOrder* runs, const Triangle* a, uint64_t seqa,
                                  const Triangle* b, uint64_t seqb, double x) {
   // a before b in the in-order.
   if (b->key < a->key || (b->key == a->key && seqb > seqa)) {
@@ -397,7 +397,7 @@ const Triangle* RunsFirstReached(const KeyRuns* runs, const Triangle* a, uint64_
   return x > above ? b : a;
 }
 
-Triangle* RunsAny(const KeyRuns* runs) {
+Triangle* RunsAny(const TreeOrder* runs) {
   if (runs->first == kNoRun) return nullptr;
   const KeyRun& run = runs->runs[runs->first];
   return run.capacity == 0 ? run.single : run.entries[run.size - 1].triangle;

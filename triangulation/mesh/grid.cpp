@@ -1,4 +1,4 @@
-#include "triangulation/fast/grid.h"
+#include "triangulation/mesh/grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,47 +1,10 @@
-#include "triangulation/fast/exact_orient.h"
+#include "triangulation/mesh/exact_orient.h"
 
 #include <cmath>
 
+#include "core/error_free.h"
+
 namespace {
-
-// Error-free transformations: each returns the rounded result and stores the
-// rounding error, so that hi + lo is the exact value. They rely on IEEE
-// double arithmetic without fused multiply-add, which the build enforces.
-double TwoSum(double a, double b, double* lo) {
-  double x = a + b;
-  double bv = x - a;
-  double av = x - bv;
-  *lo = (a - av) + (b - bv);
-  return x;
-}
-
-double TwoDiff(double a, double b, double* lo) {
-  double x = a - b;
-  double bv = a - x;
-  double av = x + bv;
-  *lo = (a - av) + (bv - b);
-  return x;
-}
-
-void Split(double a, double* hi, double* lo) {
-  const double kSplitter = 134217729.0;  // 2^27 + 1
-  double c = kSplitter * a;
-  double big = c - a;
-  *hi = c - big;
-  *lo = a - *hi;
-}
-
-double TwoProduct(double a, double b, double* lo) {
-  double x = a * b;
-  double ahi, alo, bhi, blo;
-  Split(a, &ahi, &alo);
-  Split(b, &bhi, &blo);
-  double err = x - ahi * bhi;
-  err -= alo * bhi;
-  err -= ahi * blo;
-  *lo = alo * blo - err;
-  return x;
-}
 
 // Adds b to the expansion e[0..n) (non-overlapping, increasing magnitude),
 // dropping zero components. Returns the new length.
@@ -49,9 +12,9 @@ int Grow(double* e, int n, double b) {
   int m = 0;
   double q = b;
   for (int i = 0; i < n; ++i) {
-    double lo;
-    q = TwoSum(q, e[i], &lo);
-    if (lo != 0.0) e[m++] = lo;
+    DoubleDouble s = TwoSum(q, e[i]);
+    q = s.hi;
+    if (s.lo != 0.0) e[m++] = s.lo;
   }
   if (q != 0.0 || m == 0) e[m++] = q;
   return m;
@@ -99,22 +62,23 @@ int ExactOrient(const Point* a, const Point* b, const Point* c) {
   if (!Moderate(a->x) || !Moderate(a->y) || !Moderate(b->x) || !Moderate(b->y) || !Moderate(c->x) ||
       !Moderate(c->y))
     return WideOrient(a, b, c);
-  double a0, b0, c0, d0;
-  double a1 = TwoDiff(a->x, c->x, &a0);
-  double b1 = TwoDiff(b->y, c->y, &b0);
-  double c1 = TwoDiff(a->y, c->y, &c0);
-  double d1 = TwoDiff(b->x, c->x, &d0);
-  const double left[4][2] = {{a1, b1}, {a1, b0}, {a0, b1}, {a0, b0}};
-  const double right[4][2] = {{c1, d1}, {c1, d0}, {c0, d1}, {c0, d0}};
+  const DoubleDouble dx0 = TwoDiff(a->x, c->x);
+  const DoubleDouble dy1 = TwoDiff(b->y, c->y);
+  const DoubleDouble dy0 = TwoDiff(a->y, c->y);
+  const DoubleDouble dx1 = TwoDiff(b->x, c->x);
+  const double left[4][2] = {
+      {dx0.hi, dy1.hi}, {dx0.hi, dy1.lo}, {dx0.lo, dy1.hi}, {dx0.lo, dy1.lo}};
+  const double right[4][2] = {
+      {dy0.hi, dx1.hi}, {dy0.hi, dx1.lo}, {dy0.lo, dx1.hi}, {dy0.lo, dx1.lo}};
   double e[32];
   int n = 0;
   for (int i = 0; i < 4; ++i) {
-    double lo, hi = TwoProduct(left[i][0], left[i][1], &lo);
-    n = Grow(e, n, lo);
-    n = Grow(e, n, hi);
-    hi = TwoProduct(right[i][0], right[i][1], &lo);
-    n = Grow(e, n, -lo);
-    n = Grow(e, n, -hi);
+    DoubleDouble l = TwoProd(left[i][0], left[i][1]);
+    n = Grow(e, n, l.lo);
+    n = Grow(e, n, l.hi);
+    DoubleDouble r = TwoProd(right[i][0], right[i][1]);
+    n = Grow(e, n, -r.lo);
+    n = Grow(e, n, -r.hi);
   }
   return Sign(e[n - 1]);  // the largest component decides the sign
 }

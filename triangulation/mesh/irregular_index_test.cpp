@@ -1,4 +1,4 @@
-#include "triangulation/fast/irregular_index.h"
+#include "triangulation/mesh/irregular_index.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "triangulation/fast/exact_orient.h"
+#include "triangulation/mesh/exact_orient.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The grids of cells the fast insertion files points and triangles in, and
+// The grids of cells the mesh store files points and triangles in, and
 // the region it is queried in.
 #pragma once
 

@@ -1,9 +1,9 @@
-#include "triangulation/fast/locate.h"
+#include "triangulation/mesh/locate.h"
 
 #include <cmath>
 
-#include "triangulation/fast/error_bounds.h"
-#include "triangulation/fast/exact_orient.h"
+#include "triangulation/mesh/error_bounds.h"
+#include "triangulation/mesh/exact_orient.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
@@ -70,7 +70,7 @@ Triangle* StartNear(Mesh* m, const Point* p) {
       }
   if (m->hints.last_point != nullptr)
     return &m->hints.around[static_cast<size_t>(m->hints.last_point->index)]->t;
-  return RunsAny(&m->runs);
+  return RunsAny(&m->order);
 }
 
 // Walks from a nearby triangle towards p, crossing an edge that has p on its
@@ -135,7 +135,7 @@ Triangle* SearchAround(Mesh* m, Triangle* from, const Point* p) {
 
 void NewRound(Mesh* m) {
   if (++m->search.round == 0) {  // the marks wrapped around: clear them
-    RunsForEach(&m->runs, [](Triangle* t, uint64_t, uint64_t) { MeshVisit(t) = 0; });
+    RunsForEach(&m->order, [](Triangle* t, uint64_t, uint64_t) { MeshVisit(t) = 0; });
     for (IrregularEntry& e : m->irregular.entries) e.seeded = 0;
     m->search.round = 1;
   }
@@ -147,14 +147,15 @@ Triangle* FirstReached(Mesh* m, const std::vector<Triangle*>& candidates, const 
   if (candidates.empty()) return nullptr;
   const Triangle* best = candidates[0];
   for (size_t i = 1; i < candidates.size(); ++i)
-    best = RunsFirstReached(&m->runs, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
+    best =
+        RunsFirstReached(&m->order, best, SeqOf(best), candidates[i], SeqOf(candidates[i]), p->x);
   return const_cast<Triangle*>(best);
 }
 
 Triangle* TryEvery(Mesh* m, const Point* p) {
   ++m->counts.exhaustive;
   m->search.candidates.clear();
-  RunsForEach(&m->runs, [&](Triangle* t, uint64_t, uint64_t) {
+  RunsForEach(&m->order, [&](Triangle* t, uint64_t, uint64_t) {
     if (InsideTriangle(t, p)) m->search.candidates.push_back(t);
   });
   return FirstReached(m, m->search.candidates, p);

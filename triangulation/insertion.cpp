@@ -1,0 +1,50 @@
+#include "triangulation/insertion.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/messages.h"
+
+Bounds OuterRectangle(const Bounds& bounds) {
+  return {bounds.minx - kOuterMargin, bounds.miny - kOuterMargin, bounds.maxx + kOuterMargin,
+          bounds.maxy + kOuterMargin};
+}
+
+int EdgeToSplit(const Triangle* t, const Point* p) {
+  double dx[3], dy[3];
+  for (int i = 0; i < 3; ++i) {
+    dx[i] = t->vertex[i]->x - p->x;
+    dy[i] = t->vertex[i]->y - p->y;
+    if (dx[i] * dx[i] + dy[i] * dy[i] < kMinVertexDistance2) return -1;
+  }
+  if (std::fabs(dy[1] * dx[0] - dy[0] * dx[1]) < kEdgeTolerance) return 2;
+  if (std::fabs(dy[2] * dx[0] - dx[2] * dy[0]) < kEdgeTolerance) return 1;
+  return 0;
+}
+
+namespace {
+
+// True when the next message is to be written.
+bool Speak(InsertionMessages* messages) {
+  ++messages->due;
+  if (messages->quiet == 0) return true;
+  --messages->quiet;
+  return false;
+}
+
+}  // namespace
+
+void NoEnclosingTriangle(InsertionMessages* messages, const Point* p) {
+  if (Speak(messages))
+    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+}
+
+void CanNotInsertPoint(InsertionMessages* messages, const Point* p, const Triangle* t,
+                       const Point* d) {
+  if (Speak(messages))
+    std::fprintf(MessageStream(),
+                 "Can not insert point (%g, %g)\n"
+                 "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
+                 p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
+                 t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+}
