@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/point_list.h"
-#include "testing/triangles.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/random.h"
 #include "points/grids.h"
 #include "testing/run_binary.h"
-#include "testing/triangles.h"
+#include "triangulation/triangle_tree.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "core/random.h"
 #include "points/grids.h"
 #include "testing/failing_allocator.h"
-#include "testing/triangles.h"
 #include "triangulation/mesh/mesh_counts.h"
 #include "triangulation/reference_delaunay.h"
+#include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/point_list.h"
-#include "testing/triangles.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
