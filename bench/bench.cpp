@@ -1,8 +1,9 @@
 // Benchmark of the batch pipeline: for each kind of point source and size,
 // the time of every stage (points, triangulation, maze, PostScript output to
 // /dev/null), the whole run and its peak memory, with CGAL's Delaunay
-// triangulation of the same points beside it; then the straightforward
-// insertion against the fast one at sizes where the former finishes.
+// triangulation of the same points beside it; then the insertion over the
+// tree store against the one over the mesh store at sizes where the former
+// finishes.
 //
 // Every case runs in a child process of its own, so that its peak memory is
 // its own. Seeds are fixed; a warm-up case runs first; below a million
@@ -13,7 +14,7 @@
 // max-points caps the sizes, 1,000 to 4,000,000 (default 1000000); kinds is
 // a comma-separated subset of uniform,triangle,blob,ring,spiral,random
 // ("all" for every one);
-// noref skips the tree search, which alone takes minutes at 50,000 points.
+// noref skips the tree store's insertion, which alone takes minutes at 50,000 points.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,7 +132,7 @@ struct Result {
   MeshStats stats;
 };
 
-enum Mode { kPipeline, kReferenceOnly, kFastOnly };
+enum Mode { kPipeline, kReferenceOnly, kMeshOnly };
 
 // One case, in this process: the whole pipeline, or one triangulation only.
 Result RunCase(const Shape& shape, long n, Mode mode) {
@@ -180,7 +181,7 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
 // CGAL's triangulation of the same points: spatially sorted (its default),
 // or inserted one by one in the list's order (newest first) after the same
 // four outer corners, each with the hint of the point inserted last in its
-// cell of a grid, as the fast insertion has.
+// cell of a grid, as the mesh store has.
 void RunCgal(const Shape& shape, long n, Result* r) {
   using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
   using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
@@ -330,22 +331,22 @@ int main(int argc, char** argv) {
   }
 
   if (!reference) return 0;
-  std::printf("\nThe tree search against the fast insertion (triangulation only)\n");
-  std::printf("%-9s %8s %12s %10s %9s\n", "shape", "points", "tree search", "fast", "speed-up");
+  std::printf("\nThe tree store against the mesh store (triangulation only)\n");
+  std::printf("%-9s %8s %12s %10s %9s\n", "shape", "points", "tree store", "mesh", "speed-up");
   const long reference_sizes[] = {1000, 10000, 50000};
   for (const Shape& shape : kShapes) {
     if (!Wanted(kinds, shape.name)) continue;
     for (long n : reference_sizes) {
       if (n > max_points) continue;
       Result ref = InChild([&] { return RunCase(shape, n, kReferenceOnly); });
-      Result fast;
+      Result mesh;
       for (int rep = 0; rep < 3; ++rep) {
-        Result one = InChild([&] { return RunCase(shape, n, kFastOnly); });
-        if (rep == 0 || one.triangulate < fast.triangulate) fast = one;
+        Result one = InChild([&] { return RunCase(shape, n, kMeshOnly); });
+        if (rep == 0 || one.triangulate < mesh.triangulate) mesh = one;
       }
-      std::printf("%-9s %8ld %12.1f %10.2f %9.0f%s\n", shape.name, fast.point_count,
-                  1e3 * ref.triangulate, 1e3 * fast.triangulate, ref.triangulate / fast.triangulate,
-                  ref.failed || fast.failed || ref.triangles != fast.triangles ? "  MISMATCH" : "");
+      std::printf("%-9s %8ld %12.1f %10.2f %9.0f%s\n", shape.name, mesh.point_count,
+                  1e3 * ref.triangulate, 1e3 * mesh.triangulate, ref.triangulate / mesh.triangulate,
+                  ref.failed || mesh.failed || ref.triangles != mesh.triangles ? "  MISMATCH" : "");
     }
   }
   return 0;
