@@ -120,6 +120,23 @@ int Write(Format format, bool with_solution, const char* name) {
   return 0;
 }
 
+// Runs one call of the page's: step's status, or 1 after "Out of memory"
+// when memory ran out. Both streams are flushed, since the page reads what
+// they printed as soon as the call returns.
+template <typename Step>
+int PageCall(Step step) {
+  int status;
+  try {
+    status = step();
+  } catch (const std::bad_alloc&) {
+    std::fputs("Out of memory\n", stderr);
+    status = 1;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -127,16 +144,8 @@ extern "C" {
 // Makes the maze of the command line (argv[0] is the program's name).
 // Returns 0, or 1 when a stage failed (its message already printed).
 EMSCRIPTEN_KEEPALIVE int TrimazeMake(int argc, char** argv) {
-  int status;
-  try {
-    status = Make(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("Out of memory\n", stderr);
-    status = 1;
-  }
+  int status = PageCall([&] { return Make(argc, argv); });
   if (status != 0) Release();
-  std::fflush(stdout);
-  std::fflush(stderr);
   return status;
 }
 
@@ -171,17 +180,11 @@ EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeRoute() { return maze.route.data(); }
 EMSCRIPTEN_KEEPALIVE int TrimazeWrite(const char* format_name, int with_solution,
                                       const char* name) {
   maze.output.clear();
-  int status = 1;
-  Format format;
-  if (maze.run.tree != nullptr && ParseFormat(format_name, &format) == 0) {
-    try {
-      status = Write(format, with_solution != 0, name);
-    } catch (const std::bad_alloc&) {
-      std::fputs("Out of memory\n", stderr);
-    }
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
+  int status = PageCall([&] {
+    Format format;
+    if (maze.run.tree == nullptr || ParseFormat(format_name, &format) != 0) return 1;
+    return Write(format, with_solution != 0, name);
+  });
   return status == 0 ? static_cast<int>(maze.output.size()) : -1;
 }
 EMSCRIPTEN_KEEPALIVE const char* TrimazeOutput() { return maze.output.data(); }
@@ -191,16 +194,7 @@ EMSCRIPTEN_KEEPALIVE const char* TrimazeOutput() { return maze.output.data(); }
 // is. Returns the program's exit status: 1 when an option was refused or a
 // maze or the write failed (reported).
 EMSCRIPTEN_KEEPALIVE int TrimazeBook(int argc, char** argv) {
-  int status;
-  try {
-    status = Book(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("Out of memory\n", stderr);
-    status = 1;
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  return status;
+  return PageCall([&] { return Book(argc, argv); });
 }
 
 }  // extern "C"
