@@ -1,7 +1,7 @@
 // ExactSin and ExactCos against MPFR's correctly rounded sin and cos, over
 // the angles the ring and spiral generators form, random arguments, and
 // arguments built to lie a hair from a midpoint between two doubles.
-#include "points/exact_trig.h"
+#include "core/exact_trig.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
