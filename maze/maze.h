@@ -6,20 +6,11 @@
 
 #include "core/random.h"
 #include "core/records.h"
+#include "maze/carve_styles.h"
 #include "triangulation/triangle_tree.h"
 
 // Thinner cells than this (in x or in y) are never chosen as start or goal.
 constexpr double kThinCell = 5.0;
-
-// How the passages are carved. Every style makes a perfect maze (one route
-// between any two cells) from the run's random generator alone, so a seed
-// reproduces it:
-enum class CarveStyle {
-  kSweep,      // sweeps of random joins between components (the classic carving)
-  kBacktrack,  // depth-first growth: long winding corridors, few branches
-  kPrim,       // growth from a random frontier cell: many short dead ends
-  kWilson,     // loop-erased random walks: a uniformly random spanning tree
-};
 
 // Where an end of the maze goes. Only cells that are not thin compete (the
 // first cell in in-order aside), unless no other cell passes: then every cell
