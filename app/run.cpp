@@ -88,7 +88,7 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
       StopProgress(progress);
       InitViewer(&argc, argv);
       ViewerEnds ends;
-      ends.by_role = EndsByRole(config);
+      ends.by_role = EndsByRole(config.ends, config.start_given || config.goal_given);
       ends.openings = config.ends == EndsStyle::kOpenings;
       ViewerCarving carving{true, maze.before_carving, maze.style};
       if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;

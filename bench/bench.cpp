@@ -159,7 +159,8 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
 
   if (mode == kPipeline && r.failed == 0) {
     t0 = Now();
-    r.failed |= CreateMaze(tree, &random);
+    FinishedMaze maze;
+    r.failed |= CreateMaze(tree, &random, MazeStyle{}, &maze);
     r.maze = Now() - t0;
     if (r.failed == 0) {
       std::FILE* sink = std::fopen("/dev/null", "w");

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r <= runs; ++r) {
     random.state = after_points;
     t0 = Now();
-    if (CreateMaze(tree, &random) != 0) std::abort();
+    FinishedMaze maze;
+    if (CreateMaze(tree, &random, MazeStyle{}, &maze) != 0) std::abort();
     double t1 = Now();
     Drawing d;
     if (BuildDrawing(tree, points, bounds, &d) != 0) std::abort();

@@ -42,6 +42,7 @@ struct Maze {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds;
+  FinishedMaze maze;
   ~Maze() {
     FreeTriangles(&tree);
     FreePoints(&points);
@@ -59,7 +60,7 @@ void MakeMaze(long cells, Maze* m, double* triangulate) {
   double t0 = Now();
   if (Triangulate(&m->tree, m->points, m->bounds) != 0) std::abort();
   *triangulate = Now() - t0;
-  if (CreateMaze(m->tree, &random) != 0) std::abort();
+  if (CreateMaze(m->tree, &random, MazeStyle{}, &m->maze) != 0) std::abort();
 }
 
 enum Kind { kPs, kSvg, kPdf, kPngLetter };

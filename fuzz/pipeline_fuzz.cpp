@@ -364,7 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[4] & 0x40) style.goal = Place{PlaceKind::kPoint, bounds.minx + data[4], bounds.maxy};
     style.rectangle = bounds;
   }
-  int made = CreateMaze(tree, &random, style);
+  FinishedMaze maze;
+  int made = CreateMaze(tree, &random, style, &maze);
   if (made == kSameEnds) {
     Check(placed && !(style.start.kind == PlaceKind::kBottom && style.goal.kind == PlaceKind::kTop),
           "the default places refused as one cell");

@@ -1,5 +1,6 @@
 // Maze construction: turns the finished triangulation into a maze whose cells
-// are the triangles, carried entirely in their neighbor and flags fields.
+// are the triangles, carried in their neighbor and flags fields, and hands it
+// back as one record (finished_maze.h) that the front ends read.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include "core/random.h"
 #include "core/records.h"
 #include "maze/carve_styles.h"
+#include "maze/ends.h"
+#include "maze/finished_maze.h"
 #include "triangulation/triangle_tree.h"
 
 // Thinner cells than this (in x or in y) are never chosen as start or goal.
@@ -41,28 +44,30 @@ struct MazeStyle {
   // above 0 the maze is no longer perfect and the route marked is a shortest
   // one.
   double braid = 0;
-};
-
-// What a finished maze is like, as a puzzle.
-struct MazeStats {
-  long long cells = 0;
-  long long dead_ends = 0;       // cells with exactly one passage
-  long long solution_cells = 0;  // cells of the marked route, both ends counted
-  long long decisions = 0;       // route cells, the goal aside, with a passage off the route
+  // How the ends are shown, and whether a place was named for either (the
+  // ends are then told apart by role whatever the style: EndsByRole).
+  EndsStyle ends = EndsStyle::kCells;
+  bool places_named = false;
 };
 
 // What CreateMaze returns when the places of start and goal name one cell.
 constexpr int kSameEnds = 2;
 
 // Links neighbours, picks the start and the goal at their places (FLAG_END on
-// both, FLAG_GOAL on the goal too),
-// carves the passages in style with values drawn from random, marks the route between them with
-// FLAG_MARK and gives every closed edge to one triangle to draw; fills *stats when given. Returns
-// 0, or 1 on failure (fewer than 3 triangles, memory exhausted, carving failed), or kSameEnds,
-// with nothing carved, when places other than the default bottom and top choose one cell for
-// both. A start and goal that are not connected is reported but is not a failure.
-int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style = MazeStyle{},
-               MazeStats* stats = nullptr);
+// both, FLAG_GOAL on the goal too), carves the passages in style with values
+// drawn from random, marks the solution (a shortest route from start to goal)
+// with FLAG_MARK and gives every closed edge to one triangle to draw, and
+// fills *maze with all of it (finished_maze.h; the openings, and which end
+// is shown red, as style asks). Returns 0, or 1 on failure (fewer than 3
+// triangles, memory exhausted, carving failed), or kSameEnds, with nothing
+// carved, when places other than the default bottom and top choose one cell
+// for both; *maze is then empty. A start and goal that are not connected is
+// reported but is not a failure.
+//
+// The triangles' serial fields hold their positions in the working array
+// while neighbours are linked, then each its carving's union-find root, as
+// the records define; the route searches mark nothing in the records.
+int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style, FinishedMaze* maze);
 
 // The edge of an end cell that is left open towards the outside when the
 // ends are shown as openings: its first edge, in edge order, with a wall and

@@ -65,7 +65,8 @@ TEST(OutputOutOfMemory, DrawingAndEveryWriterFailCleanlyThenWriteTheSamePage) {
   SeedRandom(&random, 3);
   ASSERT_EQ(TriangleGrid(&m.points, &m.bounds, 8, 9), 0);
   ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
-  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  FinishedMaze maze;
+  ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &maze), 0);
 
   Drawing want;
   ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &want), 0);

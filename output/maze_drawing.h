@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "maze/ends.h"
 #include "output/drawing.h"
 
 // The finished tree of triangulation/triangle_tree.h, by its root.

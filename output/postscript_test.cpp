@@ -32,6 +32,7 @@ struct Made {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
+  FinishedMaze maze;
   ~Made() {
     FreeTriangles(&tree);
     FreePoints(&points);
@@ -174,7 +175,7 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   }
   Random random;
   SeedRandom(&random, 1);
-  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &m.maze), 0);
   // The maze itself gives a column like this two ends; the page is asked
   // for with the first cell as both, and the route that one cell.
   struct First {
@@ -199,7 +200,7 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   Made g;
   UniformGrid(&g.points, &g.bounds, 5, 5);
   ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
-  ASSERT_EQ(CreateMaze(g.tree, &random), 0);
+  ASSERT_EQ(CreateMaze(g.tree, &random, MazeStyle{}, &g.maze), 0);
   ForEachTriangle(
       g.tree, [](Triangle* cell, void*) { cell->flags &= ~FLAG_MARK; }, nullptr);
   Page unsolved = ParsePage(g.Write(true));
@@ -282,7 +283,7 @@ TEST(Drawing, ALargeMazeDrawsItsCellsInInOrder) {
   ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
   Random random;
   SeedRandom(&random, 4);
-  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &m.maze), 0);
   Drawing d;
   ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &d), 0);
   ASSERT_GT(CountTriangles(m.tree), 65536u);

@@ -38,7 +38,8 @@ void Build(const std::string& kind, Maze* m) {
   if (kind == "triangle") TriangleGrid(&m->points, &m->bounds, 9, 9);
   if (kind == "random") RandomGrid(&m->points, &m->bounds, 300, &random);
   ASSERT_EQ(Triangulate(&m->tree, m->points, m->bounds), 0);
-  ASSERT_EQ(CreateMaze(m->tree, &random), 0);
+  FinishedMaze maze;
+  ASSERT_EQ(CreateMaze(m->tree, &random, MazeStyle{}, &maze), 0);
   testing::internal::GetCapturedStderr();
   m->cells = TrianglesInOrder(m->tree);
 }

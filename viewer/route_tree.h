@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "core/records.h"
+#include "maze/finished_maze.h"
 
-struct RouteTree {
-  // Per position in the cell list: the position of the previous cell on the
-  // route, kRoot for the root and kUnreached for cells the search never met.
-  std::vector<int32_t> parent;
-};
-
-constexpr int32_t kRoot = -1;
-constexpr int32_t kUnreached = -2;
+// RouteTree, kRoot and kUnreached are the finished maze's.
 
 // Searches from cells[root] over the passages of the given cells (their open
 // bits and neighbours); a neighbour that is not in the list is not followed.

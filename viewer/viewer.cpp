@@ -447,12 +447,13 @@ void Quit() {
 // is then carved again as it was.
 void Recarve(const MazeStyle& style) {
   Random random = viewer.carving.random;
-  if (CreateMaze(*viewer.tree, &random, style) == 0) {
+  FinishedMaze maze;
+  if (CreateMaze(*viewer.tree, &random, style, &maze) == 0) {
     viewer.carving.style = style;
   } else {
     std::fputs("Error creating maze\n", stderr);
     random = viewer.carving.random;
-    CreateMaze(*viewer.tree, &random, viewer.carving.style);
+    CreateMaze(*viewer.tree, &random, viewer.carving.style, &maze);
   }
   if (viewer.wall_buffer != 0) glDeleteBuffers(1, &viewer.wall_buffer);
   if (viewer.route_buffer != 0) glDeleteBuffers(1, &viewer.route_buffer);

@@ -67,7 +67,7 @@ int Make(int argc, char** argv) {
   }
   // In in-order unless the command line tells start from goal: then the
   // start first.
-  if (EndsByRole(config) && maze.ends.size() == 2 && (maze.cells[maze.ends[0]]->flags & FLAG_GOAL))
+  if (EndsByRole(config.ends, config.start_given || config.goal_given) && maze.ends.size() == 2 && (maze.cells[maze.ends[0]]->flags & FLAG_GOAL))
     std::swap(maze.ends[0], maze.ends[1]);
   if (MakePages(config, maze.run, seed, "", &maze.pages) != 0) return 1;
   const PageLayout& layout = maze.pages.layout;
