@@ -141,8 +141,7 @@ std::string Caption(int number, uint32_t seed) {
 
 int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages) {
-  EndsLook look{config.ends, config.label};
-  if (BuildDrawing(run.tree, run.points, run.bounds, &pages->drawing, look) != 0) {
+  if (BuildDrawing(run.maze, run.points, run.bounds, &pages->drawing, config.label) != 0) {
     std::fputs("Out of memory\n", MessageStream());
     return 1;
   }

@@ -165,7 +165,7 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
     if (r.failed == 0) {
       std::FILE* sink = std::fopen("/dev/null", "w");
       t0 = Now();
-      r.failed |= WriteMaze(tree, points, sink, true);
+      r.failed |= WriteMaze(maze, points, sink, true);
       std::fclose(sink);
       r.output = Now() - t0;
     }

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     if (CreateMaze(tree, &random, MazeStyle{}, &maze) != 0) std::abort();
     double t1 = Now();
     Drawing d;
-    if (BuildDrawing(tree, points, bounds, &d) != 0) std::abort();
+    if (BuildDrawing(maze, points, bounds, &d) != 0) std::abort();
     double t2 = Now();
     Sink sink;
     if (r == runs)

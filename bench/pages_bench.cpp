@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     double t;
     MakeMaze(10000, &m, &t);
     Drawing d;
-    BuildDrawing(m.tree, m.points, m.bounds, &d);
+    BuildDrawing(m.maze, m.points, m.bounds, &d);
     PageLayout plain = LayOutPage(PageOptions{}, d.box);
     for (int k = kPs; k <= kPngLetter; ++k) WriteOnce(static_cast<Kind>(k), d, plain, plain);
   }
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
       made = static_cast<long>(CountTriangles(m.tree));
       Drawing d;
       double t0 = Now();
-      if (BuildDrawing(m.tree, m.points, m.bounds, &d) != 0) std::abort();
+      if (BuildDrawing(m.maze, m.points, m.bounds, &d) != 0) std::abort();
       build.runs.push_back(Now() - t0);
       PageLayout plain = LayOutPage(PageOptions{}, d.box);
       PageLayout letter = LayOutPage(letter_options, d.box);

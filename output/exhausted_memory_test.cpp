@@ -69,11 +69,11 @@ TEST(OutputOutOfMemory, DrawingAndEveryWriterFailCleanlyThenWriteTheSamePage) {
   ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &maze), 0);
 
   Drawing want;
-  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &want), 0);
+  ASSERT_EQ(BuildDrawing(maze, m.points, m.bounds, &want), 0);
   Drawing d;
   EXPECT_GT(FailUntilItFits([&] {
               d = Drawing();
-              return BuildDrawing(m.tree, m.points, m.bounds, &d);
+              return BuildDrawing(maze, m.points, m.bounds, &d);
             }),
             0);
   EXPECT_EQ(d.x, want.x);

@@ -41,7 +41,7 @@ struct Made {
     char* data = nullptr;
     size_t size = 0;
     std::FILE* stream = open_memstream(&data, &size);
-    EXPECT_EQ(WriteMaze(tree, points, stream, with_solution), 0);
+    EXPECT_EQ(WriteMaze(maze, points, stream, with_solution), 0);
     std::fclose(stream);
     std::string text(data, size);
     std::free(data);
@@ -178,18 +178,9 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &m.maze), 0);
   // The maze itself gives a column like this two ends; the page is asked
   // for with the first cell as both, and the route that one cell.
-  struct First {
-    bool seen = false;
-  } first;
-  ForEachTriangle(
-      m.tree,
-      [](Triangle* cell, void* f) {
-        bool& seen = static_cast<First*>(f)->seen;
-        cell->flags &= ~(FLAG_END | FLAG_GOAL | FLAG_MARK);
-        if (!seen) cell->flags |= FLAG_END | FLAG_GOAL | FLAG_MARK;
-        seen = true;
-      },
-      &first);
+  m.maze.start = m.maze.goal = m.maze.from = 0;
+  m.maze.to = -1;
+  m.maze.solution = {0};
   Page page = ParsePage(m.Write(true));
   ASSERT_TRUE(page.ok);
   EXPECT_EQ(page.ends.size(), 1u);
@@ -201,8 +192,7 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   UniformGrid(&g.points, &g.bounds, 5, 5);
   ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
   ASSERT_EQ(CreateMaze(g.tree, &random, MazeStyle{}, &g.maze), 0);
-  ForEachTriangle(
-      g.tree, [](Triangle* cell, void*) { cell->flags &= ~FLAG_MARK; }, nullptr);
+  g.maze.solution.clear();
   Page unsolved = ParsePage(g.Write(true));
   ASSERT_TRUE(unsolved.ok);
   EXPECT_TRUE(unsolved.has_solution);
@@ -285,7 +275,7 @@ TEST(Drawing, ALargeMazeDrawsItsCellsInInOrder) {
   SeedRandom(&random, 4);
   ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &m.maze), 0);
   Drawing d;
-  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &d), 0);
+  ASSERT_EQ(BuildDrawing(m.maze, m.points, m.bounds, &d), 0);
   ASSERT_GT(CountTriangles(m.tree), 65536u);
 
   Drawing want;
