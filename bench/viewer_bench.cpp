@@ -96,7 +96,7 @@ struct Size {
   int argc = 1;
   char* argv[] = {name, nullptr};
   InitViewer(&argc, argv);
-  _exit(ViewMaze(&tree, &points, bounds));
+  _exit(ViewMaze(&tree, &maze, bounds));
 }
 
 // Waits up to timeout seconds for the next message; false when none came.
