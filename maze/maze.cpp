@@ -359,12 +359,6 @@ void ShowEnds(const MazeStyle& style, FinishedMaze* m) {
 
 }  // namespace
 
-int OpeningEdge(const Triangle* t) {
-  for (int k = 0; k < 3; ++k)
-    if ((t->flags & kWallFlag[k]) && t->neighbor[k] == nullptr) return k;
-  return -1;
-}
-
 bool MarkPath(Triangle* t, const Triangle* target) {
   // Depth-first search with an explicit stack of (cell, next edge to try).
   // Marks stay on the cells of the current search path only, so when the
@@ -394,39 +388,6 @@ bool MarkPath(Triangle* t, const Triangle* target) {
     stack.push_back({next, 0});
   }
   return false;
-}
-
-bool MarkShortestPath(Triangle* t, const Triangle* target) {
-  if (t == nullptr) return false;
-  // FLAG_MARK is the visited mark of the search; it is cleared on every cell
-  // reached and set again on the route.
-  struct Reached {
-    Triangle* cell;
-    int32_t from;
-  };
-  std::vector<Reached> reached{{t, -1}};
-  t->flags |= FLAG_MARK;
-  constexpr size_t kNone = SIZE_MAX;
-  size_t found = kNone;
-  for (size_t i = 0; i < reached.size(); ++i) {
-    if (reached[i].cell == target) {
-      found = i;
-      break;
-    }
-    for (int k = 0; k < 3; ++k) {
-      Triangle* next = reached[i].cell->neighbor[k];
-      if (!(reached[i].cell->flags & kOpenFlag[k]) || next == nullptr || (next->flags & FLAG_MARK))
-        continue;
-      next->flags |= FLAG_MARK;
-      reached.push_back({next, static_cast<int32_t>(i)});
-    }
-  }
-  bool ok = found != kNone;
-  for (const Reached& r : reached) r.cell->flags &= ~FLAG_MARK;
-  if (!ok) return false;
-  for (int32_t e = static_cast<int32_t>(found); e >= 0; e = reached[e].from)
-    reached[e].cell->flags |= FLAG_MARK;
-  return true;
 }
 
 namespace {

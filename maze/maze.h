@@ -69,20 +69,8 @@ constexpr int kSameEnds = 2;
 // the records define; the route searches mark nothing in the records.
 int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style, FinishedMaze* maze);
 
-// The edge of an end cell that is left open towards the outside when the
-// ends are shown as openings: its first edge, in edge order, with a wall and
-// no neighbour (on the outer boundary); -1 when it has none.
-int OpeningEdge(const Triangle* t);
-
 // True when open passages lead from t to target; then exactly the cells of
 // that path, both ends included, carry FLAG_MARK. The search goes depth first
 // over edges 0, 1, 2 and uses FLAG_MARK as its visited mark; it returns false
 // at once for no triangle or a marked one.
 bool MarkPath(Triangle* t, const Triangle* target);
-
-// Like MarkPath, but breadth first: the cells of a shortest route from t to
-// target keep FLAG_MARK (the same route as MarkPath's where the passages form
-// a tree), and a maze with loops costs no more than one visit of each cell.
-// Returns false, marking nothing, when t is none or target is not reached.
-// REQUIRES: no cell carries FLAG_MARK. May throw bad_alloc.
-bool MarkShortestPath(Triangle* t, const Triangle* target);
