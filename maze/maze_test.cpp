@@ -14,7 +14,7 @@
 #include "core/random.h"
 #include "maze/carve.h"
 #include "points/grids.h"
-#include "testing/failing_allocator.h"
+#include "testing/fault_injection.h"
 #include "testing/run_binary.h"
 #include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
@@ -662,8 +662,8 @@ TEST(Maze, WallsAreThoseOfASweepInArrayOrder) {
 
 TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
   // Memory runs out at the first allocation, then the second, and so on:
-  // every time the result is 1 without a message, until enough are allowed
-  // and the maze is the one made without a limit.
+  // every time the result is 1 without a message and an empty record, until
+  // enough are allowed and the maze is the one made without a limit.
   Maze want;
   UniformGrid(&want.points, &want.bounds, 12, 9);
   want.Build(5);
@@ -674,27 +674,25 @@ TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
   Maze m;
   UniformGrid(&m.points, &m.bounds, 12, 9);
   m.Build(5);
-  int failures = 0;
-  for (long allowed = 0;; ++allowed) {
-    Random random;
-    SeedRandom(&random, 5);
-    testing::internal::CaptureStderr();
-    FailAllocationsAfter(allowed);
-    int result = CreateMaze(m.tree, &random, MazeStyle{}, &m.maze);
-    StopFailingAllocations();
-    std::string err = testing::internal::GetCapturedStderr();
-    if (result == 0) {
-      EXPECT_EQ(err, "");
-      break;
-    }
-    ++failures;
-    EXPECT_EQ(err, "") << allowed;
-    ASSERT_LT(allowed, 10000) << "never succeeds";
-  }
+  // Standard error is captured while every allocation succeeds.
+  testing::internal::CaptureStderr();
+  long failures = FailEachAllocationInTurn(
+      [&] {
+        Random random;
+        SeedRandom(&random, 5);
+        return CreateMaze(m.tree, &random, MazeStyle{}, &m.maze);
+      },
+      [&](long n) {
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << n;
+        EXPECT_TRUE(m.maze.cells.empty() && m.maze.solution.empty()) << n;
+        testing::internal::CaptureStderr();
+      });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_GT(failures, 3);  // the work arrays, the carving's and the route's
   std::vector<uint32_t> got;
   for (const Triangle* t : m.cells) got.push_back(t->flags);
   EXPECT_EQ(got, flags);
+  EXPECT_EQ(m.maze.solution, want.maze.solution);
 }
 
 TEST(Maze, EndsOfALargeMeshFollowTheRule) {
