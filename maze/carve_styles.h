@@ -36,8 +36,9 @@ int CarveGrown(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* op
 // ends no more: the dead ends are taken in a random order, and each opens
 // towards a neighbour that is a dead end too where there is one (which
 // removes two at once), except when only one more is to go. A dead end whose
-// other edges are all on the boundary stays one.
-void Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, Random* random);
+// other edges are all on the boundary stays one. Returns 0, or 1 when memory
+// is exhausted, before anything is opened or drawn.
+int Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, Random* random);
 
 // The number of passages of cell i.
 int PassageCount(size_t i, const int32_t* neighbors, const uint8_t* open);

@@ -426,7 +426,7 @@ int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, Finishe
                    ? CarvePassages(array, n, neighbors, open, &root, random)
                    : CarveGrown(array, n, neighbors, open, style.carve, &root, random);
   if (carved != 0) return 1;
-  if (style.braid > 0) Braid(n, neighbors, open, style.braid, random);
+  if (style.braid > 0 && Braid(n, neighbors, open, style.braid, random) != 0) return 1;
   m->loops = style.braid > 0;
   // No FLAG_MARK to clear before the route: the linking cleared every flag
   // and carving sets passages only.
