@@ -295,6 +295,9 @@ void SetUpMesh() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 
   BuildCellIndex(cells, &viewer.index);
+  // Every route the clicks ask for comes from this one search, made before
+  // the first frame rather than on the first click.
+  if (maze.from >= 0) SearchRoutes(maze, maze.from, &viewer.maze->routes);
   viewer.on_route.assign(cells.size(), 0);
   viewer.ready = true;
 }
