@@ -52,9 +52,12 @@ bool ShortestRoute(const FinishedMaze& maze, int32_t a, int32_t b, std::vector<i
   if (!IsCell(maze, a) || !IsCell(maze, b)) return false;
   // Breadth first: the cells of one round do not wait for each other, so
   // their entries are fetched side by side. Each entry keeps the entry it
-  // was reached from. Without loops the passages form a tree: a search that
-  // never turns back along the passage it came by visits no cell twice, and
-  // needs no mark of the cells it has seen.
+  // was reached from. In a perfect maze every passage was opened between two
+  // cells not yet connected, on at most one edge of either, so the passages
+  // form a tree: a search that never turns back along the passage it came by
+  // visits no cell twice, and needs no mark of the cells it has seen. With
+  // loops a cell once reached is not entered again, which makes the route a
+  // shortest one.
   struct Reached {
     int32_t cell, from;  // from: an earlier entry, -1 for a
   };
