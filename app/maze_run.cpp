@@ -78,12 +78,15 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
                    left_out, pieces, pieces == 1 ? "" : "s");
   }
   SetProgressStage(progress, "making the maze");
-  MazeStats* stats = config.stats != StatsForm::kNone ? &run->stats : nullptr;
   MazeStyle style = config.maze;
   style.rectangle = run->bounds;
+  style.ends = config.ends;
+  style.places_named = config.start_given || config.goal_given;
   run->before_carving = run->random;
   run->style = style;
-  int made = CreateMaze(run->tree, &run->random, style, stats);
+  int made = CreateMaze(run->tree, &run->random, style, &run->maze);
+  if (made == 0 && config.stats != StatsForm::kNone && CountStats(run->maze, &run->stats) != 0)
+    made = 1;
   if (made == kSameEnds) {
     std::fputs("The start and the goal are the same cell of this maze; choose another --start "
                "or --goal\n",
@@ -100,6 +103,7 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
 }
 
 void FreeMaze(MazeRun* run) {
+  run->maze = FinishedMaze();
   FreeTriangles(&run->tree);
   FreePoints(&run->points);
 }
@@ -137,8 +141,7 @@ std::string Caption(int number, uint32_t seed) {
 
 int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages) {
-  EndsLook look{config.ends, config.label};
-  if (BuildDrawing(run.tree, run.points, run.bounds, &pages->drawing, look) != 0) {
+  if (BuildDrawing(run.maze, run.points, run.bounds, &pages->drawing, config.label) != 0) {
     std::fputs("Out of memory\n", MessageStream());
     return 1;
   }

@@ -10,6 +10,7 @@
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/records.h"
+#include "maze/maze.h"
 #include "output/formats.h"
 #include "triangulation/triangle_tree.h"
 
@@ -18,7 +19,8 @@ struct MazeRun {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
-  MazeStats stats;  // counted when the command line asks for --stats
+  FinishedMaze maze;  // the finished maze, once made
+  MazeStats stats;    // counted when the command line asks for --stats
   // The random source as it stood just before the maze was carved, and the
   // style it was carved in: enough to carve the same mesh again.
   Random before_carving;
@@ -32,7 +34,7 @@ struct MazeRun {
 // none.
 int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun* run, int* status);
 
-// Frees the mesh and the points.
+// Frees the mesh, the points and the finished maze.
 void FreeMaze(MazeRun* run);
 
 // The command line that makes the drawing again: -d with the seed, then the

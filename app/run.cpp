@@ -87,11 +87,8 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
     if (config.viewer) {
       StopProgress(progress);
       InitViewer(&argc, argv);
-      ViewerEnds ends;
-      ends.by_role = EndsByRole(config);
-      ends.openings = config.ends == EndsStyle::kOpenings;
       ViewerCarving carving{true, maze.before_carving, maze.style};
-      if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;
+      if (ViewMaze(&maze.tree, &maze.maze, maze.bounds, carving) != 0) status = 1;
     } else if (WriteOutputs(config, maze, seed, progress) != 0) {
       status = 1;
     }

@@ -77,11 +77,3 @@ struct RunConfig {
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.
   std::vector<std::string> shape;
 };
-
-// Whether the viewer and the web page tell the ends apart by their roles
-// (the start red, the goal green, routes measured from the start) rather
-// than by their order in the mesh: when the command line names a place or a
-// style for them.
-inline bool EndsByRole(const RunConfig& config) {
-  return config.ends != EndsStyle::kCells || config.start_given || config.goal_given;
-}

@@ -159,12 +159,13 @@ Result RunCase(const Shape& shape, long n, Mode mode) {
 
   if (mode == kPipeline && r.failed == 0) {
     t0 = Now();
-    r.failed |= CreateMaze(tree, &random);
+    FinishedMaze maze;
+    r.failed |= CreateMaze(tree, &random, MazeStyle{}, &maze);
     r.maze = Now() - t0;
     if (r.failed == 0) {
       std::FILE* sink = std::fopen("/dev/null", "w");
       t0 = Now();
-      r.failed |= WriteMaze(tree, points, sink, true);
+      r.failed |= WriteMaze(maze, points, sink, true);
       std::fclose(sink);
       r.output = Now() - t0;
     }

@@ -66,10 +66,11 @@ int main(int argc, char** argv) {
   for (int r = 0; r <= runs; ++r) {
     random.state = after_points;
     t0 = Now();
-    if (CreateMaze(tree, &random) != 0) std::abort();
+    FinishedMaze finished;
+    if (CreateMaze(tree, &random, MazeStyle{}, &finished) != 0) std::abort();
     double t1 = Now();
     Drawing d;
-    if (BuildDrawing(tree, points, bounds, &d) != 0) std::abort();
+    if (BuildDrawing(finished, points, bounds, &d) != 0) std::abort();
     double t2 = Now();
     Sink sink;
     if (r == runs)

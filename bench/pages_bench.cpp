@@ -42,6 +42,7 @@ struct Maze {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds;
+  FinishedMaze maze;
   ~Maze() {
     FreeTriangles(&tree);
     FreePoints(&points);
@@ -59,7 +60,7 @@ void MakeMaze(long cells, Maze* m, double* triangulate) {
   double t0 = Now();
   if (Triangulate(&m->tree, m->points, m->bounds) != 0) std::abort();
   *triangulate = Now() - t0;
-  if (CreateMaze(m->tree, &random) != 0) std::abort();
+  if (CreateMaze(m->tree, &random, MazeStyle{}, &m->maze) != 0) std::abort();
 }
 
 enum Kind { kPs, kSvg, kPdf, kPngLetter };
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     double t;
     MakeMaze(10000, &m, &t);
     Drawing d;
-    BuildDrawing(m.tree, m.points, m.bounds, &d);
+    BuildDrawing(m.maze, m.points, m.bounds, &d);
     PageLayout plain = LayOutPage(PageOptions{}, d.box);
     for (int k = kPs; k <= kPngLetter; ++k) WriteOnce(static_cast<Kind>(k), d, plain, plain);
   }
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
       made = static_cast<long>(CountTriangles(m.tree));
       Drawing d;
       double t0 = Now();
-      if (BuildDrawing(m.tree, m.points, m.bounds, &d) != 0) std::abort();
+      if (BuildDrawing(m.maze, m.points, m.bounds, &d) != 0) std::abort();
       build.runs.push_back(Now() - t0);
       PageLayout plain = LayOutPage(PageOptions{}, d.box);
       PageLayout letter = LayOutPage(letter_options, d.box);

@@ -88,14 +88,15 @@ struct Size {
   Bounds bounds = {0.0, 0.0, size.maxx, size.maxy};
   Random random;
   SeedRandom(&random, 1);
+  FinishedMaze maze;
   if (UniformGrid(&points, &bounds, size.columns, size.rows) != 0 ||
-      Triangulate(&tree, points, bounds) != 0 || CreateMaze(tree, &random) != 0)
+      Triangulate(&tree, points, bounds) != 0 || CreateMaze(tree, &random, MazeStyle{}, &maze) != 0)
     _exit(2);
   Report('r');
   int argc = 1;
   char* argv[] = {name, nullptr};
   InitViewer(&argc, argv);
-  _exit(ViewMaze(&tree, &points, bounds));
+  _exit(ViewMaze(&tree, &maze, bounds));
 }
 
 // Waits up to timeout seconds for the next message; false when none came.

@@ -307,12 +307,12 @@ void CheckPage(const std::string& page, Point* points, const std::vector<Triangl
   Check(drawn == closed, "walls drawn are not the closed edges");
 }
 
-std::string Write(TriangleTree tree, Point* points, bool with_solution) {
+std::string Write(const FinishedMaze& maze, Point* points, bool with_solution) {
   char* buffer = nullptr;
   size_t size = 0;
   std::FILE* stream = open_memstream(&buffer, &size);
   Check(stream != nullptr, "open_memstream");
-  Check(WriteMaze(tree, points, stream, with_solution) == 0, "WriteMaze failed on memory");
+  Check(WriteMaze(maze, points, stream, with_solution) == 0, "WriteMaze failed on memory");
   std::fclose(stream);
   std::string page(buffer, size);
   std::free(buffer);
@@ -364,16 +364,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[4] & 0x40) style.goal = Place{PlaceKind::kPoint, bounds.minx + data[4], bounds.maxy};
     style.rectangle = bounds;
   }
-  int made = CreateMaze(tree, &random, style);
+  FinishedMaze maze;
+  int made = CreateMaze(tree, &random, style, &maze);
   if (made == kSameEnds) {
     Check(placed && !(style.start.kind == PlaceKind::kBottom && style.goal.kind == PlaceKind::kTop),
           "the default places refused as one cell");
   } else if (made == 0) {
     Check(cells.size() >= 3, "maze of fewer than 3 cells");
     CheckMaze(cells);
-    std::string with = Write(tree, points, true);
+    Check(maze.cells == cells, "the record's cells are not the in-order");
+    size_t marked = 0;
+    for (const Triangle* t : cells) marked += (t->flags & FLAG_MARK) != 0;
+    Check(marked == maze.solution.size(), "the record's solution is not the marked cells");
+    std::string with = Write(maze, points, true);
     CheckPage(with, points, cells, true);
-    std::string without = Write(tree, points, false);
+    std::string without = Write(maze, points, false);
     CheckPage(without, points, cells, false);
   } else if (cells.size() >= 3) {
     // Carving fails only when some cell has no neighbour at all or the

@@ -212,10 +212,14 @@ int CarveGrown(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* op
   }
 }
 
-void Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, Random* random) {
+int Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, Random* random) {
   std::vector<int32_t> dead;
-  for (size_t i = 0; i < n; ++i)
-    if (PassageCount(i, neighbors, open) == 1) dead.push_back(static_cast<int32_t>(i));
+  try {
+    for (size_t i = 0; i < n; ++i)
+      if (PassageCount(i, neighbors, open) == 1) dead.push_back(static_cast<int32_t>(i));
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   long long goal = std::llround(fraction * static_cast<double>(dead.size()));
   // Fisher-Yates, from the last place down.
   for (size_t i = dead.size(); i > 1; --i) std::swap(dead[i - 1], dead[Below(random, i)]);
@@ -241,4 +245,5 @@ void Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, R
     Open(neighbors, open, c, neighbors[3 * i + k]);
     removed += to_dead ? 2 : 1;
   }
+  return 0;
 }

@@ -1,7 +1,8 @@
-// The carvings other than the sweeps of carve.h, and braiding: each works on
-// the compact arrays of maze construction (neighbour indices, open bits per
-// cell) and draws only from the run's random generator, in a fixed sequence,
-// so that a seed and a mesh always give the same passages.
+// The carving styles, the carvings other than the sweeps of carve.h, and
+// braiding: each works on the compact arrays of maze construction (neighbour
+// indices, open bits per cell) and draws only from the run's random
+// generator, in a fixed sequence, so that a seed and a mesh always give the
+// same passages.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,16 @@
 
 #include "core/random.h"
 #include "core/records.h"
-#include "maze/maze.h"
+
+// How the passages are carved. Every style makes a perfect maze (one route
+// between any two cells) from the run's random generator alone, so a seed
+// reproduces it:
+enum class CarveStyle {
+  kSweep,      // sweeps of random joins between components (the classic carving, carve.h)
+  kBacktrack,  // depth-first growth: long winding corridors, few branches
+  kPrim,       // growth from a random frontier cell: many short dead ends
+  kWilson,     // loop-erased random walks: a uniformly random spanning tree
+};
 
 // REQUIRES: as CarvePassages; style is not kSweep.
 // Grows a spanning tree of the cells in style, setting the open bits of both
@@ -26,8 +36,9 @@ int CarveGrown(Triangle** array, size_t n, const int32_t* neighbors, uint8_t* op
 // ends no more: the dead ends are taken in a random order, and each opens
 // towards a neighbour that is a dead end too where there is one (which
 // removes two at once), except when only one more is to go. A dead end whose
-// other edges are all on the boundary stays one.
-void Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, Random* random);
+// other edges are all on the boundary stays one. Returns 0, or 1 when memory
+// is exhausted, before anything is opened or drawn.
+int Braid(size_t n, const int32_t* neighbors, uint8_t* open, double fraction, Random* random);
 
 // The number of passages of cell i.
 int PassageCount(size_t i, const int32_t* neighbors, const uint8_t* open);

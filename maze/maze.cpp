@@ -316,38 +316,48 @@ uint32_t WallBits(size_t i, const int32_t* neighbors, const uint8_t* open) {
   return walls;
 }
 
-// Gives every cell its passages and walls and the carving's root as its
-// serial, in ranges side by side on a large mesh: each cell's bits depend on
-// the arrays alone.
+// Gives every cell its passages and walls, in the records and in walls, and
+// the carving's root as its serial, in ranges side by side on a large mesh:
+// each cell's bits depend on the arrays alone.
 void SetPassagesAndWalls(Triangle** array, size_t n, const int32_t* neighbors, const uint8_t* open,
-                         int32_t root) {
+                         int32_t root, uint8_t* walls) {
   unsigned parts = PartCount(n, kCellsInParallel);
   RunParts(parts, [&](unsigned p) {
     for (size_t i = RangeStart(n, p, parts), to = RangeStart(n, p + 1, parts); i < to; ++i) {
-      array[i]->flags |= open[i] | WallBits(i, neighbors, open);
+      uint32_t w = WallBits(i, neighbors, open);
+      walls[i] = static_cast<uint8_t>(w);
+      array[i]->flags |= open[i] | w;
       array[i]->serial = root;
     }
   });
 }
 
-// Keeps of the neighbour indices those across passages, -1 for the others,
-// so that the route's search reads one array alone.
-void KeepPassages(size_t n, int32_t* neighbors, const uint8_t* open) {
-  unsigned parts = PartCount(n, kCellsInParallel);
-  RunParts(parts, [&](unsigned p) {
-    for (size_t i = RangeStart(n, p, parts), to = RangeStart(n, p + 1, parts); i < to; ++i)
-      for (int k = 0; k < 3; ++k)
-        if (!(open[i] & kOpenFlag[k])) neighbors[3 * i + k] = -1;
-  });
+// The edge of end cell c that is left open towards the outside when the
+// ends are shown as openings: its first edge, in edge order, with a wall and
+// no neighbour (on the outer boundary); -1 when it has none.
+int OpeningEdge(const FinishedMaze& m, int32_t c) {
+  for (int k = 0; k < 3; ++k)
+    if ((m.walls[c] & kWallFlag[k]) && m.neighbors[3 * static_cast<size_t>(c) + k] < 0) return k;
+  return -1;
+}
+
+// The ends as the front ends show them, decided once: which is red, and the
+// openings left out of the walls drawn.
+void ShowEnds(const MazeStyle& style, FinishedMaze* m) {
+  m->ends = style.ends;
+  m->by_role = EndsByRole(style.ends, style.places_named);
+  m->from = m->by_role ? m->start : std::min(m->start, m->goal);
+  m->to = m->start == m->goal ? -1 : m->by_role ? m->goal : std::max(m->start, m->goal);
+  if (style.ends != EndsStyle::kOpenings) return;
+  for (int32_t c : {m->start, m->goal}) {
+    if (!m->openings.empty() && m->openings[0].cell == c) continue;  // one cell for both
+    int k = OpeningEdge(*m, c);
+    if (k >= 0) m->openings.push_back({c, k});
+  }
+  for (const Opening& o : m->openings) m->walls[o.cell] &= ~kWallFlag[o.edge];
 }
 
 }  // namespace
-
-int OpeningEdge(const Triangle* t) {
-  for (int k = 0; k < 3; ++k)
-    if ((t->flags & kWallFlag[k]) && t->neighbor[k] == nullptr) return k;
-  return -1;
-}
 
 bool MarkPath(Triangle* t, const Triangle* target) {
   // Depth-first search with an explicit stack of (cell, next edge to try).
@@ -380,107 +390,11 @@ bool MarkPath(Triangle* t, const Triangle* target) {
   return false;
 }
 
-bool MarkShortestPath(Triangle* t, const Triangle* target) {
-  if (t == nullptr) return false;
-  // FLAG_MARK is the visited mark of the search; it is cleared on every cell
-  // reached and set again on the route.
-  struct Reached {
-    Triangle* cell;
-    int32_t from;
-  };
-  std::vector<Reached> reached{{t, -1}};
-  t->flags |= FLAG_MARK;
-  constexpr size_t kNone = SIZE_MAX;
-  size_t found = kNone;
-  for (size_t i = 0; i < reached.size(); ++i) {
-    if (reached[i].cell == target) {
-      found = i;
-      break;
-    }
-    for (int k = 0; k < 3; ++k) {
-      Triangle* next = reached[i].cell->neighbor[k];
-      if (!(reached[i].cell->flags & kOpenFlag[k]) || next == nullptr || (next->flags & FLAG_MARK))
-        continue;
-      next->flags |= FLAG_MARK;
-      reached.push_back({next, static_cast<int32_t>(i)});
-    }
-  }
-  bool ok = found != kNone;
-  for (const Reached& r : reached) r.cell->flags &= ~FLAG_MARK;
-  if (!ok) return false;
-  for (int32_t e = static_cast<int32_t>(found); e >= 0; e = reached[e].from)
-    reached[e].cell->flags |= FLAG_MARK;
-  return true;
-}
-
 namespace {
 
-// Marks the route from start to goal with FLAG_MARK, searching passages
-// (indices of the cells across each cell's open edges, -1 elsewhere) rather
-// than the records. In a perfect maze every passage was opened between two
-// cells not yet connected, on at most one edge of either, so the passages
-// form a tree: there is at most one route, whatever the order of search,
-// and a search that never turns back along the passage it came by visits
-// no cell twice. A braided maze has loops: then loops is true, and a cell
-// once reached is not entered again, which makes the route a shortest one.
-void MarkSolution(Triangle** array, size_t n, const int32_t* passages, int32_t start, int32_t goal,
-                  bool loops) {
-  // Breadth first: the cells of one round do not wait for each other, so
-  // their entries are fetched side by side. Each entry keeps the entry it
-  // was reached from.
-  struct Reached {
-    int32_t cell, from;  // from: an earlier entry, -1 for the start
-  };
-  std::vector<uint8_t> seen(loops ? n : 0, 0);
-  if (loops) seen[start] = 1;
-  std::vector<Reached> reached;
-  reached.push_back({start, -1});
-  size_t i = 0;
-  for (; reached[i].cell != goal; ++i) {
-    int32_t cell = reached[i].cell;
-    int32_t back = reached[i].from < 0 ? -1 : reached[reached[i].from].cell;
-    for (int k = 0; k < 3; ++k) {
-      int32_t next = passages[3 * static_cast<size_t>(cell) + k];
-      if (next < 0 || next == back) continue;
-      if (loops) {
-        if (seen[next]) continue;
-        seen[next] = 1;
-      }
-      __builtin_prefetch(&passages[3 * static_cast<size_t>(next)]);
-      reached.push_back({next, static_cast<int32_t>(i)});
-    }
-    if (i + 1 == reached.size()) {
-      std::fputs("No path from start to end\n", MessageStream());
-      return;
-    }
-  }
-  for (int32_t e = static_cast<int32_t>(i); e >= 0; e = reached[e].from)
-    array[reached[e].cell]->flags |= FLAG_MARK;
-}
-
-// The puzzle's figures, from the passages and the route's marks.
-void CountStats(Triangle** array, size_t n, const int32_t* passages, int32_t goal,
-                MazeStats* stats) {
-  *stats = MazeStats{};
-  stats->cells = static_cast<long long>(n);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t* p = &passages[3 * i];
-    int count = (p[0] >= 0) + (p[1] >= 0) + (p[2] >= 0);
-    if (count == 1) ++stats->dead_ends;
-    if (!(array[i]->flags & FLAG_MARK)) continue;
-    ++stats->solution_cells;
-    if (static_cast<int32_t>(i) == goal) continue;
-    for (int k = 0; k < 3; ++k)
-      if (p[k] >= 0 && !(array[p[k]]->flags & FLAG_MARK)) {
-        ++stats->decisions;
-        break;
-      }
-  }
-}
-
-int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeStats* stats) {
-  std::vector<Triangle*> cells = TrianglesInOrder(tree);
-  size_t n = cells.size();
+int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, FinishedMaze* m) {
+  m->cells = TrianglesInOrder(tree);
+  size_t n = m->cells.size();
   if (n < 3) {
     std::fprintf(MessageStream(), "nodes = %zu, need at least 3\n", n);
     return 1;
@@ -488,13 +402,15 @@ int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeSta
   // Indices are 32-bit, as the serial field is.
   if (n > static_cast<size_t>(INT32_MAX)) return 1;
   // Each cell's serial holds its position until the linking has read them.
-  for (size_t i = 0; i < n; ++i) cells[i]->serial = static_cast<int32_t>(i);
-  Triangle** array = cells.data();
-  // Every entry is written by the linking.
-  std::unique_ptr<int32_t[]> neighbors(new int32_t[3 * n]);
-  std::vector<uint8_t> open(n);  // the FLAG_OPEN bits carved, by cell
+  Triangle** array = m->cells.data();
+  for (size_t i = 0; i < n; ++i) array[i]->serial = static_cast<int32_t>(i);
+  m->neighbors.resize(3 * n);
+  m->open.assign(n, 0);  // the FLAG_OPEN bits carved, by cell
+  m->walls.resize(n);
+  int32_t* neighbors = m->neighbors.data();
+  uint8_t* open = m->open.data();
 
-  Ends ends = LinkNeighbors(array, n, neighbors.get());
+  Ends ends = LinkNeighbors(array, n, neighbors);
   // The linking chose the default ends; when no cell but the first passes
   // the thinness test, every cell competes instead, so that a dense maze
   // still gets two ends and a route.
@@ -502,29 +418,37 @@ int BuildMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeSta
   if (!IsDefault(style) && ends.start == ends.goal) return kSameEnds;
   ends.start->flags |= FLAG_END;
   ends.goal->flags |= FLAG_END | FLAG_GOAL;
-  int32_t start = ends.start->serial, goal = ends.goal->serial;  // still their positions
+  m->start = ends.start->serial;  // still their positions
+  m->goal = ends.goal->serial;
 
   int32_t root;
   int carved = style.carve == CarveStyle::kSweep
-                   ? CarvePassages(array, n, neighbors.get(), open.data(), &root, random)
-                   : CarveGrown(array, n, neighbors.get(), open.data(), style.carve, &root, random);
+                   ? CarvePassages(array, n, neighbors, open, &root, random)
+                   : CarveGrown(array, n, neighbors, open, style.carve, &root, random);
   if (carved != 0) return 1;
-  if (style.braid > 0) Braid(n, neighbors.get(), open.data(), style.braid, random);
+  if (style.braid > 0 && Braid(n, neighbors, open, style.braid, random) != 0) return 1;
+  m->loops = style.braid > 0;
   // No FLAG_MARK to clear before the route: the linking cleared every flag
   // and carving sets passages only.
-  SetPassagesAndWalls(array, n, neighbors.get(), open.data(), root);
-  KeepPassages(n, neighbors.get(), open.data());
-  MarkSolution(array, n, neighbors.get(), start, goal, style.braid > 0);
-  if (stats != nullptr) CountStats(array, n, neighbors.get(), goal, stats);
+  SetPassagesAndWalls(array, n, neighbors, open, root, m->walls.data());
+  ShowEnds(style, m);
+  if (ShortestRoute(*m, m->start, m->goal, &m->solution))
+    for (int32_t c : m->solution) array[c]->flags |= FLAG_MARK;
+  else
+    std::fputs("No path from start to end\n", MessageStream());
   return 0;
 }
 
 }  // namespace
 
-int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style, MazeStats* stats) {
+int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style, FinishedMaze* maze) {
+  *maze = FinishedMaze();
+  int result;
   try {
-    return BuildMaze(tree, random, style, stats);
+    result = BuildMaze(tree, random, style, maze);
   } catch (const std::bad_alloc&) {  // a work array or a walk's stack could not grow
-    return 1;
+    result = 1;
   }
+  if (result != 0) *maze = FinishedMaze();
+  return result;
 }

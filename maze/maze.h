@@ -1,25 +1,19 @@
 // Maze construction: turns the finished triangulation into a maze whose cells
-// are the triangles, carried entirely in their neighbor and flags fields.
+// are the triangles, carried in their neighbor and flags fields, and hands it
+// back as one record (finished_maze.h) that the front ends read.
 #pragma once
 
 #include <cstddef>
 
 #include "core/random.h"
 #include "core/records.h"
+#include "maze/carve_styles.h"
+#include "maze/ends.h"
+#include "maze/finished_maze.h"
 #include "triangulation/triangle_tree.h"
 
 // Thinner cells than this (in x or in y) are never chosen as start or goal.
 constexpr double kThinCell = 5.0;
-
-// How the passages are carved. Every style makes a perfect maze (one route
-// between any two cells) from the run's random generator alone, so a seed
-// reproduces it:
-enum class CarveStyle {
-  kSweep,      // sweeps of random joins between components (the classic carving)
-  kBacktrack,  // depth-first growth: long winding corridors, few branches
-  kPrim,       // growth from a random frontier cell: many short dead ends
-  kWilson,     // loop-erased random walks: a uniformly random spanning tree
-};
 
 // Where an end of the maze goes. Only cells that are not thin compete (the
 // first cell in in-order aside), unless no other cell passes: then every cell
@@ -50,43 +44,33 @@ struct MazeStyle {
   // above 0 the maze is no longer perfect and the route marked is a shortest
   // one.
   double braid = 0;
-};
-
-// What a finished maze is like, as a puzzle.
-struct MazeStats {
-  long long cells = 0;
-  long long dead_ends = 0;       // cells with exactly one passage
-  long long solution_cells = 0;  // cells of the marked route, both ends counted
-  long long decisions = 0;       // route cells, the goal aside, with a passage off the route
+  // How the ends are shown, and whether a place was named for either (the
+  // ends are then told apart by role whatever the style: EndsByRole).
+  EndsStyle ends = EndsStyle::kCells;
+  bool places_named = false;
 };
 
 // What CreateMaze returns when the places of start and goal name one cell.
 constexpr int kSameEnds = 2;
 
 // Links neighbours, picks the start and the goal at their places (FLAG_END on
-// both, FLAG_GOAL on the goal too),
-// carves the passages in style with values drawn from random, marks the route between them with
-// FLAG_MARK and gives every closed edge to one triangle to draw; fills *stats when given. Returns
-// 0, or 1 on failure (fewer than 3 triangles, memory exhausted, carving failed), or kSameEnds,
-// with nothing carved, when places other than the default bottom and top choose one cell for
-// both. A start and goal that are not connected is reported but is not a failure.
-int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style = MazeStyle{},
-               MazeStats* stats = nullptr);
-
-// The edge of an end cell that is left open towards the outside when the
-// ends are shown as openings: its first edge, in edge order, with a wall and
-// no neighbour (on the outer boundary); -1 when it has none.
-int OpeningEdge(const Triangle* t);
+// both, FLAG_GOAL on the goal too), carves the passages in style with values
+// drawn from random, marks the solution (a shortest route from start to goal)
+// with FLAG_MARK and gives every closed edge to one triangle to draw, and
+// fills *maze with all of it (finished_maze.h; the openings, and which end
+// is shown red, as style asks). Returns 0, or 1 on failure (fewer than 3
+// triangles, memory exhausted, carving failed), or kSameEnds, with nothing
+// carved, when places other than the default bottom and top choose one cell
+// for both; *maze is then empty. A start and goal that are not connected is
+// reported but is not a failure.
+//
+// The triangles' serial fields hold their positions in the working array
+// while neighbours are linked, then each its carving's union-find root, as
+// the records define; the route searches mark nothing in the records.
+int CreateMaze(TriangleTree tree, Random* random, const MazeStyle& style, FinishedMaze* maze);
 
 // True when open passages lead from t to target; then exactly the cells of
 // that path, both ends included, carry FLAG_MARK. The search goes depth first
 // over edges 0, 1, 2 and uses FLAG_MARK as its visited mark; it returns false
 // at once for no triangle or a marked one.
 bool MarkPath(Triangle* t, const Triangle* target);
-
-// Like MarkPath, but breadth first: the cells of a shortest route from t to
-// target keep FLAG_MARK (the same route as MarkPath's where the passages form
-// a tree), and a maze with loops costs no more than one visit of each cell.
-// Returns false, marking nothing, when t is none or target is not reached.
-// REQUIRES: no cell carries FLAG_MARK. May throw bad_alloc.
-bool MarkShortestPath(Triangle* t, const Triangle* target);

@@ -14,7 +14,7 @@
 #include "core/random.h"
 #include "maze/carve.h"
 #include "points/grids.h"
-#include "testing/failing_allocator.h"
+#include "testing/fault_injection.h"
 #include "testing/run_binary.h"
 #include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
@@ -26,6 +26,7 @@ struct Maze {
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
   std::vector<Triangle*> cells;
+  FinishedMaze maze;
   std::string err;
   int result = -1;
   ~Maze() {
@@ -37,7 +38,7 @@ struct Maze {
     EXPECT_EQ(Triangulate(&tree, points, bounds), 0);
     Random random;
     SeedRandom(&random, seed);
-    result = CreateMaze(tree, &random, style);
+    result = CreateMaze(tree, &random, style, &maze);
     err = testing::internal::GetCapturedStderr();
     cells = TrianglesInOrder(tree);
   }
@@ -278,7 +279,7 @@ struct HandMesh : Maze {
     Random random;
     SeedRandom(&random, seed);
     testing::internal::CaptureStderr();
-    result = CreateMaze(tree, &random, style);
+    result = CreateMaze(tree, &random, style, &maze);
     err = testing::internal::GetCapturedStderr();
     cells = TrianglesInOrder(tree);
   }
@@ -437,7 +438,7 @@ TEST(Maze, MeshesThatFallApart) {
 // The marked cells of a braided maze are a route from start to goal through
 // open passages, and no route is shorter: breadth first from the start, the
 // goal is as many steps away as the route has cells less one. Searching
-// again with MarkShortestPath marks a route of the same length.
+// again finds the record's solution, and from the goal a route as long.
 TEST(Maze, BraidedMazesMarkAShortestRoute) {
   for (CarveStyle style : {CarveStyle::kSweep, CarveStyle::kBacktrack, CarveStyle::kWilson})
     for (double braid : {0.2, 0.6, 1.0})
@@ -475,11 +476,11 @@ TEST(Maze, BraidedMazesMarkAShortestRoute) {
             links += (t->flags & kOpenFlag[k]) && marked.count(t->neighbor[k]);
           EXPECT_EQ(links, (t->flags & FLAG_END) ? 1 : 2);
         }
-        for (Triangle* t : m.cells) t->flags &= ~FLAG_MARK;
-        ASSERT_TRUE(MarkShortestPath(ends[0], ends[1]));
-        size_t again = 0;
-        for (Triangle* t : m.cells) again += (t->flags & FLAG_MARK) != 0;
-        EXPECT_EQ(again, route.size());
+        std::vector<int32_t> again;
+        ASSERT_TRUE(ShortestRoute(m.maze, m.maze.start, m.maze.goal, &again));
+        EXPECT_EQ(again, m.maze.solution);
+        ASSERT_TRUE(ShortestRoute(m.maze, m.maze.goal, m.maze.start, &again));
+        EXPECT_EQ(again.size(), route.size());
       }
 }
 
@@ -661,8 +662,8 @@ TEST(Maze, WallsAreThoseOfASweepInArrayOrder) {
 
 TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
   // Memory runs out at the first allocation, then the second, and so on:
-  // every time the result is 1 without a message, until enough are allowed
-  // and the maze is the one made without a limit.
+  // every time the result is 1 without a message and an empty record, until
+  // enough are allowed and the maze is the one made without a limit.
   Maze want;
   UniformGrid(&want.points, &want.bounds, 12, 9);
   want.Build(5);
@@ -673,27 +674,25 @@ TEST(Maze, RunsOutOfMemoryAtEveryAllocationInTurn) {
   Maze m;
   UniformGrid(&m.points, &m.bounds, 12, 9);
   m.Build(5);
-  int failures = 0;
-  for (long allowed = 0;; ++allowed) {
-    Random random;
-    SeedRandom(&random, 5);
-    testing::internal::CaptureStderr();
-    FailAllocationsAfter(allowed);
-    int result = CreateMaze(m.tree, &random);
-    StopFailingAllocations();
-    std::string err = testing::internal::GetCapturedStderr();
-    if (result == 0) {
-      EXPECT_EQ(err, "");
-      break;
-    }
-    ++failures;
-    EXPECT_EQ(err, "") << allowed;
-    ASSERT_LT(allowed, 10000) << "never succeeds";
-  }
+  // Standard error is captured while every allocation succeeds.
+  testing::internal::CaptureStderr();
+  long failures = FailEachAllocationInTurn(
+      [&] {
+        Random random;
+        SeedRandom(&random, 5);
+        return CreateMaze(m.tree, &random, MazeStyle{}, &m.maze);
+      },
+      [&](long n) {
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << n;
+        EXPECT_TRUE(m.maze.cells.empty() && m.maze.solution.empty()) << n;
+        testing::internal::CaptureStderr();
+      });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_GT(failures, 3);  // the work arrays, the carving's and the route's
   std::vector<uint32_t> got;
   for (const Triangle* t : m.cells) got.push_back(t->flags);
   EXPECT_EQ(got, flags);
+  EXPECT_EQ(m.maze.solution, want.maze.solution);
 }
 
 TEST(Maze, EndsOfALargeMeshFollowTheRule) {

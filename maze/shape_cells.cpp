@@ -27,14 +27,54 @@ int32_t Root(std::vector<int32_t>& parent, int32_t i) {
 
 }  // namespace
 
+namespace {
+
+// The triangles' serials and marks as they were, put back on the way out.
+class Borrowed {
+ public:
+  explicit Borrowed(const std::vector<Triangle*>& all) : all_(all) {
+    saved_.reserve(all.size());
+    for (const Triangle* t : all) saved_.push_back({t->serial, t->flags & FLAG_MARK});
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  ~Borrowed() { PutBack(); }
+
+  void PutBack() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      Triangle* t = all_[i];
+      t->serial = saved_[i].serial;
+      t->flags = (t->flags & ~FLAG_MARK) | saved_[i].mark;
+    }
+  }
+  // Nothing to put back: the triangles are freed or as KeepMarkedTriangles
+  // leaves them.
+  void Forget() { saved_.clear(); }
+  // The marks of the triangles to keep stay set, for KeepMarkedTriangles.
+  void PutBackSerials() {
+    for (size_t i = 0; i < saved_.size(); ++i) all_[i]->serial = saved_[i].serial;
+  }
+
+ private:
+  struct Saved {
+    int32_t serial;
+    uint32_t mark;
+  };
+  const std::vector<Triangle*>& all_;
+  std::vector<Saved> saved_;
+};
+
+}  // namespace
+
 int KeepShapeCells(TriangleTree* tree, const OutlineIndex& outline, size_t* left_out,
                    size_t* pieces) {
   *left_out = 0;
   *pieces = 0;
   try {
     std::vector<Triangle*> all = TrianglesInOrder(*tree);
+    Borrowed borrowed(all);
     // Inside triangles get their number among the cells as serial, the
-    // others -1 (the maze stage sets every serial anew).
+    // others -1.
     std::vector<Triangle*> cells;
     for (Triangle* t : all) {
       double cx = (t->vertex[0]->x + t->vertex[1]->x + t->vertex[2]->x) / 3.0;
@@ -74,8 +114,15 @@ int KeepShapeCells(TriangleTree* tree, const OutlineIndex& outline, size_t* left
       else
         ++*left_out;
     }
+    borrowed.PutBackSerials();
+    // Frees the triangles left out and clears the marks of the others, or
+    // changes nothing.
+    if (KeepMarkedTriangles(tree) != 0) return 1;  // borrowed puts the marks back
+    borrowed.Forget();
   } catch (const std::bad_alloc&) {
+    *left_out = 0;
+    *pieces = 0;
     return 1;
   }
-  return KeepMarkedTriangles(tree);
+  return 0;
 }

@@ -14,5 +14,11 @@
 // inside triangles dropped because they do not share edges with the largest
 // group, and *pieces the number of those other groups. Returns 0, or 1 when
 // memory is exhausted (the tree is then as it was).
+//
+// While the groups are found, each triangle's serial holds its number among
+// the inside cells (-1 outside) and FLAG_MARK says which to keep
+// (KeepMarkedTriangles). The serials are put back before it returns; the
+// marks too on failure, while on success every triangle kept has its mark
+// clear.
 int KeepShapeCells(TriangleTree* tree, const OutlineIndex& outline, size_t* left_out,
                    size_t* pieces);

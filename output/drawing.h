@@ -14,13 +14,6 @@
 // Name and version that vector formats carry in their metadata.
 constexpr char kCreator[] = "trimaze 1.0";
 
-// How the two ends of the maze are shown.
-enum class EndsStyle {
-  kCells,     // both end cells red
-  kColours,   // the start red, the goal green
-  kOpenings,  // as kColours, and a gap in the outer wall at each end that reaches it
-};
-
 // A word beside an end cell, "Start" or "Goal".
 struct EndLabel {
   std::string text;

@@ -18,7 +18,7 @@
 #include "output/postscript.h"
 #include "output/svg.h"
 #include "points/grids.h"
-#include "testing/failing_allocator.h"
+#include "testing/fault_injection.h"
 #include "triangulation/triangulate.h"
 
 namespace {
@@ -33,30 +33,11 @@ struct Maze {
   }
 };
 
-// Calls step with allocations failing after 0, 1, 2, ... of them until it
-// succeeds; every earlier call must have failed with result 1. Returns the
+// Fails each allocation of step in turn until it succeeds; every failure
+// must be a result of 1 (FailEachAllocationInTurn checks that). Returns the
 // number of failed calls.
-int FailUntilItFits(const std::function<int()>& step) {
-  int failures = 0;
-  for (long allowed = 0;; ++allowed) {
-    FailAllocationsAfter(allowed);
-    int result;
-    try {
-      result = step();
-    } catch (const std::bad_alloc&) {
-      StopFailingAllocations();
-      ADD_FAILURE() << "std::bad_alloc escaped after " << allowed << " allocations";
-      return failures;
-    }
-    StopFailingAllocations();
-    if (result == 0) return failures;
-    EXPECT_EQ(result, 1) << "after " << allowed << " allocations";
-    ++failures;
-    if (allowed > 100000) {
-      ADD_FAILURE() << "never succeeds";
-      return failures;
-    }
-  }
+long FailUntilItFits(const std::function<int()>& step) {
+  return FailEachAllocationInTurn(step, [](long) {});
 }
 
 TEST(OutputOutOfMemory, DrawingAndEveryWriterFailCleanlyThenWriteTheSamePage) {
@@ -65,14 +46,15 @@ TEST(OutputOutOfMemory, DrawingAndEveryWriterFailCleanlyThenWriteTheSamePage) {
   SeedRandom(&random, 3);
   ASSERT_EQ(TriangleGrid(&m.points, &m.bounds, 8, 9), 0);
   ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
-  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  FinishedMaze maze;
+  ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &maze), 0);
 
   Drawing want;
-  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &want), 0);
+  ASSERT_EQ(BuildDrawing(maze, m.points, m.bounds, &want), 0);
   Drawing d;
   EXPECT_GT(FailUntilItFits([&] {
               d = Drawing();
-              return BuildDrawing(m.tree, m.points, m.bounds, &d);
+              return BuildDrawing(maze, m.points, m.bounds, &d);
             }),
             0);
   EXPECT_EQ(d.x, want.x);

@@ -32,6 +32,7 @@ struct Made {
   Point* points = nullptr;
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
+  FinishedMaze maze;
   ~Made() {
     FreeTriangles(&tree);
     FreePoints(&points);
@@ -40,7 +41,7 @@ struct Made {
     char* data = nullptr;
     size_t size = 0;
     std::FILE* stream = open_memstream(&data, &size);
-    EXPECT_EQ(WriteMaze(tree, points, stream, with_solution), 0);
+    EXPECT_EQ(WriteMaze(maze, points, stream, with_solution), 0);
     std::fclose(stream);
     std::string text(data, size);
     std::free(data);
@@ -174,21 +175,12 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   }
   Random random;
   SeedRandom(&random, 1);
-  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &m.maze), 0);
   // The maze itself gives a column like this two ends; the page is asked
   // for with the first cell as both, and the route that one cell.
-  struct First {
-    bool seen = false;
-  } first;
-  ForEachTriangle(
-      m.tree,
-      [](Triangle* cell, void* f) {
-        bool& seen = static_cast<First*>(f)->seen;
-        cell->flags &= ~(FLAG_END | FLAG_GOAL | FLAG_MARK);
-        if (!seen) cell->flags |= FLAG_END | FLAG_GOAL | FLAG_MARK;
-        seen = true;
-      },
-      &first);
+  m.maze.start = m.maze.goal = m.maze.from = 0;
+  m.maze.to = -1;
+  m.maze.solution = {0};
   Page page = ParsePage(m.Write(true));
   ASSERT_TRUE(page.ok);
   EXPECT_EQ(page.ends.size(), 1u);
@@ -199,9 +191,8 @@ TEST(PostScript, CoincidingEndsAndAMissingSolution) {
   Made g;
   UniformGrid(&g.points, &g.bounds, 5, 5);
   ASSERT_EQ(Triangulate(&g.tree, g.points, g.bounds), 0);
-  ASSERT_EQ(CreateMaze(g.tree, &random), 0);
-  ForEachTriangle(
-      g.tree, [](Triangle* cell, void*) { cell->flags &= ~FLAG_MARK; }, nullptr);
+  ASSERT_EQ(CreateMaze(g.tree, &random, MazeStyle{}, &g.maze), 0);
+  g.maze.solution.clear();
   Page unsolved = ParsePage(g.Write(true));
   ASSERT_TRUE(unsolved.ok);
   EXPECT_TRUE(unsolved.has_solution);
@@ -282,9 +273,9 @@ TEST(Drawing, ALargeMazeDrawsItsCellsInInOrder) {
   ASSERT_EQ(Triangulate(&m.tree, m.points, m.bounds), 0);
   Random random;
   SeedRandom(&random, 4);
-  ASSERT_EQ(CreateMaze(m.tree, &random), 0);
+  ASSERT_EQ(CreateMaze(m.tree, &random, MazeStyle{}, &m.maze), 0);
   Drawing d;
-  ASSERT_EQ(BuildDrawing(m.tree, m.points, m.bounds, &d), 0);
+  ASSERT_EQ(BuildDrawing(m.maze, m.points, m.bounds, &d), 0);
   ASSERT_GT(CountTriangles(m.tree), 65536u);
 
   Drawing want;

@@ -5,9 +5,9 @@
 #include "output/postscript.h"
 #include "output/sink.h"
 
-int WriteMaze(TriangleTree tree, Point* points, std::FILE* stream, bool with_solution) {
+int WriteMaze(const FinishedMaze& maze, Point* points, std::FILE* stream, bool with_solution) {
   Drawing d;
-  if (BuildDrawing(tree, points, kDefaultBounds, &d) != 0) return 1;
+  if (BuildDrawing(maze, points, kDefaultBounds, &d) != 0) return 1;
   Sink sink;
   sink.file = stream;
   return WritePostScript(d, LayOutPage(PageOptions{}, d.box), with_solution, &sink);

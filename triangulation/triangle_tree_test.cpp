@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/point_list.h"
+#include "testing/fault_injection.h"
 
 namespace {
 
@@ -266,4 +267,35 @@ TEST(TreeFreeing, EachTreeTakesOnlyItsOwnReferences) {
       EXPECT_EQ(grid[0]->triangles, nullptr);
       FreePoints(&points);
     }
+}
+
+TEST_F(TreeTest, KeepingRunsOutOfMemoryChangingNothing) {
+  // Each allocation fails in turn: KeepMarkedTriangles reports 1 and leaves
+  // the tree, the vertex lists and the marks as they were. (The records
+  // themselves come from blocks of the store's own, which operator new does
+  // not hand out, so MakeTriangle's failure is not reached this way.)
+  std::vector<Point*> row;
+  for (int i = 0; i < 12; ++i) row.push_back(P(10.0 * i, (i % 2) * 10.0));
+  for (int i = 0; i + 2 < 12; ++i) Make(row[i], row[i + 1], row[i + 2]);
+  auto state = [&] {
+    std::vector<std::vector<Triangle*>> s{InOrder()};
+    for (Point* v : row) s.push_back(ListOf(v));
+    std::vector<Triangle*> marked;
+    for (Triangle* t : InOrder())
+      if (t->flags & FLAG_MARK) marked.push_back(t);
+    s.push_back(marked);
+    return s;
+  };
+  std::vector<Triangle*> all = InOrder(), kept;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (i % 3 != 1) {
+      all[i]->flags |= FLAG_MARK;
+      kept.push_back(all[i]);
+    }
+  auto before = state();
+  long failures = FailEachAllocationInTurn([&] { return KeepMarkedTriangles(&tree_); },
+                                           [&](long n) { ASSERT_EQ(state(), before) << n; });
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(InOrder(), kept);
+  for (Triangle* t : kept) EXPECT_FALSE(t->flags & FLAG_MARK);
 }

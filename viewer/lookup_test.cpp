@@ -1,5 +1,6 @@
 // The viewer's click lookups on real mazes: the point-location grid against
-// a scan of every cell, and the routes from one search against MarkPath.
+// a scan of every cell. (The routes are the finished maze's, tested in
+// maze/finished_maze_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
 #include "viewer/cell_index.h"
-#include "viewer/route_tree.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ struct Maze {
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
   std::vector<Triangle*> cells;
+  FinishedMaze maze;
   ~Maze() {
     FreeTriangles(&tree);
     FreePoints(&points);
@@ -38,9 +39,9 @@ void Build(const std::string& kind, Maze* m) {
   if (kind == "triangle") TriangleGrid(&m->points, &m->bounds, 9, 9);
   if (kind == "random") RandomGrid(&m->points, &m->bounds, 300, &random);
   ASSERT_EQ(Triangulate(&m->tree, m->points, m->bounds), 0);
-  ASSERT_EQ(CreateMaze(m->tree, &random), 0);
+  ASSERT_EQ(CreateMaze(m->tree, &random, MazeStyle{}, &m->maze), 0);
   testing::internal::GetCapturedStderr();
-  m->cells = TrianglesInOrder(m->tree);
+  m->cells = m->maze.cells;
 }
 
 long FirstByScan(const std::vector<Triangle*>& cells, const Box& box) {
@@ -101,66 +102,5 @@ TEST(CellIndex, FindsTheFirstCellInOrderThatAScanFinds) {
       }
     }
     EXPECT_GT(hits, 1000);
-  }
-}
-
-TEST(RouteTree, EveryRouteIsThePathMarkPathMarks) {
-  for (const char* kind : {"uniform", "random"}) {
-    SCOPED_TRACE(kind);
-    Maze m;
-    ASSERT_NO_FATAL_FAILURE(Build(kind, &m));
-    size_t root = 0;
-    while (!(m.cells[root]->flags & FLAG_END)) ++root;
-    std::vector<int32_t> serials;
-    for (const Triangle* t : m.cells) serials.push_back(t->serial);
-    RouteTree routes;
-    SearchRoutes(m.cells, root, &routes);
-    for (size_t p = 0; p < m.cells.size(); ++p)
-      ASSERT_EQ(m.cells[p]->serial, serials[p]) << "the search keeps the serials";
-    for (size_t target = 0; target < m.cells.size(); ++target) {
-      for (Triangle* t : m.cells) t->flags &= ~FLAG_MARK;
-      bool found = MarkPath(m.cells[root], m.cells[target]);
-      std::vector<uint32_t> route;
-      RouteTo(routes, target, &route);
-      std::vector<uint32_t> marked;
-      for (size_t p = 0; p < m.cells.size(); ++p)
-        if (m.cells[p]->flags & FLAG_MARK) marked.push_back(static_cast<uint32_t>(p));
-      std::sort(route.begin(), route.end());
-      ASSERT_EQ(route, marked) << "target " << target << (found ? "" : " (MarkPath failed)");
-    }
-  }
-}
-
-// Passages open on one side only are followed the way MarkPath follows them,
-// and cells cut off have no route.
-TEST(RouteTree, UnreachedCellsAndOneWayPassages) {
-  Maze m;
-  ASSERT_NO_FATAL_FAILURE(Build("uniform", &m));
-  size_t root = 0;
-  while (!(m.cells[root]->flags & FLAG_END)) ++root;
-  // Close every passage, then open one from the root to a neighbour, on the
-  // root's side only.
-  Triangle* r = m.cells[root];
-  for (Triangle* t : m.cells) t->flags &= ~(FLAG_OPEN0 | FLAG_OPEN1 | FLAG_OPEN2 | FLAG_MARK);
-  int out = -1;
-  for (int k = 0; k < 3 && out < 0; ++k)
-    if (r->neighbor[k] != nullptr) out = k;
-  ASSERT_GE(out, 0);
-  r->flags |= kOpenFlag[out];
-  Triangle* next = r->neighbor[out];
-  RouteTree routes;
-  SearchRoutes(m.cells, root, &routes);
-  for (size_t target = 0; target < m.cells.size(); ++target) {
-    std::vector<uint32_t> route;
-    RouteTo(routes, target, &route);
-    Triangle* t = m.cells[target];
-    for (Triangle* c : m.cells) c->flags &= ~FLAG_MARK;
-    bool found = MarkPath(r, t);
-    EXPECT_EQ(found, !route.empty()) << target;
-    if (t == r) {
-      EXPECT_EQ(route.size(), 1u);
-    } else if (t == next) {
-      EXPECT_EQ(route.size(), 2u);
-    }
   }
 }

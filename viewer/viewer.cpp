@@ -6,8 +6,8 @@
 // on show live in a small buffer of their own that is filled again only when
 // they change. Clicks never draw: a grid over the cells finds the first cell
 // in in-order that meets the 8 x 8 pixel square around the pointer, and the
-// route comes from the parent links of one search from the red cell. All of
-// it is built once, for the first frame.
+// route comes from the finished maze's routes from the red cell. All of it
+// is built once, for the first frame; the mesh and the maze are only read.
 //
 // Vertices are stored as floats relative to the middle of the cells' extent,
 // and the projection is computed in double, so zooming far into a large
@@ -29,7 +29,6 @@
 #include "core/point_list.h"
 #include "maze/maze.h"
 #include "viewer/cell_index.h"
-#include "viewer/route_tree.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ struct View {
 struct Viewer {
   int window = 0;
   TriangleTree* tree = nullptr;
-  Point** points = nullptr;
+  FinishedMaze* maze = nullptr;  // the maze shown, made of the tree's triangles
   Bounds bounds = kDefaultBounds;
   bool antialias = false;
   bool solution = false;
@@ -111,11 +110,7 @@ struct Viewer {
 
   // The mesh, set up by the first frame.
   bool ready = false;
-  std::vector<Triangle*> cells;  // in-order
-  ViewerEnds look;
   ViewerCarving carving;
-  long start = -1;               // the red end cell: every route starts here
-  std::vector<long> green;       // the other end cells
   double origin_x = 0.0, origin_y = 0.0;
   std::vector<Vertex> ends;  // red cell, then the green ones
   std::vector<Tile> tiles;
@@ -125,8 +120,7 @@ struct Viewer {
   std::vector<GLsizei> draw_count;
 
   CellIndex index;
-  RouteTree routes;
-  std::vector<uint32_t> marked;  // cells carrying FLAG_MARK
+  std::vector<uint8_t> on_route;  // per cell, while the route buffer is filled
 };
 
 Viewer viewer;
@@ -230,14 +224,11 @@ void AddTriangle(const Triangle* t, std::vector<Vertex>* out) {
   for (const Point* p : t->vertex) out->push_back(Relative(p));
 }
 
-// Lists the cells, finds the ends, fills the wall buffer tile by tile and
-// builds the click lookups.
+// Finds the cells' extent, lists the ends, fills the wall buffer tile by
+// tile and builds the click lookups.
 void SetUpMesh() {
-  viewer.cells = TrianglesInOrder(*viewer.tree);
-  const std::vector<Triangle*>& cells = viewer.cells;
-  // The marks of the maze's own solution make way for the routes shown here.
-  for (Triangle* t : cells) t->flags &= ~FLAG_MARK;
-
+  const FinishedMaze& maze = *viewer.maze;
+  const std::vector<Triangle*>& cells = maze.cells;
   double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
   for (const Triangle* t : cells) {
     for (const Point* p : t->vertex) {
@@ -251,27 +242,9 @@ void SetUpMesh() {
   viewer.origin_x = minx + (maxx - minx) / 2.0;
   viewer.origin_y = miny + (maxy - miny) / 2.0;
 
-  viewer.start = -1;
-  viewer.green.clear();
   viewer.ends.clear();
-  // The red end: the first in in-order, or by role the start (the end
-  // without FLAG_GOAL; in a maze whose ends are one cell, that cell).
-  for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
-    if ((cells[p]->flags & FLAG_END) && !(viewer.look.by_role && (cells[p]->flags & FLAG_GOAL)))
-      viewer.start = static_cast<long>(p);
-  for (size_t p = 0; p < cells.size() && viewer.start < 0; ++p)
-    if (cells[p]->flags & FLAG_END) viewer.start = static_cast<long>(p);
-  if (viewer.start >= 0) AddTriangle(cells[viewer.start], &viewer.ends);
-  for (size_t p = 0; p < cells.size(); ++p) {
-    if (!(cells[p]->flags & FLAG_END) || static_cast<long>(p) == viewer.start) continue;
-    viewer.green.push_back(static_cast<long>(p));
-    AddTriangle(cells[p], &viewer.ends);
-  }
-  // An end's opening is a wall the maze has but the viewer leaves out.
-  auto drawn = [&](const Triangle* t, int k) {
-    if (!(t->flags & kWallFlag[k])) return false;
-    return !(viewer.look.openings && (t->flags & FLAG_END) && OpeningEdge(t) == k);
-  };
+  if (maze.from >= 0) AddTriangle(cells[maze.from], &viewer.ends);
+  if (maze.to >= 0) AddTriangle(cells[maze.to], &viewer.ends);
 
   // Tiles: each cell goes to the tile of its first vertex; a tile's box
   // covers all its cells, so it is drawn whenever any of its walls may show.
@@ -287,10 +260,11 @@ void SetUpMesh() {
   };
   viewer.tiles.assign(static_cast<size_t>(side) * side, Tile());
   std::vector<GLint> fill(viewer.tiles.size() + 1, 0);
-  for (const Triangle* t : cells) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Triangle* t = cells[i];
     Tile& tile = viewer.tiles[tile_of(t)];
     for (int k = 0; k < 3; ++k)
-      if (drawn(t, k)) tile.count += 2;
+      if (maze.walls[i] & kWallFlag[k]) tile.count += 2;
     for (const Point* p : t->vertex) {
       tile.minx = std::min(tile.minx, p->x);
       tile.maxx = std::max(tile.maxx, p->x);
@@ -303,10 +277,11 @@ void SetUpMesh() {
     fill[i + 1] = fill[i] + viewer.tiles[i].count;
   }
   std::vector<Vertex> walls(static_cast<size_t>(fill.back()));
-  for (const Triangle* t : cells) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Triangle* t = cells[i];
     GLint& next = fill[tile_of(t)];
     for (int k = 0; k < 3; ++k) {
-      if (!drawn(t, k)) continue;
+      if (!(maze.walls[i] & kWallFlag[k])) continue;
       walls[next++] = Relative(t->vertex[EdgeTable.first[k]]);
       walls[next++] = Relative(t->vertex[EdgeTable.second[k]]);
     }
@@ -320,28 +295,31 @@ void SetUpMesh() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 
   BuildCellIndex(cells, &viewer.index);
-  if (viewer.start >= 0) SearchRoutes(cells, viewer.start, &viewer.routes);
+  // Every route the clicks ask for comes from this one search, made before
+  // the first frame rather than on the first click.
+  if (maze.from >= 0) SearchRoutes(maze, maze.from, &viewer.maze->routes);
+  viewer.on_route.assign(cells.size(), 0);
   viewer.ready = true;
 }
 
 // Fills the route buffer with the route to the clicked cell and, when asked
-// for, the route to the green cell. Only the clicked route carries
-// FLAG_MARK; cells on both routes are drawn once.
+// for, the route to the green cell, each from its far end back to the red
+// cell; cells on both routes are drawn once.
 void FillRoutes() {
-  for (uint32_t p : viewer.marked) viewer.cells[p]->flags &= ~FLAG_MARK;
-  viewer.marked.clear();
-  if (viewer.shown >= 0 && viewer.start >= 0) RouteTo(viewer.routes, viewer.shown, &viewer.marked);
+  FinishedMaze* maze = viewer.maze;
+  std::vector<int32_t> clicked, solution;
+  if (viewer.shown >= 0) RouteFrom(maze, static_cast<int32_t>(viewer.shown), &clicked);
   std::vector<Vertex> vertices;
-  for (uint32_t p : viewer.marked) {
-    viewer.cells[p]->flags |= FLAG_MARK;
-    AddTriangle(viewer.cells[p], &vertices);
+  for (auto c = clicked.rbegin(); c != clicked.rend(); ++c) {
+    viewer.on_route[*c] = 1;
+    AddTriangle(maze->cells[*c], &vertices);
   }
-  if (viewer.solution && viewer.start >= 0 && !viewer.green.empty()) {
-    std::vector<uint32_t> solution;
-    RouteTo(viewer.routes, viewer.green.back(), &solution);
-    for (uint32_t p : solution)
-      if (!(viewer.cells[p]->flags & FLAG_MARK)) AddTriangle(viewer.cells[p], &vertices);
+  if (viewer.solution && maze->to >= 0) {
+    RouteFrom(maze, maze->to, &solution);
+    for (auto c = solution.rbegin(); c != solution.rend(); ++c)
+      if (!viewer.on_route[*c]) AddTriangle(maze->cells[*c], &vertices);
   }
+  for (int32_t c : clicked) viewer.on_route[c] = 0;
   viewer.route_vertices = static_cast<GLsizei>(vertices.size());
   glBindBuffer(GL_ARRAY_BUFFER, viewer.route_buffer);
   glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(), GL_DYNAMIC_DRAW);
@@ -447,19 +425,18 @@ void Quit() {
 // is then carved again as it was.
 void Recarve(const MazeStyle& style) {
   Random random = viewer.carving.random;
-  if (CreateMaze(*viewer.tree, &random, style) == 0) {
+  if (CreateMaze(*viewer.tree, &random, style, viewer.maze) == 0) {
     viewer.carving.style = style;
   } else {
     std::fputs("Error creating maze\n", stderr);
     random = viewer.carving.random;
-    CreateMaze(*viewer.tree, &random, viewer.carving.style);
+    CreateMaze(*viewer.tree, &random, viewer.carving.style, viewer.maze);
   }
   if (viewer.wall_buffer != 0) glDeleteBuffers(1, &viewer.wall_buffer);
   if (viewer.route_buffer != 0) glDeleteBuffers(1, &viewer.route_buffer);
   viewer.wall_buffer = viewer.route_buffer = 0;
   viewer.route_vertices = 0;
   viewer.selected = viewer.shown = -1;
-  viewer.marked.clear();
   viewer.dirty = true;
   viewer.ready = false;
 }
@@ -569,7 +546,7 @@ void Select(int x, int y) {
   ToDrawing(x - kPickSize / 2.0, (h - y) - kPickSize / 2.0, w, h, &x0, &y0);
   ToDrawing(x + kPickSize / 2.0, (h - y) + kPickSize / 2.0, w, h, &x1, &y1);
   long hit =
-      FirstCellMeeting(viewer.index, viewer.cells,
+      FirstCellMeeting(viewer.index, viewer.maze->cells,
                        {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
   if (hit < 0) {
     // The route stays as it was, and so does the screen.
@@ -639,13 +616,12 @@ void Axis(double lo, double hi, double* extent, double* dir) {
 
 void InitViewer(int* argc, char** argv) { glutInit(argc, argv); }
 
-int ViewMaze(TriangleTree* tree, Point** points, const Bounds& bounds, const ViewerEnds& ends,
+int ViewMaze(TriangleTree* tree, FinishedMaze* maze, const Bounds& bounds,
              const ViewerCarving& carving) {
   viewer = Viewer();
-  viewer.look = ends;
   viewer.carving = carving;
   viewer.tree = tree;
-  viewer.points = points;
+  viewer.maze = maze;
   viewer.bounds = bounds;
   Axis(bounds.minx, bounds.maxx, &viewer.extent_x, &viewer.dir_x);
   Axis(bounds.miny, bounds.maxy, &viewer.extent_y, &viewer.dir_y);

@@ -6,7 +6,7 @@
 
 void InitViewer(int*, char**) {}
 
-int ViewMaze(TriangleTree*, Point**, const Bounds&, const ViewerEnds&, const ViewerCarving&) {
+int ViewMaze(TriangleTree*, FinishedMaze*, const Bounds&, const ViewerCarving&) {
   std::fputs("The viewer is not available in this build\n", stderr);
   return 1;
 }

@@ -7,9 +7,9 @@
 // program; the page shows what the module prints.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,15 +23,13 @@
 
 namespace {
 
-// The maze the page shows. Cells are the triangles in the tree's in-order.
+// The maze the page shows: the finished maze's record, in run.maze.
 struct WebMaze {
   MazeRun run;
   Pages pages;  // the drawing as the program writes it, with its recipe
-  std::vector<Triangle*> cells;
-  std::vector<double> corners;    // x0 y0 x1 y1 x2 y2 per cell
-  std::vector<int32_t> ends;      // the end cells: red (where routes start), then green
-  std::vector<uint8_t> solution;  // FLAG_MARK as the maze left it, per cell
-  std::vector<int32_t> route;     // the last route asked for
+  std::vector<double> corners;  // x0 y0 x1 y1 x2 y2 per cell
+  std::vector<int32_t> ends;    // the end cells: red (where routes start), then green
+  std::vector<int32_t> route;   // the last route asked for, in cell order
   std::string output;             // the last page written
   double layout[5] = {};          // page width, height, scale, dx, dy
 };
@@ -55,20 +53,14 @@ int Make(int argc, char** argv) {
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
-  maze.cells = TrianglesInOrder(maze.run.tree);
-  for (size_t i = 0; i < maze.cells.size(); ++i) {
-    Triangle* t = maze.cells[i];
-    for (Point* p : t->vertex) {
+  const FinishedMaze& made = maze.run.maze;
+  for (const Triangle* t : made.cells)
+    for (const Point* p : t->vertex) {
       maze.corners.push_back(p->x);
       maze.corners.push_back(p->y);
     }
-    if (t->flags & FLAG_END) maze.ends.push_back(static_cast<int32_t>(i));
-    maze.solution.push_back((t->flags & FLAG_MARK) ? 1 : 0);
-  }
-  // In in-order unless the command line tells start from goal: then the
-  // start first.
-  if (EndsByRole(config) && maze.ends.size() == 2 && (maze.cells[maze.ends[0]]->flags & FLAG_GOAL))
-    std::swap(maze.ends[0], maze.ends[1]);
+  maze.ends.push_back(made.from);
+  if (made.to >= 0) maze.ends.push_back(made.to);
   if (MakePages(config, maze.run, seed, "", &maze.pages) != 0) return 1;
   const PageLayout& layout = maze.pages.layout;
   maze.layout[0] = layout.width;
@@ -77,14 +69,6 @@ int Make(int argc, char** argv) {
   maze.layout[3] = layout.dx;
   maze.layout[4] = layout.dy;
   return 0;
-}
-
-// The route marks of the maze itself, which a route asked for replaces.
-void RestoreSolution() {
-  for (size_t i = 0; i < maze.cells.size(); ++i) {
-    Triangle* t = maze.cells[i];
-    t->flags = maze.solution[i] ? (t->flags | FLAG_MARK) : (t->flags & ~FLAG_MARK);
-  }
 }
 
 // A file of pages (a book, or a maze with its answer after it) as the
@@ -149,26 +133,23 @@ EMSCRIPTEN_KEEPALIVE int TrimazeMake(int argc, char** argv) {
   return status;
 }
 
-EMSCRIPTEN_KEEPALIVE int TrimazeCellCount() { return static_cast<int>(maze.cells.size()); }
+EMSCRIPTEN_KEEPALIVE int TrimazeCellCount() { return static_cast<int>(maze.run.maze.cells.size()); }
 EMSCRIPTEN_KEEPALIVE const double* TrimazeCorners() { return maze.corners.data(); }
 EMSCRIPTEN_KEEPALIVE int TrimazeEndCount() { return static_cast<int>(maze.ends.size()); }
 EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeEnds() { return maze.ends.data(); }
 EMSCRIPTEN_KEEPALIVE const double* TrimazeLayout() { return maze.layout; }
 
 // The viewer's route: the cells from the red end cell to cell, both
-// included, or none when they are not joined. Returns the count; the cells
-// are at TrimazeRoute().
+// included, in cell order, or none when they are not joined. Returns the
+// count; the cells are at TrimazeRoute().
 EMSCRIPTEN_KEEPALIVE int TrimazeFindRoute(int cell) {
   maze.route.clear();
-  if (maze.ends.empty() || cell < 0 || cell >= static_cast<int>(maze.cells.size())) return 0;
-  for (Triangle* t : maze.cells) t->flags &= ~FLAG_MARK;
-  // Breadth first: a braided maze has loops, which a depth-first search
-  // would follow round and round.
-  MarkShortestPath(maze.cells[maze.ends[0]], maze.cells[cell]);
-  for (size_t i = 0; i < maze.cells.size(); ++i)
-    if (maze.cells[i]->flags & FLAG_MARK) maze.route.push_back(static_cast<int32_t>(i));
-  RestoreSolution();
-  return static_cast<int>(maze.route.size());
+  int status = PageCall([&] {
+    RouteFrom(&maze.run.maze, cell, &maze.route);
+    std::sort(maze.route.begin(), maze.route.end());
+    return 0;
+  });
+  return status == 0 ? static_cast<int>(maze.route.size()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE const int32_t* TrimazeRoute() { return maze.route.data(); }
 

@@ -18,6 +18,7 @@
 #include "core/random.h"
 #include "points/grids.h"
 #include "testing/failing_allocator.h"
+#include "testing/fault_injection.h"
 #include "triangulation/mesh/mesh_counts.h"
 #include "triangulation/reference_delaunay.h"
 #include "triangulation/triangle_tree.h"
@@ -463,30 +464,30 @@ TEST(MeshTriangulate, RunsOutOfMemoryCleanly) {
     ASSERT_EQ(Triangulate(&tree, in.points, in.bounds), 0);
     long needed = AllocationCount();
     FreeTriangles(&tree);
-    for (long k = 0; k < needed; k += 1 + needed / 60) {
-      FailAllocationsAfter(k);
-      int result = Triangulate(&tree, in.points, in.bounds);
-      StopFailingAllocations();
-      EXPECT_EQ(result, 1) << c.name << ", failing after " << k << " allocations";
-      std::vector<Triangle*> order = TrianglesInOrder(tree);
-      for (size_t i = 0; i < order.size(); ++i) {
-        const Triangle* t = order[i];
-        if (i > 0) {
-          EXPECT_LE(order[i - 1]->key, t->key) << c.name;
-        }
-        EXPECT_EQ(t->flags, 0u) << c.name;
-        for (const Point* v : t->vertex) {
-          ASSERT_TRUE(inputs.count(v)) << c.name << ", failing after " << k;
-          int refs = 0;
-          for (const TriangleRef* r = v->triangles; r != nullptr; r = r->next)
-            refs += r->triangle == t;
-          EXPECT_EQ(refs, 1) << c.name;
-        }
-      }
-      FreeTriangles(&tree);
-      for (const Point* p = in.points; p != nullptr; p = p->next)
-        ASSERT_EQ(p->triangles, nullptr) << c.name << ", failing after " << k;
-    }
+    FailEachAllocationInTurn(
+        [&] { return Triangulate(&tree, in.points, in.bounds); },
+        [&](long n) {
+          std::vector<Triangle*> order = TrianglesInOrder(tree);
+          for (size_t i = 0; i < order.size(); ++i) {
+            const Triangle* t = order[i];
+            if (i > 0) {
+              EXPECT_LE(order[i - 1]->key, t->key) << c.name;
+            }
+            EXPECT_EQ(t->flags, 0u) << c.name;
+            for (const Point* v : t->vertex) {
+              ASSERT_TRUE(inputs.count(v)) << c.name << ", allocation " << n << " failing";
+              int refs = 0;
+              for (const TriangleRef* r = v->triangles; r != nullptr; r = r->next)
+                refs += r->triangle == t;
+              EXPECT_EQ(refs, 1) << c.name;
+            }
+          }
+          FreeTriangles(&tree);
+          for (const Point* p = in.points; p != nullptr; p = p->next)
+            ASSERT_EQ(p->triangles, nullptr) << c.name << ", allocation " << n << " failing";
+        },
+        1 + needed / 60);
+    FreeTriangles(&tree);
     testing::internal::GetCapturedStderr();
   }
 }
