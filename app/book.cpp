@@ -1,7 +1,5 @@
 #include "app/book.h"
 
-#include <sched.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "app/maze_run.h"
 #include "app/output_file.h"
 #include "app/output_plan.h"
+#include "core/cores.h"
 #include "core/messages.h"
 #include "output/formats.h"
 
@@ -53,7 +52,7 @@ struct MadeMaze {
 };
 
 struct Book {
-  const RunConfig* config;
+  const CommandLine* config;
   uint32_t seed;
   int count;
   std::vector<Output> outputs;
@@ -101,7 +100,7 @@ int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
 
 // Makes maze k (from 0) in a run of its own, its messages gathered apart.
 void Make(const Book& book, int k, MadeMaze* out) {
-  const RunConfig& config = *book.config;
+  const CommandLine& config = *book.config;
   uint32_t seed = book.seed + static_cast<uint32_t>(k);  // modulo 2^32, as -d reads seeds
   MessageCapture capture;
   StartCapture(&capture);
@@ -312,36 +311,25 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
   return status;
 }
 
-int Cores() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  return 1;  // the WebAssembly build has one thread
-#else
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-#endif
-}
-
 }  // namespace
 
-int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
+int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Progress* progress) {
   Book book;
   book.config = &config;
   book.seed = seed;
   book.count = config.count;
   // A single output carries the solution; with a solution file, or the
   // answers after the mazes or none, the output gets the mazes alone.
-  const PageFormat* format = &FormatRow(FormatOfOutput(config, config.output.name));
+  const PageFormat* format = &FormatRow(FormatOfOutput(config, plan.output.name));
   bool separate = config.answers == Answers::kSeparate;
   book.outputs.push_back(
-      {&config.output, &config.numbered_output, format, separate && !config.has_solution});
-  if (separate && config.has_solution)
-    book.outputs.push_back({&config.solution, &config.numbered_solution,
-                            &FormatRow(FormatOfOutput(config, config.solution.name)), true});
+      {&plan.output, &plan.numbered_output, format, separate && !plan.has_solution});
+  if (separate && plan.has_solution)
+    book.outputs.push_back({&plan.solution, &plan.numbered_solution,
+                            &FormatRow(FormatOfOutput(config, plan.solution.name)), true});
   if (config.answers == Answers::kAfter)
-    book.outputs.push_back({&config.output, &config.numbered_output, format, true, true});
-  int jobs = config.jobs > 0 ? config.jobs : Cores();
+    book.outputs.push_back({&plan.output, &plan.numbered_output, format, true, true});
+  int jobs = config.jobs > 0 ? config.jobs : CoreCount();
   if (jobs > config.count) jobs = config.count;
   book.window = kMazesPerThread * jobs + 1;
   book.slots.resize(book.window);

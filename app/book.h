@@ -9,13 +9,14 @@
 
 #include <cstdint>
 
-#include "app/options.h"
+#include "app/command_line.h"
+#include "app/output_plan.h"
 #include "core/progress.h"
 
-// Makes and writes the book of config.count mazes from seed on config.jobs
-// threads (one per core when 0). Each maze's messages go to standard error
+// Makes and writes the book of line.count mazes from seed on line.jobs
+// threads (one per core when 0) into the files of plan. Each maze's messages go to standard error
 // together, in maze order, every line headed by the maze's number and
 // seed. A maze that fails leaves no page; the others are written. Returns
 // the exit status: 1 when any maze or any write failed, else 0. progress
 // (may be none) counts the mazes written.
-int RunBook(const RunConfig& config, uint32_t seed, Progress* progress);
+int RunBook(const CommandLine& line, const OutputPlan& plan, uint32_t seed, Progress* progress);

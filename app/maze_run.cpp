@@ -44,7 +44,7 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun* run,
+int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeRun* run,
              int* status) {
   SeedRandom(&run->random, seed);
   run->bounds = config.bounds;
@@ -104,7 +104,7 @@ void FreeMaze(MazeRun* run) {
   FreePoints(&run->points);
 }
 
-std::string Recipe(const RunConfig& config, uint32_t seed, int count) {
+std::string Recipe(const CommandLine& config, uint32_t seed, int count) {
   std::string recipe = "trimaze -d " + std::to_string(seed);
   if (count > 1) recipe += " --count " + std::to_string(count);
   for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
@@ -135,7 +135,7 @@ std::string Caption(int number, uint32_t seed) {
   return "Maze " + std::to_string(number) + " \xC2\xB7 seed " + std::to_string(seed);
 }
 
-int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
+int MakePages(const CommandLine& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages) {
   EndsLook look{config.ends, config.label};
   if (BuildDrawing(run.tree, run.points, run.bounds, &pages->drawing, look) != 0) {

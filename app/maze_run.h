@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/options.h"
+#include "app/command_line.h"
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/records.h"
@@ -30,7 +30,7 @@ struct MazeRun {
 // when the maze was made; *status becomes 1 when any stage failed, which a
 // failing point source does without stopping the rest. progress may be
 // none.
-int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun* run, int* status);
+int MakeMaze(const CommandLine& line, uint32_t seed, Progress* progress, MazeRun* run, int* status);
 
 // Frees the mesh and the points.
 void FreeMaze(MazeRun* run);
@@ -38,7 +38,7 @@ void FreeMaze(MazeRun* run);
 // The command line that makes the drawing again: -d with the seed, then the
 // options that shape the drawing, in command-line order; for a book of
 // count mazes, with --count after the seed.
-std::string Recipe(const RunConfig& config, uint32_t seed, int count = 1);
+std::string Recipe(const CommandLine& line, uint32_t seed, int count = 1);
 
 // The line --stats prints for maze number (from 1) made with seed, in form
 // (not kNone), with its newline.
@@ -49,5 +49,5 @@ std::string Caption(int number, uint32_t seed);
 
 // Builds the drawing of the finished maze, with caption under it unless
 // empty, and lays it out. Returns 0, or 1 after "Out of memory".
-int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
+int MakePages(const CommandLine& line, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages);

@@ -13,6 +13,7 @@
 #include "app/output_plan.h"
 #include "app/standard_streams.h"
 #include "core/progress.h"
+#include "core/sanitizer.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -20,21 +21,10 @@ namespace {
 // A one-maze run ends the process, which gives its memory back whole:
 // freeing the mesh's records, the vertex lists and the points first would
 // walk hundreds of megabytes at a million points (about 60 ms) for
-// nothing. Builds with a leak checker (the address sanitizer brings one)
-// free them as before, so that a leak of anything else still shows; books
-// (many mazes in one process), the viewer, the web module and the tests
-// free every maze.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreeBeforeExit = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-constexpr bool kFreeBeforeExit = true;
-#else
-constexpr bool kFreeBeforeExit = false;
-#endif
-#else
-constexpr bool kFreeBeforeExit = false;
-#endif
+// nothing. Builds with a leak checker free them as before, so that a leak
+// of anything else still shows; books (many mazes in one process), the
+// viewer, the web module and the tests free every maze.
+constexpr bool kFreeBeforeExit = kLeakChecked;
 
 int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
               Progress* progress) {
@@ -52,10 +42,10 @@ int WritePage(const OutputFile& out, Format format, const Pages& pages, bool wit
 // A single output carries the solution; with a solution file, the output
 // gets the maze alone. A page too large for its format is reported before
 // anything is written.
-int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Progress* progress) {
+int WriteOutputs(const CommandLine& config, const OutputPlan& plan, const MazeRun& maze, uint32_t seed, Progress* progress) {
   Pages pages;
   if (MakePages(config, maze, seed, config.label ? Caption(1, seed) : "", &pages) != 0) return 1;
-  const OutputFile* outputs[] = {&config.output, config.has_solution ? &config.solution : nullptr};
+  const OutputFile* outputs[] = {&plan.output, plan.has_solution ? &plan.solution : nullptr};
   for (const OutputFile* out : outputs) {
     if (out == nullptr) continue;
     std::string problem = PagesProblem(pages, FormatOfOutput(config, out->name));
@@ -64,16 +54,16 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
                  out->name != nullptr ? out->name : "standard output", problem.c_str());
     return 1;
   }
-  const OutputFile& first = config.output;
+  const OutputFile& first = plan.output;
   Format format = FormatOfOutput(config, first.name);
-  if (!config.has_solution)
+  if (!plan.has_solution)
     return WritePage(first, format, pages, config.answers != Answers::kNone, progress);
   if (WritePage(first, format, pages, false, progress) != 0) return 1;
-  return WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
+  return WritePage(plan.solution, FormatOfOutput(config, plan.solution.name), pages, true,
                    progress);
 }
 
-int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progress* progress) {
+int RunOne(const CommandLine& config, const OutputPlan& plan, uint32_t seed, int argc, char** argv, Progress* progress) {
   // Any stage that fails makes the status 1; warnings do not. A maze left
   // for the exit (kFreeBeforeExit) is held where a memory checker still
   // finds what it holds.
@@ -92,7 +82,7 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
       ends.openings = config.ends == EndsStyle::kOpenings;
       ViewerCarving carving{true, maze.before_carving, maze.style};
       if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;
-    } else if (WriteOutputs(config, maze, seed, progress) != 0) {
+    } else if (WriteOutputs(config, plan, maze, seed, progress) != 0) {
       status = 1;
     }
   }
@@ -102,8 +92,9 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
 
 int Run(int argc, char** argv) {
   CatchInterrupts();
-  RunConfig config;
-  ParseResult parsed = ParseOptions(argc, argv, &config);
+  CommandLine config;
+  OutputPlan plan;
+  ParseResult parsed = AcceptCommandLine(argc, argv, &config, &plan);
   if (parsed != kParseRun) {
     int status = parsed == kParseDone ? 0 : 1;
     // The answer to --help or --version is lost on a closed standard
@@ -112,7 +103,8 @@ int Run(int argc, char** argv) {
       std::fputs("Error writing standard output\n", stderr);
       status = 1;
     }
-    return CloseStreams(&config) != 0 ? 1 : status;
+    CloseOutputs(&plan);
+    return CloseStandardOutput() != 0 ? 1 : status;
   }
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
 
@@ -126,13 +118,43 @@ int Run(int argc, char** argv) {
   }
   // The answers after the maze make a file of pages, as a book does.
   bool pages = config.count > 1 || (config.answers == Answers::kAfter && !config.viewer);
-  int status = pages ? RunBook(config, seed, progress) : RunOne(config, seed, argc, argv, progress);
+  int status = pages ? RunBook(config, plan, seed, progress)
+                     : RunOne(config, plan, seed, argc, argv, progress);
   StopProgress(progress);
-  if (CloseStreams(&config) != 0) status = 1;
+  CloseOutputs(&plan);
+  if (CloseStandardOutput() != 0) status = 1;
   return status;
 }
 
 }  // namespace
+
+ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPlan* plan) {
+  OptionProblem problem;
+  Reading read = ReadCommandLine(argc, argv, line, &problem);
+  if (read == Reading::kRefused && !problem.in_order) {
+    std::fputs(problem.line.c_str(), stdout);
+    return kParseFailed;
+  }
+  if (OutputPlanProblem(*line) != 0) return kParseFailed;
+  if (read == Reading::kRefused) {
+    if (plan != nullptr && ProbeOutputs(*line, problem.outputs_before) != 0) return kParseFailed;
+    if (problem.line.empty())
+      PrintHelp(false);
+    else
+      std::fputs(problem.line.c_str(), stdout);
+    return kParseFailed;
+  }
+  if (read == Reading::kHelp || read == Reading::kVersion) {
+    if (plan != nullptr && CreateOutputs(*line, plan) != 0) return kParseFailed;
+    if (read == Reading::kHelp)
+      PrintHelp(true);
+    else
+      PrintVersion();
+    return kParseDone;
+  }
+  if (plan != nullptr && CreateOutputs(*line, plan) != 0) return kParseFailed;
+  return kParseRun;
+}
 
 int RunTrimaze(int argc, char** argv) {
   SecureStandardStreams();

@@ -15,8 +15,7 @@
 
 #include "app/book.h"
 #include "app/maze_run.h"
-#include "app/options.h"
-#include "app/output_file.h"
+#include "app/run.h"
 #include "maze/maze.h"
 #include "output/formats.h"
 #include "output/sink.h"
@@ -43,15 +42,14 @@ void Release() {
   maze = WebMaze();
 }
 
-// As the program's run up to the output; any other -o, -g or --format is
-// ignored, since the page asks for each page itself. A point source that
-// failed has printed its message; the maze of the others is still shown.
+// As the program's run up to the output, with no file made: -o, -g and
+// --format are checked and then ignored, since the page asks for each page
+// itself. A point source that failed has printed its message; the maze of
+// the others is still shown.
 int Make(int argc, char** argv) {
   Release();
-  RunConfig config;
-  ParseResult parsed = ParseOptions(argc, argv, &config);
-  CloseOutputs(&config);
-  if (parsed != kParseRun) return 1;
+  CommandLine config;
+  if (AcceptCommandLine(argc, argv, &config, nullptr) != kParseRun) return 1;
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
@@ -90,18 +88,19 @@ void RestoreSolution() {
 // A file of pages (a book, or a maze with its answer after it) as the
 // program writes it for this command line, into the file its -o names.
 int Book(int argc, char** argv) {
-  RunConfig config;
-  ParseResult parsed = ParseOptions(argc, argv, &config);
+  CommandLine config;
+  OutputPlan plan;
+  ParseResult parsed = AcceptCommandLine(argc, argv, &config, &plan);
   int status = 1;
   if (parsed == kParseRun) {
     if (config.count > 1 || config.answers == Answers::kAfter) {
       uint32_t seed = config.seeded ? config.seed : ClockSeed();
-      status = RunBook(config, seed, nullptr);
+      status = RunBook(config, plan, seed, nullptr);
     } else {
       std::fputs("A book needs --count above 1 or --answers=after\n", stderr);
     }
   }
-  CloseOutputs(&config);
+  CloseOutputs(&plan);
   return status;
 }
 

@@ -1,11 +1,12 @@
-// What the command line configures for one run, as the option parser fills
-// it in and the run sequence reads it: the rectangle, the seed, the point
-// sources in order, the page and the output files, held open from the moment
-// the whole command line is accepted (app/output_file.h).
+// What the command line asks for, as the option parser (app/options.h)
+// reads it: the rectangle, the seed, the point sources in order, the page,
+// and the names of the files, in command-line order. A plain value that
+// reading fills in and nothing else touches: the files it names are probed
+// and created by the run sequence from the output plan made of it
+// (app/output_plan.h).
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,25 +29,25 @@ enum class Answers {
   kNone,      // nowhere: no page shows the route
 };
 
-// One -o file, or standard output.
-struct OutputFile {
-  const char* name = nullptr;  // as given on the command line; none for standard output
-  int fd = -1;                 // written directly when >= 0 (pipes, devices, standard output)
-  bool replace = false;        // a regular file: the page goes to a temporary file renamed over it
-  bool created = false;        // the file did not exist before this run made it
+// An option that names files, or that decides whether any page is written,
+// in command-line order: what the output plan is made of.
+struct FileOption {
+  enum Kind {
+    kOutput,     // -o, with its one or two names
+    kPointFile,  // a point source that reads the file it names
+    kViewer,     // -g: the maze is shown, no page is written
+  } kind;
+  const char* names[2];
+  int count;  // names given
 };
 
-// Everything the command line configures for one run. A plain value: the run
-// sequence reads it, and several can be held at once.
-struct RunConfig {
+struct CommandLine {
   Bounds bounds = kDefaultBounds;  // the rectangle as -x and -y leave it
   bool seeded = false;             // a -d was given
   uint32_t seed = 0;               // the last -d, modulo 2^32
   bool viewer = false;             // -g
   bool quiet = false;              // --quiet: no progress line
-  OutputFile output;               // standard output unless -o
-  bool has_solution = false;       // -o named a second file
-  OutputFile solution;
+  std::vector<FileOption> files;   // -o, the point files and -g, in command-line order
   std::vector<PointSource> sources;  // in command-line order
   // --shape: the outline the maze fills, in its own coordinates (each run
   // fits it into bounds); none for the whole rectangle.
@@ -63,15 +64,6 @@ struct RunConfig {
   EndsStyle ends = EndsStyle::kCells;            // --ends
   StatsForm stats = StatsForm::kNone;    // --stats
   Answers answers = Answers::kSeparate;  // --answers
-  // With a count above 1 an SVG or PNG output is one file per maze, numbered
-  // from its name (maze.svg: maze-001.svg, ...); these are the files
-  // created, in maze order, and output or solution only keeps the name.
-  std::vector<OutputFile> numbered_output, numbered_solution;
-  std::deque<std::string> numbered_names;  // what their names point to
-  // Every name -o gave, in command-line order: each is created once the
-  // whole command line is accepted, the earlier ones staying empty.
-  std::vector<const char*> named_outputs;
-  int output_at = -1, solution_at = -1;  // output's and solution's place among them
   // The words of the options that shape the drawing (rectangle, point
   // sources, page), in command-line order and normalised ("-u", "10", "12",
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.
@@ -82,6 +74,6 @@ struct RunConfig {
 // (the start red, the goal green, routes measured from the start) rather
 // than by their order in the mesh: when the command line names a place or a
 // style for them.
-inline bool EndsByRole(const RunConfig& config) {
-  return config.ends != EndsStyle::kCells || config.start_given || config.goal_given;
+inline bool EndsByRole(const CommandLine& line) {
+  return line.ends != EndsStyle::kCells || line.start_given || line.goal_given;
 }
