@@ -165,7 +165,6 @@ TEST(CommandLine, OfTwoFaultsTheChecksOrderTellsWhichIsReported) {
       {"-o no/such/a.ps --bogus", kCreate},
       {"--bogus -o no/such/a.ps", "Unknown option --bogus; try --help\n"},
       {"-o no/such/a.ps -u 3", kCreate},
-      {"-o no/such/a.ps --help", kCreate},
       {"-u 3 --carve bogus", "Not enough arguments\n"},
       {"--carve bogus --quiet=1", kCarve},
       {"--quiet=1 --carve bogus", "Option --quiet takes no value\n"},

@@ -145,7 +145,6 @@ ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPl
     return kParseFailed;
   }
   if (read == Reading::kHelp || read == Reading::kVersion) {
-    if (plan != nullptr && CreateOutputs(*line, plan) != 0) return kParseFailed;
     if (read == Reading::kHelp)
       PrintHelp(true);
     else
