@@ -26,10 +26,11 @@ namespace {
 // threads of a loaded machine spend most of their time waiting.
 constexpr int kMazesPerThread = 8;
 
-// One output of the book: a file of pages, or numbered files.
+// One output of the book: a file of pages, numbered files, or the file of
+// a single maze's page.
 struct Output {
   const OutputFile* file;
-  const std::vector<OutputFile>* numbered;  // empty for a file of pages
+  const std::vector<OutputFile>* numbered;  // empty for a file of pages or a single page
   const PageFormat* format;
   bool with_solution;
   // The answers of the output before it, in the same file: held aside and
@@ -49,12 +50,19 @@ struct MadeMaze {
   // One per output: the page of a file of pages, or the whole of a
   // numbered file.
   BookPage pages[2];
+  // A single maze's drawing, which its outputs are written from.
+  std::unique_ptr<Pages> drawing;
 };
 
 struct Book {
   const CommandLine* config;
   uint32_t seed;
   int count;
+  // A single maze, the answers not after it: each output is a file of one
+  // page, written straight from the drawing as the maze is made, and the
+  // maze's messages go to standard error as they come.
+  bool single;
+  bool leave_maze;  // the single maze's mesh is left for the process's exit
   std::vector<Output> outputs;
   int window;  // mazes started but not yet written, at most
   std::mutex mutex;
@@ -75,12 +83,9 @@ int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
     const PageFormat& format = *output.format;
-    std::string problem = PagesProblem(pages, format.format);
-    if (!problem.empty()) {
-      const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
-      std::fprintf(MessageStream(), "Can not write %s: %s\n", NameOf(file), problem.c_str());
-      return 1;
-    }
+    const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
+    if (PageProblem(pages, format.format, NameOf(file)) != 0) return 1;
+    if (book.single) continue;
     int failed;
     if (format.book) {
       failed = format.make_page(pages, output.with_solution, &out->pages[o]);
@@ -98,31 +103,35 @@ int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   return 0;
 }
 
-// Makes maze k (from 0) in a run of its own, its messages gathered apart.
-void Make(const Book& book, int k, MadeMaze* out) {
+// Makes maze k (from 0) in a run of its own, its messages gathered apart
+// unless the maze is single. progress (may be none) follows the stages of a
+// single maze.
+void Make(const Book& book, int k, MadeMaze* out, Progress* progress) {
   const CommandLine& config = *book.config;
   uint32_t seed = book.seed + static_cast<uint32_t>(k);  // modulo 2^32, as -d reads seeds
   MessageCapture capture;
-  StartCapture(&capture);
-  MazeRun run;
+  if (!book.single) StartCapture(&capture);
+  // A maze left for the exit is held where a memory checker still finds
+  // what it holds.
+  static MazeRun left_for_exit;
+  MazeRun own;
+  MazeRun& run = book.leave_maze ? left_for_exit : own;
   try {
-    if (MakeMaze(config, seed, nullptr, &run, &out->status) == 0) {
+    auto pages = std::make_unique<Pages>();
+    if (MakeMazePages(config, seed, k + 1, progress, &run, pages.get(), &out->status) == 0) {
       out->stats = run.stats;
-      Pages pages;
-      std::string caption = config.label ? Caption(k + 1, seed) : "";
-      if (MakePages(config, run, seed, caption, &pages) == 0) {
-        FreeMaze(&run);  // the drawing is all the pages need
-        out->made = Render(book, k, pages, out) == 0;
-      }
+      if (!book.leave_maze) FreeMaze(&run);  // the drawing is all the pages need
+      out->made = Render(book, k, *pages, out) == 0;
       if (!out->made) out->status = 1;
+      if (book.single) out->drawing = std::move(pages);
     }
   } catch (const std::bad_alloc&) {
     std::fputs("Out of memory\n", MessageStream());
     out->made = false;
     out->status = 1;
   }
-  FreeMaze(&run);
-  out->messages = FinishCapture(&capture);
+  FreeMaze(&own);
+  if (!book.single) out->messages = FinishCapture(&capture);
 }
 
 void Work(Book* book) {
@@ -137,7 +146,7 @@ void Work(Book* book) {
       k = book->next++;
     }
     MadeMaze made;
-    Make(*book, k, &made);
+    Make(*book, k, &made, nullptr);
     {
       std::lock_guard<std::mutex> lock(book->mutex);
       MadeMaze& slot = book->slots[k % book->window];
@@ -275,13 +284,28 @@ int WriteNumbered(const Output& output, int k, const std::string& bytes) {
   return FinishPage(&page, SinkFinish(&sink) != 0);
 }
 
+// Writes a single maze's page to its own file, straight from the drawing.
+int WriteSingle(const Output& output, const Pages& pages, Progress* progress) {
+  const OutputFile& file = *output.file;
+  SetProgressStage(progress, ("writing " + std::string(NameOf(file))).c_str());
+  PageWriter page;
+  if (StartPage(file, &page) != 0) return 1;
+  Sink sink;
+  sink.file = page.stream;
+  int failed = output.format->write(pages, output.with_solution, &sink);
+  return FinishPage(&page, failed != 0);
+}
+
 // Writes maze k's pages. Returns 0, or 1 when a write failed (reported when
-// its file is finished).
-int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files) {
+// its file is finished, or at once for a single page).
+int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files,
+              Progress* progress) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
     int failed;
-    if (!output.numbered->empty())
+    if (book.single)
+      failed = WriteSingle(output, *m->drawing, progress);
+    else if (!output.numbered->empty())
       failed = WriteNumbered(output, k, m->pages[o].bytes);
     else if (output.after)
       failed = HoldPage(k, *m, o, &(*files)[o]);
@@ -313,11 +337,30 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
 
 }  // namespace
 
-int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Progress* progress) {
+int MakeMazePages(const CommandLine& line, uint32_t seed, int number, Progress* progress,
+                  MazeRun* run, Pages* pages, int* status) {
+  if (MakeMaze(line, seed, progress, run, status) != 0) return 1;
+  std::string caption = line.label ? Caption(number, seed) : "";
+  if (MakePages(line, *run, seed, caption, pages) == 0) return 0;
+  *status = 1;
+  return 1;
+}
+
+int PageProblem(const Pages& pages, Format format, const std::string& name) {
+  std::string problem = PagesProblem(pages, format);
+  if (problem.empty()) return 0;
+  std::fprintf(MessageStream(), "Can not write %s: %s\n", name.c_str(), problem.c_str());
+  return 1;
+}
+
+int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Progress* progress,
+            bool leave_maze) {
   Book book;
   book.config = &config;
   book.seed = seed;
   book.count = config.count;
+  book.single = config.count == 1 && config.answers != Answers::kAfter;
+  book.leave_maze = book.single && leave_maze;
   // A single output carries the solution; with a solution file, or the
   // answers after the mazes or none, the output gets the mazes alone.
   const PageFormat* format = &FormatRow(FormatOfOutput(config, plan.output.name));
@@ -344,14 +387,14 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
     }
   }
 
-  SetProgressStage(progress, "making", "mazes", config.count);
+  if (!book.single) SetProgressStage(progress, "making", "mazes", config.count);
   std::vector<PageFile> files(book.outputs.size());
   int status = 0;
   bool failed = false;
   for (int k = 0; k < book.count && !failed; ++k) {
     MadeMaze m;
     if (threads.empty()) {
-      Make(book, k, &m);
+      Make(book, k, &m, book.single ? progress : nullptr);
     } else {
       std::unique_lock<std::mutex> lock(book.mutex);
       MadeMaze& slot = book.slots[k % book.window];
@@ -369,8 +412,8 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
     if (m.made && config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
                  stderr);
-    if (m.made && WriteMaze(book, k, &m, &files) != 0) failed = true;
-    SetProgress(progress, k + 1);
+    if (m.made && WriteMaze(book, k, &m, &files, progress) != 0) failed = true;
+    if (!book.single) SetProgress(progress, k + 1);
   }
   {
     std::lock_guard<std::mutex> lock(book.mutex);

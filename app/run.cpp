@@ -26,67 +26,23 @@ namespace {
 // viewer, the web module and the tests free every maze.
 constexpr bool kFreeBeforeExit = kLeakChecked;
 
-int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
-              Progress* progress) {
-  SetProgressStage(
-      progress,
-      ("writing " + std::string(out.name != nullptr ? out.name : "standard output")).c_str());
-  PageWriter page;
-  if (StartPage(out, &page) != 0) return 1;
-  Sink sink;
-  sink.file = page.stream;
-  int failed = WriteFormat(format, pages, with_solution, &sink);
-  return FinishPage(&page, failed != 0);
-}
-
-// A single output carries the solution; with a solution file, the output
-// gets the maze alone. A page too large for its format is reported before
-// anything is written.
-int WriteOutputs(const CommandLine& config, const OutputPlan& plan, const MazeRun& maze, uint32_t seed, Progress* progress) {
-  Pages pages;
-  if (MakePages(config, maze, seed, config.label ? Caption(1, seed) : "", &pages) != 0) return 1;
-  const OutputFile* outputs[] = {&plan.output, plan.has_solution ? &plan.solution : nullptr};
-  for (const OutputFile* out : outputs) {
-    if (out == nullptr) continue;
-    std::string problem = PagesProblem(pages, FormatOfOutput(config, out->name));
-    if (problem.empty()) continue;
-    std::fprintf(stderr, "Can not write %s: %s\n",
-                 out->name != nullptr ? out->name : "standard output", problem.c_str());
-    return 1;
-  }
-  const OutputFile& first = plan.output;
-  Format format = FormatOfOutput(config, first.name);
-  if (!plan.has_solution)
-    return WritePage(first, format, pages, config.answers != Answers::kNone, progress);
-  if (WritePage(first, format, pages, false, progress) != 0) return 1;
-  return WritePage(plan.solution, FormatOfOutput(config, plan.solution.name), pages, true,
-                   progress);
-}
-
-int RunOne(const CommandLine& config, const OutputPlan& plan, uint32_t seed, int argc, char** argv, Progress* progress) {
-  // Any stage that fails makes the status 1; warnings do not. A maze left
-  // for the exit (kFreeBeforeExit) is held where a memory checker still
-  // finds what it holds.
-  static MazeRun left_for_exit;
-  MazeRun own;
-  MazeRun& maze = kFreeBeforeExit || config.viewer ? own : left_for_exit;
+// Shows the maze in the viewer's window.
+int ShowMaze(const CommandLine& config, uint32_t seed, int argc, char** argv,
+             Progress* progress) {
+  MazeRun maze;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
     if (config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, 1, seed, maze.stats).c_str(), stderr);
-    if (config.viewer) {
-      StopProgress(progress);
-      InitViewer(&argc, argv);
-      ViewerEnds ends;
-      ends.by_role = EndsByRole(config);
-      ends.openings = config.ends == EndsStyle::kOpenings;
-      ViewerCarving carving{true, maze.before_carving, maze.style};
-      if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;
-    } else if (WriteOutputs(config, plan, maze, seed, progress) != 0) {
-      status = 1;
-    }
+    StopProgress(progress);
+    InitViewer(&argc, argv);
+    ViewerEnds ends;
+    ends.by_role = EndsByRole(config);
+    ends.openings = config.ends == EndsStyle::kOpenings;
+    ViewerCarving carving{true, maze.before_carving, maze.style};
+    if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;
   }
-  if (&maze == &own) FreeMaze(&maze);
+  FreeMaze(&maze);
   return status;
 }
 
@@ -116,10 +72,9 @@ int Run(int argc, char** argv) {
     progress = &line;
     StartProgress(progress, 2);
   }
-  // The answers after the maze make a file of pages, as a book does.
-  bool pages = config.count > 1 || (config.answers == Answers::kAfter && !config.viewer);
-  int status = pages ? RunBook(config, plan, seed, progress)
-                     : RunOne(config, plan, seed, argc, argv, progress);
+  // The pages, of one maze or many (a book: -g refuses one).
+  int status = config.viewer ? ShowMaze(config, seed, argc, argv, progress)
+                             : RunBook(config, plan, seed, progress, !kFreeBeforeExit);
   StopProgress(progress);
   CloseOutputs(&plan);
   if (CloseStandardOutput() != 0) status = 1;

@@ -52,7 +52,7 @@ int Make(int argc, char** argv) {
   if (AcceptCommandLine(argc, argv, &config, nullptr) != kParseRun) return 1;
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
-  if (MakeMaze(config, seed, nullptr, &maze.run, &status) != 0) return 1;
+  if (MakeMazePages(config, seed, 1, nullptr, &maze.run, &maze.pages, &status) != 0) return 1;
   maze.cells = TrianglesInOrder(maze.run.tree);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
@@ -67,7 +67,6 @@ int Make(int argc, char** argv) {
   // start first.
   if (EndsByRole(config) && maze.ends.size() == 2 && (maze.cells[maze.ends[0]]->flags & FLAG_GOAL))
     std::swap(maze.ends[0], maze.ends[1]);
-  if (MakePages(config, maze.run, seed, "", &maze.pages) != 0) return 1;
   const PageLayout& layout = maze.pages.layout;
   maze.layout[0] = layout.width;
   maze.layout[1] = layout.height;
@@ -85,31 +84,28 @@ void RestoreSolution() {
   }
 }
 
-// A file of pages (a book, or a maze with its answer after it) as the
-// program writes it for this command line, into the file its -o names.
+// The files of this command line as the program writes them, through the
+// same publishing path (app/book.h): a book, a maze with its answer after
+// it, or a single maze's page, into the files its -o names.
 int Book(int argc, char** argv) {
   CommandLine config;
   OutputPlan plan;
   ParseResult parsed = AcceptCommandLine(argc, argv, &config, &plan);
   int status = 1;
-  if (parsed == kParseRun) {
-    if (config.count > 1 || config.answers == Answers::kAfter) {
-      uint32_t seed = config.seeded ? config.seed : ClockSeed();
-      status = RunBook(config, plan, seed, nullptr);
-    } else {
-      std::fputs("A book needs --count above 1 or --answers=after\n", stderr);
-    }
+  if (parsed == kParseRun && config.viewer) {
+    std::fputs("The page shows the maze itself: -g has no window here\n", stderr);
+  } else if (parsed == kParseRun) {
+    uint32_t seed = config.seeded ? config.seed : ClockSeed();
+    status = RunBook(config, plan, seed, nullptr);
   }
   CloseOutputs(&plan);
   return status;
 }
 
+// The shown maze's page in format, with or without its solution, as a -o
+// file of that format gets it from the program.
 int Write(Format format, bool with_solution, const char* name) {
-  std::string problem = PagesProblem(maze.pages, format);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "Can not write %s: %s\n", name, problem.c_str());
-    return 1;
-  }
+  if (PageProblem(maze.pages, format, name) != 0) return 1;
   Sink sink;
   if (WriteFormat(format, maze.pages, with_solution, &sink) != 0) {
     std::fprintf(stderr, "Error writing %s\n", name);
