@@ -16,8 +16,8 @@
 #include "output/drawing.h"
 #include "output/formats.h"
 #include "output/page.h"
-#include "points/outline.h"
 #include "points/point_sources.h"
+#include "shapes/outline.h"
 
 // What --stats prints for each maze on standard error.
 enum class StatsForm { kNone, kText, kJson };

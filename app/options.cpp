@@ -11,7 +11,7 @@
 
 #include "output/caption.h"
 #include "points/point_sources.h"
-#include "points/shape_file.h"
+#include "shapes/shape_file.h"
 
 namespace {
 

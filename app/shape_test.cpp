@@ -19,7 +19,7 @@
 #include "app/maze_run.h"
 #include "app/run.h"
 #include "app/output_file.h"
-#include "points/outline.h"
+#include "shapes/outline.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
 

@@ -14,7 +14,7 @@
 #include "app/run.h"
 #include "app/output_file.h"
 #include "bench/build_warning.h"
-#include "points/outline.h"
+#include "shapes/outline.h"
 
 namespace {
 

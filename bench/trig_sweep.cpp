@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "points/exact_trig.h"
+#include "core/exact_trig.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
 #include "points/fill.h"
-#include "points/shape_file.h"
+#include "shapes/shape_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   KeepReportStream();

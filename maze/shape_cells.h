@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "points/outline.h"
+#include "shapes/outline.h"
 #include "triangulation/triangle_tree.h"
 
 // Keeps the cells inside the outline. *left_out receives the number of

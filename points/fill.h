@@ -8,7 +8,7 @@
 
 #include "core/random.h"
 #include "core/records.h"
-#include "points/outline.h"
+#include "shapes/outline.h"
 
 // No two points of one fill are closer than this: the triangulation refuses
 // edges shorter than the square root of 10, and an end cell must span 5

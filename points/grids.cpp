@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/exact_trig.h"
 #include "core/memory_limit.h"
 #include "core/messages.h"
 #include "core/point_list.h"
 #include "core/random.h"
-#include "points/exact_trig.h"
 
 namespace {
 

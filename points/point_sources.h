@@ -8,7 +8,7 @@
 
 #include "core/random.h"
 #include "core/records.h"
-#include "points/outline.h"
+#include "shapes/outline.h"
 
 // A point source as the command line names it.
 struct PointSource {

@@ -1,4 +1,4 @@
-#include "points/exact_trig.h"
+#include "core/exact_trig.h"
 
 #include <cmath>
 #include <cstdint>

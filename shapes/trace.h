@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "points/outline.h"
+#include "shapes/outline.h"
 
 // A mask of width x height pixels, row 0 at the top; nonzero is inside.
 struct Mask {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "points/trace.h"
+#include "shapes/trace.h"
 
 // The larger side of an SVG drawing's mask, in pixels.
 constexpr int kSvgPixels = 2048;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "points/outline.h"
+#include "shapes/outline.h"
 
 // Reads the outline called name (a built-in shape or a file), in its own
 // coordinates (y up). Returns 0, or 1 with *problem set to why it cannot be used (a file that cannot be

@@ -1,4 +1,4 @@
-#include "points/trace.h"
+#include "shapes/trace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "points/svg_shape.h"
+#include "shapes/svg_shape.h"
 
 #include <cairo.h>
 #include <dlfcn.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "points/image_mask.h"
+#include "shapes/image_mask.h"
 
 namespace {
 

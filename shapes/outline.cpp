@@ -1,9 +1,9 @@
-#include "points/outline.h"
+#include "shapes/outline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "points/exact_trig.h"
+#include "core/exact_trig.h"
 
 namespace {
 

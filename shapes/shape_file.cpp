@@ -1,4 +1,4 @@
-#include "points/shape_file.h"
+#include "shapes/shape_file.h"
 
 #include <stb_image.h>
 
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <new>
 
-#include "points/image_mask.h"
-#include "points/svg_shape.h"
-#include "points/trace.h"
+#include "shapes/image_mask.h"
+#include "shapes/svg_shape.h"
+#include "shapes/trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "points/svg_shape.h"
+#include "shapes/svg_shape.h"
 
 int RasteriseSvg(const std::string&, Mask*, std::string* problem) {
   *problem = "this build reads no SVG files (use the drawing as a PNG image)";
