@@ -84,7 +84,7 @@ int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
     const Output& output = book.outputs[o];
     const PageFormat& format = *output.format;
     const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
-    if (PageProblem(pages, format.format, NameOf(file)) != 0) return 1;
+    if (CheckPage(pages, format.format, NameOf(file)) != 0) return 1;
     if (book.single) continue;
     int failed;
     if (format.book) {
@@ -346,7 +346,7 @@ int MakeMazePages(const CommandLine& line, uint32_t seed, int number, Progress* 
   return 1;
 }
 
-int PageProblem(const Pages& pages, Format format, const std::string& name) {
+int CheckPage(const Pages& pages, Format format, const std::string& name) {
   std::string problem = PagesProblem(pages, format);
   if (problem.empty()) return 0;
   std::fprintf(MessageStream(), "Can not write %s: %s\n", name.c_str(), problem.c_str());

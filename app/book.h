@@ -46,4 +46,4 @@ int MakeMazePages(const CommandLine& line, uint32_t seed, int number, Progress* 
 // Whether pages can be written in format: 0, or 1 after "Can not write
 // NAME: reason" on MessageStream() (core/messages.h), name being the file's
 // name as messages give it.
-int PageProblem(const Pages& pages, Format format, const std::string& name);
+int CheckPage(const Pages& pages, Format format, const std::string& name);

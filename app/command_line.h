@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/words.h"
 #include "maze/maze.h"
 #include "output/drawing.h"
 #include "output/formats.h"
@@ -27,6 +28,13 @@ enum class Answers {
   kSeparate,  // to the second -o name; with one output, that page shows the route
   kAfter,     // into the same file, after the maze pages (PostScript and PDF)
   kNone,      // nowhere: no page shows the route
+};
+
+// The words of --answers.
+inline constexpr WordRow<Answers> kAnswersPlaces[] = {
+    {"separate", Answers::kSeparate, "the second -o file", "a file of its own", true},
+    {"after", Answers::kAfter, "same file", "after the mazes", false},
+    {"none", Answers::kNone, nullptr, "none", false},
 };
 
 // An option that names files, or that decides whether any page is written,

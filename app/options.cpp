@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct OptionRow {
   char source = 0;            // the point source it records (points/point_sources.h), 0 for none
   PlanRole plan = PlanRole::kNone;
   Reading answer = Reading::kRun;  // what an option of Pass::kAlone answers
+  // The words the value may be, listed in --help before help; none where
+  // help says it all.
+  std::string (*words)() = nullptr;
 };
 
 int Quiet(CommandLine* line, const Values&, std::string*) {
@@ -112,6 +116,12 @@ int StartOption(CommandLine* line, const Values& values, std::string* refusal);
 int GoalOption(CommandLine* line, const Values& values, std::string* refusal);
 int ShapeOption(CommandLine* line, const Values& values, std::string* refusal);
 
+// The lists of words that --help gives, from the tables of the settings.
+std::string FormatWords() { return FormatNames(); }
+std::string CarveWords() { return NotedList(kCarveStyles); }
+std::string AnswersWords() { return NotedList(kAnswersPlaces); }
+std::string EndsWords() { return NotedList(kEndsStyles); }
+
 bool Always(const CommandLine&) { return true; }
 // --carve, --braid and --ends stay out of the recipe when the last of them
 // asks for what the drawing is without them.
@@ -160,8 +170,8 @@ const OptionRow kOptions[] = {
      kAlone, nullptr, 0, PlanRole::kNone, Reading::kVersion},
     {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet,
      kInOrder},
-    {0, "format", 1, false, nullptr, false, "FORMAT",
-     "ps, svg, pdf or png (default: from each file name)", FormatOption, kValue},
+    {0, "format", 1, false, nullptr, false, "FORMAT", " (default: from each file name)",
+     FormatOption, kValue, nullptr, 0, PlanRole::kNone, Reading::kRun, FormatWords},
     {0, "page", 1, false, nullptr, false, "PAPER",
      "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper, kValue, Always},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
@@ -176,17 +186,16 @@ const OptionRow kOptions[] = {
      Label, kValue, Always},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
      Jobs, kValue},
-    {0, "carve", 1, false, nullptr, false, "STYLE",
-     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve, kValue, UnlessSweep},
+    {0, "carve", 1, false, nullptr, false, "STYLE", "", Carve, kValue, UnlessSweep, 0,
+     PlanRole::kNone, Reading::kRun, CarveWords},
     {0, "braid", 1, false, nullptr, false, "F",
      "open a share F (0 to 1) of the dead ends into loops", BraidShare, kValue, UnlessNoBraid},
     {0, "stats", 0, false, nullptr, false, "json",
      "print each maze's figures on standard error (as JSON)", Stats, kValue},
-    {0, "answers", 1, false, nullptr, false, "WHERE",
-     "separate (the second -o file), after (same file) or none", AnswersOption, kValue},
-    {0, "ends", 1, false, nullptr, false, "STYLE",
-     "cells (default), colours (start red, goal green) or openings", EndsOption, kValue,
-     UnlessCells},
+    {0, "answers", 1, false, nullptr, false, "WHERE", "", AnswersOption, kValue, nullptr, 0,
+     PlanRole::kNone, Reading::kRun, AnswersWords},
+    {0, "ends", 1, false, nullptr, false, "STYLE", "", EndsOption, kValue, UnlessCells, 0,
+     PlanRole::kNone, Reading::kRun, EndsWords},
     {0, "start", 1, false, nullptr, false, "PLACE",
      "bottom (default), top, left, right, top-left, ... or X,Y", StartOption, kValue, Always},
     {0, "goal", 1, false, nullptr, false, "PLACE",
@@ -252,7 +261,7 @@ int FormatOption(CommandLine* line, const Values& values, std::string* refusal) 
     line->format_given = true;
     return 0;
   }
-  return Refuse(refusal, "Option --format takes ps, svg, pdf or png\n");
+  return Refuse(refusal, "Option --format takes %s\n", FormatNames().c_str());
 }
 
 int Paper(CommandLine* line, const Values& values, std::string* refusal) {
@@ -335,32 +344,19 @@ int Jobs(CommandLine* line, const Values& values, std::string* refusal) {
   return WholeOption(values, "jobs", kMostJobs, &line->jobs, refusal);
 }
 
-// A value that is one of a few words, each naming a setting.
-template <typename T>
-struct Word {
-  const char* name;
-  T setting;
-};
-
-// Sets *setting to that of the word text is. Returns 0, or 1 when text is
-// none of words.
+// Sets *setting to that of the row of rows text names. Returns 0, or 1
+// when text names none.
 template <typename T, size_t N>
-int ReadWord(const char* text, const Word<T> (&words)[N], T* setting) {
-  for (const Word<T>& w : words)
-    if (std::strcmp(text, w.name) == 0) {
-      *setting = w.setting;
-      return 0;
-    }
-  return 1;
+int ReadWord(const char* text, const WordRow<T> (&rows)[N], T* setting) {
+  const WordRow<T>* row = FindWord(rows, text);
+  if (row == nullptr) return 1;
+  *setting = row->value;
+  return 0;
 }
 
 int Carve(CommandLine* line, const Values& values, std::string* refusal) {
-  static const Word<CarveStyle> kStyles[] = {{"sweep", CarveStyle::kSweep},
-                                             {"backtrack", CarveStyle::kBacktrack},
-                                             {"prim", CarveStyle::kPrim},
-                                             {"wilson", CarveStyle::kWilson}};
-  if (ReadWord(values.v[0], kStyles, &line->maze.carve) == 0) return 0;
-  return Refuse(refusal, "Option --carve takes sweep, backtrack, prim or wilson\n");
+  if (ReadWord(values.v[0], kCarveStyles, &line->maze.carve) == 0) return 0;
+  return Refuse(refusal, "Option --carve takes %s\n", WordList(kCarveStyles).c_str());
 }
 
 // A share: a plain decimal number from 0 to 1.
@@ -391,18 +387,13 @@ int Stats(CommandLine* line, const Values& values, std::string* refusal) {
 }
 
 int AnswersOption(CommandLine* line, const Values& values, std::string* refusal) {
-  static const Word<Answers> kPlaces[] = {
-      {"separate", Answers::kSeparate}, {"after", Answers::kAfter}, {"none", Answers::kNone}};
-  if (ReadWord(values.v[0], kPlaces, &line->answers) == 0) return 0;
-  return Refuse(refusal, "Option --answers takes separate, after or none\n");
+  if (ReadWord(values.v[0], kAnswersPlaces, &line->answers) == 0) return 0;
+  return Refuse(refusal, "Option --answers takes %s\n", WordList(kAnswersPlaces).c_str());
 }
 
 int EndsOption(CommandLine* line, const Values& values, std::string* refusal) {
-  static const Word<EndsStyle> kStyles[] = {{"cells", EndsStyle::kCells},
-                                            {"colours", EndsStyle::kColours},
-                                            {"openings", EndsStyle::kOpenings}};
-  if (ReadWord(values.v[0], kStyles, &line->ends) == 0) return 0;
-  return Refuse(refusal, "Option --ends takes cells, colours or openings\n");
+  if (ReadWord(values.v[0], kEndsStyles, &line->ends) == 0) return 0;
+  return Refuse(refusal, "Option --ends takes %s\n", WordList(kEndsStyles).c_str());
 }
 
 // A coordinate of X,Y: a plain decimal number, perhaps signed.
@@ -418,11 +409,6 @@ bool ReadCoordinate(const std::string& text, double* value) {
 // Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
 // anything else.
 int ReadPlace(const char* text, Place* place) {
-  static const Word<PlaceKind> kPlaces[] = {
-      {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
-      {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
-      {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
-      {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
   PlaceKind side;
   if (ReadWord(text, kPlaces, &side) == 0) {
     *place = Place{side};
@@ -445,10 +431,12 @@ int EndPlace(const Values& values, const char* option, Place* place, bool* given
     *given = true;
     return 0;
   }
-  return Refuse(refusal,
-                "Option --%s takes bottom, top, left, right, bottom-left, bottom-right, top-left, "
-                "top-right or X,Y in drawing units, e.g. 100,200\n",
-                option);
+  // The sides and corners, then the point: "... top-right or X,Y".
+  std::string words[std::size(kPlaces) + 1];
+  for (size_t k = 0; k < std::size(kPlaces); ++k) words[k] = kPlaces[k].word;
+  words[std::size(kPlaces)] = "X,Y";
+  return Refuse(refusal, "Option --%s takes %s in drawing units, e.g. 100,200\n", option,
+                JoinWords(words, std::size(words)).c_str());
 }
 
 int StartOption(CommandLine* line, const Values& values, std::string* refusal) {
@@ -583,7 +571,7 @@ void PrintHelp(bool full) {
     else
       std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
                     o.argument != nullptr ? o.argument : "");
-    std::printf("%-19s %s\n", form, o.help);
+    std::printf("%-19s %s%s\n", form, o.words != nullptr ? o.words().c_str() : "", o.help);
   }
   std::fputs(kStatusText, stdout);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/words.h"
 
 // Name and version that vector formats carry in their metadata.
 constexpr char kCreator[] = "trimaze 1.0";
@@ -19,6 +20,13 @@ enum class EndsStyle {
   kCells,     // both end cells red
   kColours,   // the start red, the goal green
   kOpenings,  // as kColours, and a gap in the outer wall at each end that reaches it
+};
+
+// The words of --ends.
+inline constexpr WordRow<EndsStyle> kEndsStyles[] = {
+    {"cells", EndsStyle::kCells, nullptr, "red cells", true},
+    {"colours", EndsStyle::kColours, "start red, goal green", "a red start and a green goal", false},
+    {"openings", EndsStyle::kOpenings, nullptr, "openings in the outer wall", false},
 };
 
 // A word beside an end cell, "Start" or "Goal".

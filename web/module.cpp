@@ -105,7 +105,7 @@ int Book(int argc, char** argv) {
 // The shown maze's page in format, with or without its solution, as a -o
 // file of that format gets it from the program.
 int Write(Format format, bool with_solution, const char* name) {
-  if (PageProblem(maze.pages, format, name) != 0) return 1;
+  if (CheckPage(maze.pages, format, name) != 0) return 1;
   Sink sink;
   if (WriteFormat(format, maze.pages, with_solution, &sink) != 0) {
     std::fprintf(stderr, "Error writing %s\n", name);
