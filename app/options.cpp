@@ -491,6 +491,7 @@ int SamePlaceProblem(const CommandLine& line, OptionProblem* problem) {
       (a.kind == PlaceKind::kPoint && (a.x != b.x || a.y != b.y)))
     return 0;
   problem->option = line.goal_given ? "--goal" : "--start";
+  problem->reason = OptionProblem::kConflict;
   problem->line = "Options --start and --goal name the same place; the ends must be two cells\n";
   return 1;
 }
@@ -519,6 +520,7 @@ int ReadOptions(int argc, char** argv, std::vector<OptionRead>* readings, Option
     if (option == nullptr) {
       size_t length = std::strcspn(arg, "=");
       problem->option.assign(arg, length);
+      problem->reason = OptionProblem::kUnknown;
       // A long name is spelt out, so the one line that names it helps more
       // than the whole help text.
       if (IsLongOption(arg))
@@ -529,6 +531,7 @@ int ReadOptions(int argc, char** argv, std::vector<OptionRead>* readings, Option
     problem->option = NameOf(*option);
     if (inline_value != nullptr && option->need == 0 && option->argument == nullptr) {
       problem->value = inline_value;
+      problem->reason = OptionProblem::kNoValue;
       return Refuse(&problem->line, "Option --%s takes no value\n", option->name);
     }
     // The inline value first, then as many arguments as still needed, taken
@@ -539,6 +542,7 @@ int ReadOptions(int argc, char** argv, std::vector<OptionRead>* readings, Option
     int next = i + 1;
     while (v.count < option->need && next < argc) v.v[v.count++] = argv[next++];
     if (v.count < option->need) {
+      problem->reason = OptionProblem::kMissingValue;
       problem->line = "Not enough arguments\n";
       return 1;
     }
@@ -588,6 +592,7 @@ Reading ReadCommandLine(int argc, char** argv, CommandLine* line, OptionProblem*
   *line = CommandLine{};
   *problem = OptionProblem{};
   if (argc < 2) {
+    problem->reason = OptionProblem::kNoOptions;
     Refuse(&problem->line, "%s\n\nNo options specified.  Try %s -h for help\n", kBanner,
            argc > 0 && argv[0] != nullptr ? argv[0] : "trimaze");
     return Reading::kRefused;
@@ -606,6 +611,7 @@ Reading ReadCommandLine(int argc, char** argv, CommandLine* line, OptionProblem*
     return Reading::kRefused;
   }
   if (!MarginLeavesRoom(line->page)) {
+    problem->reason = OptionProblem::kConflict;
     if (line->page.margin_given) {
       problem->option = "--margin";
       problem->line = "Option --margin takes a length that leaves room on the page\n";

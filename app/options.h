@@ -25,9 +25,19 @@ enum class Reading {
   kRefused,  // an option was refused: the OptionProblem says which
 };
 
-// A refused command line: which option, which value, and the one line that
-// says what is wrong, as the program prints it.
+// A refused command line: which option, which value, why, and the one line
+// that says what is wrong, as the program prints it. A front end that shows
+// the fault beside its control reads this, not the line.
 struct OptionProblem {
+  enum Reason {
+    kBadValue,      // the value is not one the option takes
+    kUnknown,       // no option has this name or letter
+    kNoValue,       // the option takes no value, and one was given
+    kMissingValue,  // the command line ends before the values the option needs
+    kConflict,      // the option's value conflicts with another's (--margin and --page,
+                    // --start and --goal)
+    kNoOptions,     // no option at all
+  } reason = kBadValue;
   std::string option;  // as the user names it ("--format", "-x"); empty for the line as a whole
   std::string value;   // the value refused, as given; empty for none
   std::string line;    // the message, with its newline; empty when the -h text stands for it

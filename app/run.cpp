@@ -83,16 +83,22 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPlan* plan) {
+ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPlan* plan,
+                              OptionProblem* refused) {
   OptionProblem problem;
   Reading read = ReadCommandLine(argc, argv, line, &problem);
+  if (refused != nullptr) *refused = read == Reading::kRefused ? problem : OptionProblem{};
   if (read == Reading::kRefused && !problem.in_order) {
     std::fputs(problem.line.c_str(), stdout);
     return kParseFailed;
   }
-  if (OutputPlanProblem(*line) != 0) return kParseFailed;
+  if (OutputPlanProblem(*line) != 0 ||
+      (read == Reading::kRefused && plan != nullptr &&
+       ProbeOutputs(*line, problem.outputs_before) != 0)) {
+    if (refused != nullptr) *refused = OptionProblem{};
+    return kParseFailed;
+  }
   if (read == Reading::kRefused) {
-    if (plan != nullptr && ProbeOutputs(*line, problem.outputs_before) != 0) return kParseFailed;
     if (problem.line.empty())
       PrintHelp(false);
     else

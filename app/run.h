@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/options.h"
 #include "app/output_plan.h"
 
 enum ParseResult {
@@ -22,8 +23,10 @@ enum ParseResult {
 // their answer and create nothing. Without plan nothing is probed or
 // created. No file is created or changed when any option is refused, and
 // when one file cannot be created the ones made before it are removed
-// again.
-ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPlan* plan);
+// again. refused (may be none) gets what was wrong with a refused option
+// (app/options.h), and is left empty (no line) for any other stop.
+ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPlan* plan,
+                              OptionProblem* refused = nullptr);
 
 // Runs trimaze on the command line and returns the process exit status.
 int RunTrimaze(int argc, char** argv);

@@ -36,6 +36,11 @@ struct WebMaze {
 };
 
 WebMaze maze;
+// What was wrong with the last command line to make a maze, when an option
+// was refused: the page shows it beside the option's control.
+OptionProblem refusal;
+std::string refusal_json;
+std::string words_json;
 
 void Release() {
   FreeMaze(&maze.run);
@@ -49,7 +54,7 @@ void Release() {
 int Make(int argc, char** argv) {
   Release();
   CommandLine config;
-  if (AcceptCommandLine(argc, argv, &config, nullptr) != kParseRun) return 1;
+  if (AcceptCommandLine(argc, argv, &config, nullptr, &refusal) != kParseRun) return 1;
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
   if (MakeMazePages(config, seed, 1, nullptr, &maze.run, &maze.pages, &status) != 0) return 1;
@@ -90,7 +95,7 @@ void RestoreSolution() {
 int Book(int argc, char** argv) {
   CommandLine config;
   OutputPlan plan;
-  ParseResult parsed = AcceptCommandLine(argc, argv, &config, &plan);
+  ParseResult parsed = AcceptCommandLine(argc, argv, &config, &plan, &refusal);
   int status = 1;
   if (parsed == kParseRun && config.viewer) {
     std::fputs("The page shows the maze itself: -g has no window here\n", stderr);
@@ -113,6 +118,35 @@ int Write(Format format, bool with_solution, const char* name) {
   }
   maze.output.swap(sink.buffer);
   return 0;
+}
+
+// text as a JSON string, quoted.
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The rows of a table of words as a JSON array of {word, label, usual}.
+template <typename T, size_t N>
+std::string WordsJson(const WordRow<T> (&rows)[N]) {
+  std::string out = "[";
+  for (size_t k = 0; k < N; ++k)
+    out += std::string(k > 0 ? ", " : "") + "{\"word\": " + Json(rows[k].word) +
+           ", \"label\": " + Json(rows[k].label) + ", \"usual\": " +
+           (rows[k].usual ? "true" : "false") + "}";
+  return out + "]";
 }
 
 // Runs one call of the page's: step's status, or 1 after "Out of memory"
@@ -139,9 +173,42 @@ extern "C" {
 // Makes the maze of the command line (argv[0] is the program's name).
 // Returns 0, or 1 when a stage failed (its message already printed).
 EMSCRIPTEN_KEEPALIVE int TrimazeMake(int argc, char** argv) {
+  refusal = OptionProblem{};
   int status = PageCall([&] { return Make(argc, argv); });
   if (status != 0) Release();
   return status;
+}
+
+// The last refused option of TrimazeMake or TrimazeBook as a JSON object: {"option",
+// "value", "reason" (OptionProblem::Reason's name without its k: "BadValue",
+// "Unknown", "NoValue", "MissingValue", "Conflict", "NoOptions"), "line"
+// (the one line the program printed, without its newline)}; "" when the
+// last command line was not refused for an option.
+EMSCRIPTEN_KEEPALIVE const char* TrimazeRefusal() {
+  static const char* const kReasons[] = {"BadValue",     "Unknown",  "NoValue",
+                                         "MissingValue", "Conflict", "NoOptions"};
+  refusal_json.clear();
+  if (refusal.line.empty() && refusal.option.empty()) return refusal_json.c_str();
+  std::string line = refusal.line;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  refusal_json = "{\"option\": " + Json(refusal.option) + ", \"value\": " + Json(refusal.value) +
+                 ", \"reason\": " + Json(kReasons[refusal.reason]) + ", \"line\": " + Json(line) +
+                 "}";
+  return refusal_json.c_str();
+}
+
+// The words the page offers for its choices, as the option parser takes
+// them, from the tables that mean them: {"carve": [...], "ends": [...],
+// "places": [...], "answers": [...], "start", "goal"}, each row {"word",
+// "label", "usual"}; "start" and "goal" are the places the ends default to.
+EMSCRIPTEN_KEEPALIVE const char* TrimazeWords() {
+  if (words_json.empty())
+    words_json = "{\"carve\": " + WordsJson(kCarveStyles) + ", \"ends\": " +
+                 WordsJson(kEndsStyles) + ", \"places\": " + WordsJson(kPlaces) +
+                 ", \"answers\": " + WordsJson(kAnswersPlaces) + ", \"start\": " +
+                 Json(RowOf(kPlaces, MazeStyle{}.start.kind)->word) + ", \"goal\": " +
+                 Json(RowOf(kPlaces, MazeStyle{}.goal.kind)->word) + "}";
+  return words_json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int TrimazeCellCount() { return static_cast<int>(maze.cells.size()); }
@@ -189,6 +256,7 @@ EMSCRIPTEN_KEEPALIVE const char* TrimazeOutput() { return maze.output.data(); }
 // is. Returns the program's exit status: 1 when an option was refused or a
 // maze or the write failed (reported).
 EMSCRIPTEN_KEEPALIVE int TrimazeBook(int argc, char** argv) {
+  refusal = OptionProblem{};
   return PageCall([&] { return Book(argc, argv); });
 }
 

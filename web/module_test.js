@@ -1,7 +1,9 @@
 // The web page's module against the program: the pages it writes for the
 // maze it shows, and the files its book call writes, are the bytes the
 // native program writes for the same command line, since both go through
-// one publishing path.
+// one publishing path; a refused option comes as which option, which value
+// and why, with the program's line; the words of the page's choices are
+// the program's.
 //   node module_test.js MODULE_JS NATIVE_TRIMAZE
 'use strict';
 const {spawnSync} = require('child_process');
@@ -61,6 +63,11 @@ async function main() {
     const p = m._TrimazeOutput();
     return Buffer.from(m.HEAPU8.slice(p, p + size));
   };
+  const cText = (p) => {
+    let end = p;
+    while (m.HEAPU8[end] !== 0) ++end;
+    return new TextDecoder().decode(m.HEAPU8.subarray(p, end));
+  };
   const same = (a, b) => a !== null && b !== null && Buffer.compare(a, b) === 0;
 
   // The shown maze's pages: with its solution as a single output gets it,
@@ -101,6 +108,63 @@ async function main() {
       check(what + ': ' + name, same(mine, theirs.files[name]));
     }
   }
+  // A refused option, told as which option, which value and why, with the
+  // one line the program prints; none for a maze made or a stage failed.
+  const refusals = [
+    {args: ['--carve', 'maze'], option: '--carve', value: 'maze', reason: 'BadValue',
+     line: 'Option --carve takes sweep, backtrack, prim or wilson'},
+    {args: ['--margin=1furlong'], option: '--margin', value: '1furlong', reason: 'BadValue'},
+    {args: ['-d', '1', '-x', 'inf', '-u', '3', '3'], option: '-x', value: 'inf', reason: 'BadValue',
+     line: 'The x range must be finite numbers'},
+    {args: ['--page', 'a5', '--margin', '300pt'], option: '--margin', value: '', reason: 'Conflict'},
+    {args: ['--page', '1x1in'], option: '--page', value: '', reason: 'Conflict'},
+    {args: ['--start', 'top', '--goal', 'top'], option: '--goal', value: '', reason: 'Conflict',
+     line: 'Options --start and --goal name the same place; the ends must be two cells'},
+    {args: ['--start', '1e5,2'], option: '--start', value: '1e5,2', reason: 'BadValue'},
+    {args: ['--bogus=3'], option: '--bogus', value: '', reason: 'Unknown', line: 'Unknown option --bogus; try --help'},
+    {args: ['--quiet=3'], option: '--quiet', value: '3', reason: 'NoValue'},
+    {args: ['-u', '3'], option: '-u', value: '', reason: 'MissingValue', line: 'Not enough arguments'},
+    {args: ['--shape', 'nothing.txt'], option: '--shape', value: 'nothing.txt', reason: 'BadValue'},
+    {args: ['-d', '1', '-u', '2', '2'], none: true},  // a point source failed: no option at fault
+    {args: ['-d', '1', '-u', '3', '3'], none: true},
+  ];
+  for (const c of refusals) {
+    const what = 'refusal of ' + c.args.join(' ');
+    call(m._TrimazeMake, c.args);
+    const got = cText(m._TrimazeRefusal());
+    if (c.none) {
+      check(what, got === '', got);
+      continue;
+    }
+    const r = got ? JSON.parse(got) : {};
+    const theirs = nativeFiles(c.args, []);
+    const printed = theirs.stdout.toString().replace(/\n$/, '');
+    check(what, r.option === c.option && r.value === c.value && r.reason === c.reason, got);
+    check(what + ': the line the program prints', r.line === printed && (!c.line || r.line === c.line),
+          `${r.line} / ${printed}`);
+    check(what + ': printed by the module as well', lines.join('\n') === printed, lines.join('\n'));
+  }
+
+  // The page's choices are the program's words, in the order of its lists,
+  // with the defaults it uses.
+  const words = JSON.parse(cText(m._TrimazeWords()));
+  const listed = (option) => {
+    const r = nativeFiles([option, 'nothing'], []);
+    return r.stdout.toString().replace(/^Option \S+ takes /, '').replace(/ in drawing units.*|\n$/g, '');
+  };
+  const asList = (ws) => ws.slice(0, -1).join(', ') + ' or ' + ws[ws.length - 1];
+  check('the carvings', asList(words.carve.map((w) => w.word)) === listed('--carve'));
+  check('the ends styles', asList(words.ends.map((w) => w.word)) === listed('--ends'));
+  check('the places', asList([...words.places.map((w) => w.word), 'X,Y']) === listed('--start'));
+  check('the answers', asList(words.answers.map((w) => w.word)) === listed('--answers'));
+  check('the usual carving', words.carve.filter((w) => w.usual).map((w) => w.word).join() === 'sweep');
+  check('the usual ends', words.ends.filter((w) => w.usual).map((w) => w.word).join() === 'cells');
+  check('the usual places', words.start === 'bottom' && words.goal === 'top');
+  for (const w of words.carve) {
+    const r = nativeFiles(['-d', '1', '-u', '4', '4', '--carve', w.word], []);
+    check('--carve ' + w.word + ' is taken', r.status === 0 && w.label !== '', r.stdout.toString());
+  }
+
   console.log(`${passed} passed, ${failed} failed`);
   fs.rmSync(work, {recursive: true, force: true});
   process.exit(failed ? 1 : 0);
