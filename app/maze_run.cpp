@@ -57,7 +57,8 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
   }
   const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");
-  if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area) != 0)
+  if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area,
+                      &run->failed_sources) != 0)
     *status = 1;
   if (TriangulateIfItFits(run, progress) != 0) {
     std::fputs("Not enough memory\n", MessageStream());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "core/progress.h"
@@ -19,6 +20,8 @@ struct MazeRun {
   TriangleTree tree = nullptr;
   Bounds bounds = kDefaultBounds;
   MazeStats stats;  // counted when the command line asks for --stats
+  // The places among the command line's point sources of those that failed.
+  std::vector<size_t> failed_sources;
   // The random source as it stood just before the maze was carved, and the
   // style it was carved in: enough to carve the same mesh again.
   Random before_carving;

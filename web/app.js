@@ -105,6 +105,7 @@ function runWorker() {
       // that, not by the words of the line.
       const refusal = text(m, m._TrimazeRefusal());
       reply.refusal = refusal ? JSON.parse(refusal) : null;
+      reply.failedSources = JSON.parse(text(m, m._TrimazeFailedSources()));
       if (status === 0) {
         const cells = m._TrimazeCellCount();
         reply.corners = m.HEAPF64.slice(m._TrimazeCorners() >> 3, (m._TrimazeCorners() >> 3) + 6 * cells);
@@ -362,9 +363,11 @@ function runPage() {
   // The program's messages in plain words, each with the control it
   // concerns: [{ field, text, warning }] in the order they came, a message
   // repeated for many points said once with its count; a refused option
-  // (refusal, may be null) is told by the module, beside its control. Lines
-  // it does not know go to rest as they are.
-  function explain(lines, rest, refusal) {
+  // (refusal, may be null) is told by the module, beside its control, and so
+  // are the point sources that failed (failedSources, { index, option,
+  // value } in the order of their lines; null for a book's mazes, whose
+  // rows are found by kind). Lines it does not know go to rest as they are.
+  function explain(lines, rest, refusal, failedSources) {
     const found = [];
     const counted = new Map();  // text -> its entry, for messages about many points
     const say = (field, text, warning = false) => found.push({ field, text, warning });
@@ -387,6 +390,7 @@ function runPage() {
       return row;
     }
     let cause = [];  // the lines before a failed source's "...() failed"
+    let failedAt = 0;  // the next of failedSources
     let told = null;  // the refusal's own line, said already
     const said = refusal && refused(refusal);
     if (said) {
@@ -409,8 +413,9 @@ function runPage() {
           say($('point-file'), inMaze + `The point file ${name}could not be read.`);
         } else if (GRIDS[m[1]]) {
           const small = cause.includes('Parameter out of range');
-          const row = rowOf(GRIDS[m[1]], small);
-          const [, first, second] = SOURCES[GRIDS[m[1]]];
+          const source = failedSources && failedSources[failedAt];
+          const row = source ? rows[source.index] : rowOf(GRIDS[m[1]], small);
+          const [, first, second] = SOURCES[source ? source.option : GRIDS[m[1]]];
           const field = (row && small && tooSmall(row)) || (row ? row.querySelector('select') : $('points-part'));
           if (small) {
             say(field, inMaze + (second ? `Needs at least 3 ${first} and 3 ${second}.` : 'Needs at least 3 points.'));
@@ -421,6 +426,7 @@ function runPage() {
           }
         }
         cause = [];
+        ++failedAt;
         continue;
       }
       if (line === 'Parameter out of range' || line === 'Out of memory' || /^Can not (open|read) /.test(line)) {
@@ -525,9 +531,9 @@ function runPage() {
   }
 
   // Says the messages beside their controls; returns the items said.
-  function showMessages(lines, refusal = null) {
+  function showMessages(lines, refusal = null, failedSources = null) {
     const rest = [];
-    const found = explain(lines, rest, refusal);
+    const found = explain(lines, rest, refusal, failedSources);
     for (const item of found) showError(item.field, item.text, item.warning);
     $('messages').textContent = rest.join('\n');
     return found;
@@ -616,7 +622,7 @@ function runPage() {
     const files = [pointFile, $('shape').value === 'file' ? shapeFile : null].filter((f) => f);
     const reply = await ask({ kind: 'make', args, files, solution: $('solution').checked });
     if (id !== makes) return;  // a later make replaces this one
-    const found = showMessages(reply.lines, reply.refusal);
+    const found = showMessages(reply.lines, reply.refusal, reply.failedSources);
     if (reply.status !== 0) {
       failed(found, id);
       return;

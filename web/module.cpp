@@ -40,7 +40,53 @@ WebMaze maze;
 // was refused: the page shows it beside the option's control.
 OptionProblem refusal;
 std::string refusal_json;
+// The point sources of the last command line to make a maze that failed,
+// as TrimazeFailedSources gives them.
+std::string failed_json = "[]";
 std::string words_json;
+
+// text as a JSON string, quoted.
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The rows of a table of words as a JSON array of {word, label, usual}.
+template <typename T, size_t N>
+std::string WordsJson(const WordRow<T> (&rows)[N]) {
+  std::string out = "[";
+  for (size_t k = 0; k < N; ++k)
+    out += std::string(k > 0 ? ", " : "") + "{\"word\": " + Json(rows[k].word) +
+           ", \"label\": " + Json(rows[k].label) + ", \"usual\": " +
+           (rows[k].usual ? "true" : "false") + "}";
+  return out + "]";
+}
+
+// The failed sources of line (their places among its point sources) as a
+// JSON array of {"index", "option" ("-u", "--fill", "-i", ...), "value"
+// (its first value)}.
+std::string FailedSourcesJson(const CommandLine& line, const std::vector<size_t>& failed) {
+  std::string out = "[";
+  for (size_t k = 0; k < failed.size(); ++k) {
+    const PointSource& source = line.sources[failed[k]];
+    std::string option = source.letter == 'f' ? "--fill" : std::string("-") + source.letter;
+    out += std::string(k > 0 ? ", " : "") + "{\"index\": " + std::to_string(failed[k]) +
+           ", \"option\": " + Json(option) + ", \"value\": " + Json(source.first) + "}";
+  }
+  return out + "]";
+}
 
 void Release() {
   FreeMaze(&maze.run);
@@ -57,7 +103,9 @@ int Make(int argc, char** argv) {
   if (AcceptCommandLine(argc, argv, &config, nullptr, &refusal) != kParseRun) return 1;
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
-  if (MakeMazePages(config, seed, 1, nullptr, &maze.run, &maze.pages, &status) != 0) return 1;
+  int made = MakeMazePages(config, seed, 1, nullptr, &maze.run, &maze.pages, &status);
+  failed_json = FailedSourcesJson(config, maze.run.failed_sources);
+  if (made != 0) return 1;
   maze.cells = TrianglesInOrder(maze.run.tree);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
@@ -120,35 +168,6 @@ int Write(Format format, bool with_solution, const char* name) {
   return 0;
 }
 
-// text as a JSON string, quoted.
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-// The rows of a table of words as a JSON array of {word, label, usual}.
-template <typename T, size_t N>
-std::string WordsJson(const WordRow<T> (&rows)[N]) {
-  std::string out = "[";
-  for (size_t k = 0; k < N; ++k)
-    out += std::string(k > 0 ? ", " : "") + "{\"word\": " + Json(rows[k].word) +
-           ", \"label\": " + Json(rows[k].label) + ", \"usual\": " +
-           (rows[k].usual ? "true" : "false") + "}";
-  return out + "]";
-}
-
 // Runs one call of the page's: step's status, or 1 after "Out of memory"
 // when memory ran out. Both streams are flushed, since the page reads what
 // they printed as soon as the call returns.
@@ -174,6 +193,7 @@ extern "C" {
 // Returns 0, or 1 when a stage failed (its message already printed).
 EMSCRIPTEN_KEEPALIVE int TrimazeMake(int argc, char** argv) {
   refusal = OptionProblem{};
+  failed_json = "[]";
   int status = PageCall([&] { return Make(argc, argv); });
   if (status != 0) Release();
   return status;
@@ -196,6 +216,12 @@ EMSCRIPTEN_KEEPALIVE const char* TrimazeRefusal() {
                  "}";
   return refusal_json.c_str();
 }
+
+// The point sources of the last TrimazeMake that failed, in the order of
+// their "...() failed" lines, as a JSON array of {"index" (the source's
+// place among the command line's point sources, from 0), "option" ("-u",
+// "--fill", "-i", ...), "value" (its first value)}.
+EMSCRIPTEN_KEEPALIVE const char* TrimazeFailedSources() { return failed_json.c_str(); }
 
 // The words the page offers for its choices, as the option parser takes
 // them, from the tables that mean them: {"carve": [...], "ends": [...],

@@ -145,6 +145,20 @@ async function main() {
     check(what + ': printed by the module as well', lines.join('\n') === printed, lines.join('\n'));
   }
 
+  // The point sources that failed, by their places among the sources, in
+  // the order of their lines.
+  const failing = ['-d', '1', '-u', '3', '3', '-c', '2', '12', '-r', '50', '-u', '2', '2'];
+  call(m._TrimazeMake, failing);
+  const sources = JSON.parse(cText(m._TrimazeFailedSources()));
+  check('the failed sources', JSON.stringify(sources) ===
+        JSON.stringify([{index: 1, option: '-c', value: '2'}, {index: 3, option: '-u', value: '2'}]),
+        JSON.stringify(sources));
+  const theirLines = nativeFiles(failing, []).stderr.split('\n').filter((l) => /failed$/.test(l));
+  check('the failed sources\' lines', theirLines.join() === 'CircularGrid() failed,UniformGrid() failed',
+        theirLines.join());
+  call(m._TrimazeMake, ['-d', '1', '-u', '3', '3']);
+  check('no failed source', cText(m._TrimazeFailedSources()) === '[]');
+
   // The page's choices are the program's words, in the order of its lists,
   // with the defaults it uses.
   const words = JSON.parse(cText(m._TrimazeWords()));
