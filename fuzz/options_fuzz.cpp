@@ -1,8 +1,8 @@
-// Fuzzes the command line reader ParseOptions and the point sources it
-// records on arbitrary argument vectors (the input's lines are the arguments
-// after the program name), in a scratch folder so that -o creates its files
-// there. Each run releases what it made, so leaks and stale descriptors show
-// up.
+// Fuzzes the command line reader (AcceptCommandLine, with its output plan)
+// and the point sources it records on arbitrary argument vectors (the
+// input's lines are the arguments after the program name), in a scratch
+// folder so that -o creates its files there. Each run releases what it
+// made, so leaks and stale descriptors show up.
 //
 // Inputs that name a path outside the folder (any '/') or ask a source for
 // more than kMaxCount points per side are skipped: they would only measure
