@@ -117,13 +117,19 @@ void Make(const Book& book, int k, MadeMaze* out, Progress* progress) {
   MazeRun own;
   MazeRun& run = book.leave_maze ? left_for_exit : own;
   try {
-    auto pages = std::make_unique<Pages>();
-    if (MakeMazePages(config, seed, k + 1, progress, &run, pages.get(), &out->status) == 0) {
+    if (MakeMaze(config, seed, progress, &run, &out->status) == 0) {
       out->stats = run.stats;
-      if (!book.leave_maze) FreeMaze(&run);  // the drawing is all the pages need
-      out->made = Render(book, k, *pages, out) == 0;
+      // A single maze's figures come as soon as it is made, whatever
+      // becomes of its pages; a book's with the pages of each maze.
+      if (book.single && config.stats != StatsForm::kNone)
+        std::fputs(StatsLine(config.stats, 1, seed, run.stats).c_str(), stderr);
+      auto pages = std::make_unique<Pages>();
+      if (DrawMaze(config, run, seed, k + 1, pages.get()) == 0) {
+        if (!book.leave_maze) FreeMaze(&run);  // the drawing is all the pages need
+        out->made = Render(book, k, *pages, out) == 0;
+        if (book.single) out->drawing = std::move(pages);
+      }
       if (!out->made) out->status = 1;
-      if (book.single) out->drawing = std::move(pages);
     }
   } catch (const std::bad_alloc&) {
     std::fputs("Out of memory\n", MessageStream());
@@ -337,13 +343,9 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
 
 }  // namespace
 
-int MakeMazePages(const CommandLine& line, uint32_t seed, int number, Progress* progress,
-                  MazeRun* run, Pages* pages, int* status) {
-  if (MakeMaze(line, seed, progress, run, status) != 0) return 1;
-  std::string caption = line.label ? Caption(number, seed) : "";
-  if (MakePages(line, *run, seed, caption, pages) == 0) return 0;
-  *status = 1;
-  return 1;
+int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number,
+             Pages* pages) {
+  return MakePages(line, run, seed, line.label ? Caption(number, seed) : "", pages);
 }
 
 int CheckPage(const Pages& pages, Format format, const std::string& name) {
@@ -406,10 +408,10 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
     book.freed.notify_all();
     if (book.count > 1)
       Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
-    else
+    else if (!book.single)  // a single maze's messages came as they were made
       WriteAboveProgress(progress, m.messages);
     if (m.status != 0) status = 1;
-    if (m.made && config.stats != StatsForm::kNone)
+    if (m.made && config.stats != StatsForm::kNone && !book.single)
       std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
                  stderr);
     if (m.made && WriteMaze(book, k, &m, &files, progress) != 0) failed = true;

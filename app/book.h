@@ -34,14 +34,12 @@
 int RunBook(const CommandLine& line, const OutputPlan& plan, uint32_t seed, Progress* progress,
             bool leave_maze = false);
 
-// Makes maze number (from 1) of line with seed, and its drawing as every
-// page of it shows it (with --label, its caption under it). Returns 0, or 1
-// when no maze or no drawing was made (the message printed on
-// MessageStream(), core/messages.h, and *status set to 1); *status becomes
-// 1 as well when a stage failed without stopping the rest (a point source).
-// progress may be none.
-int MakeMazePages(const CommandLine& line, uint32_t seed, int number, Progress* progress,
-                  MazeRun* run, Pages* pages, int* status);
+// The drawing of maze number (from 1) of line, made with seed (MakeMaze,
+// app/maze_run.h), as every page of it shows it: with --label, its caption
+// under it. Returns 0, or 1 after "Out of memory" on MessageStream()
+// (core/messages.h).
+int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number,
+             Pages* pages);
 
 // Whether pages can be written in format: 0, or 1 after "Can not write
 // NAME: reason" on MessageStream() (core/messages.h), name being the file's

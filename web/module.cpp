@@ -103,9 +103,9 @@ int Make(int argc, char** argv) {
   if (AcceptCommandLine(argc, argv, &config, nullptr, &refusal) != kParseRun) return 1;
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
   int status = 0;
-  int made = MakeMazePages(config, seed, 1, nullptr, &maze.run, &maze.pages, &status);
+  int made = MakeMaze(config, seed, nullptr, &maze.run, &status);
   failed_json = FailedSourcesJson(config, maze.run.failed_sources);
-  if (made != 0) return 1;
+  if (made != 0 || DrawMaze(config, maze.run, seed, 1, &maze.pages) != 0) return 1;
   maze.cells = TrianglesInOrder(maze.run.tree);
   for (size_t i = 0; i < maze.cells.size(); ++i) {
     Triangle* t = maze.cells[i];
