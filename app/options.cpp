@@ -30,7 +30,8 @@ struct Values {
 // line (its newline included) in *refusal.
 using Handler = int (*)(CommandLine* line, const Values& values, std::string* refusal);
 
-// When the parser runs an option's handler.
+// Where an option's refusal is reported, or that the option answers the
+// command line by itself.
 enum class Pass {
   kValue,    // its refusal is reported before the output plan's checks, which its value may
              // decide (the count and the format of the files)
@@ -43,9 +44,10 @@ enum class Pass {
 // command line leaves it.
 using InRecipe = bool (*)(const CommandLine& line);
 
-// What the output plan (app/output_plan.h) sees of an option, besides the
-// point files, which the point sources' table tells.
-enum class PlanRole { kNone, kOutput, kViewer };
+// Whether an option is an -o, whose files are probed before a refusal that
+// stands after it (the handlers of -o, -g and the point files record them
+// for the output plan, app/output_plan.h).
+enum class PlanRole { kNone, kOutput };
 
 struct OptionRow {
   char letter;           // single-letter form, 0 for none
@@ -55,8 +57,8 @@ struct OptionRow {
   const char* usage;     // lines of the -h text; none for the options only --help lists
   bool block_end;        // the -h text has an empty line after this option's lines
   const char* argument;  // for --help: how the value is written, none when there is none
-  const char* help;      // for --help: one line on what the long option does
-  Handler handler;  // none for an option that answers by itself
+  const char* help;      // for --help: one line on what the long option does (after words)
+  Handler handler;       // none for an option that answers by itself
   Pass pass;
   InRecipe recipe = nullptr;  // none for an option that does not shape the drawing
   char source = 0;            // the point source it records (points/point_sources.h), 0 for none
@@ -143,7 +145,7 @@ const OptionRow kOptions[] = {
      "                    (default is to use time)\n",
      true, nullptr, nullptr, Seed, kInOrder},
     {'g', nullptr, 0, false, "-g                  render to glut window\n", false, nullptr, nullptr,
-     Viewer, kInOrder, nullptr, 0, PlanRole::kViewer},
+     Viewer, kInOrder},
     {'o', nullptr, 1, true,
      "-o <output> [sol]   set output files (default is stdout)\n"
      "                    if [sol] is anything not starting with\n"
