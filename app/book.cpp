@@ -343,8 +343,7 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
 
 }  // namespace
 
-int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number,
-             Pages* pages) {
+int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number, Pages* pages) {
   return MakePages(line, run, seed, line.label ? Caption(number, seed) : "", pages);
 }
 

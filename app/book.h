@@ -24,13 +24,14 @@
 // Makes and writes the book of line.count mazes from seed on line.jobs
 // threads (one per core when 0) into the files of plan. Each maze's
 // messages go to standard error together, in maze order, every line headed
-// by the maze's number and seed when there are several. A maze that fails leaves no page; the others are written. Returns
-// the exit status: 1 when any maze or any write failed, else 0. progress
-// (may be none) counts the mazes written, or follows the stages of a
-// single maze (--count 1 and the answers not after it), whose messages go to
-// standard error as they come and whose page is written straight to each
-// file. With leave_maze, a single maze's mesh is not freed, for a process
-// that ends right after (see app/run.cpp).
+// by the maze's number and seed when there are several. A maze that fails
+// leaves no page; the others are written. Returns the exit status: 1 when
+// any maze or any write failed, else 0. progress (may be none) counts the
+// mazes written, or follows the stages of a single maze (--count 1 and the
+// answers not after it), whose messages go to standard error as they come
+// and whose page is written straight to each file. With leave_maze, a
+// single maze's mesh is not freed, for a process that ends right after (see
+// app/run.cpp).
 int RunBook(const CommandLine& line, const OutputPlan& plan, uint32_t seed, Progress* progress,
             bool leave_maze = false);
 
@@ -38,8 +39,7 @@ int RunBook(const CommandLine& line, const OutputPlan& plan, uint32_t seed, Prog
 // app/maze_run.h), as every page of it shows it: with --label, its caption
 // under it. Returns 0, or 1 after "Out of memory" on MessageStream()
 // (core/messages.h).
-int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number,
-             Pages* pages);
+int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number, Pages* pages);
 
 // Whether pages can be written in format: 0, or 1 after "Can not write
 // NAME: reason" on MessageStream() (core/messages.h), name being the file's

@@ -50,12 +50,12 @@ struct FileOption {
 };
 
 struct CommandLine {
-  Bounds bounds = kDefaultBounds;  // the rectangle as -x and -y leave it
-  bool seeded = false;             // a -d was given
-  uint32_t seed = 0;               // the last -d, modulo 2^32
-  bool viewer = false;             // -g
-  bool quiet = false;              // --quiet: no progress line
-  std::vector<FileOption> files;   // -o, the point files and -g, in command-line order
+  Bounds bounds = kDefaultBounds;    // the rectangle as -x and -y leave it
+  bool seeded = false;               // a -d was given
+  uint32_t seed = 0;                 // the last -d, modulo 2^32
+  bool viewer = false;               // -g
+  bool quiet = false;                // --quiet: no progress line
+  std::vector<FileOption> files;     // -o, the point files and -g, in command-line order
   std::vector<PointSource> sources;  // in command-line order
   // --shape: the outline the maze fills, in its own coordinates (each run
   // fits it into bounds); none for the whole rectangle.
@@ -67,11 +67,11 @@ struct CommandLine {
   bool label = false;  // --label: a caption under each maze
   int jobs = 0;        // --jobs: threads that make mazes; 0 for one per core
 
-  MazeStyle maze;                        // --carve, --braid, --start, --goal
+  MazeStyle maze;                                // --carve, --braid, --start, --goal
   bool start_given = false, goal_given = false;  // a --start, a --goal
   EndsStyle ends = EndsStyle::kCells;            // --ends
-  StatsForm stats = StatsForm::kNone;    // --stats
-  Answers answers = Answers::kSeparate;  // --answers
+  StatsForm stats = StatsForm::kNone;            // --stats
+  Answers answers = Answers::kSeparate;          // --answers
   // The words of the options that shape the drawing (rectangle, point
   // sources, page), in command-line order and normalised ("-u", "10", "12",
   // "--page", "a4"): with the seed, the recipe that makes the drawing again.

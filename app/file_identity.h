@@ -22,7 +22,7 @@ struct FileIdentity {
   bool known = false;   // it exists, or its folder does
   bool exists = false;  // dev and ino are the file's own; else its folder's
   bool regular = false;
-  bool device = false;  // a character or block device
+  bool device = false;     // a character or block device
   bool inherited = false;  // the name stands for an inherited descriptor
   dev_t dev = 0;
   ino_t ino = 0;

@@ -168,8 +168,8 @@ const OptionRow kOptions[] = {
      nullptr, Source, kInOrder, Always, 'r'},
     {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", nullptr, kAlone,
      nullptr, 0, PlanRole::kNone, Reading::kHelp},
-    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", nullptr,
-     kAlone, nullptr, 0, PlanRole::kNone, Reading::kVersion},
+    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", nullptr, kAlone,
+     nullptr, 0, PlanRole::kNone, Reading::kVersion},
     {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet,
      kInOrder},
     {0, "format", 1, false, nullptr, false, "FORMAT", " (default: from each file name)",
@@ -233,8 +233,7 @@ void ReadDouble(const char* text, double* field) {
   if (std::sscanf(text, "%lf", &value) == 1) *field = value;
 }
 
-int ReadRange(const Values& values, char letter, double* low, double* high,
-              std::string* refusal) {
+int ReadRange(const Values& values, char letter, double* low, double* high, std::string* refusal) {
   if (values.count == 2) {
     ReadDouble(values.v[0], low);
     ReadDouble(values.v[1], high);

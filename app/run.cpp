@@ -27,8 +27,7 @@ namespace {
 constexpr bool kFreeBeforeExit = kLeakChecked;
 
 // Shows the maze in the viewer's window.
-int ShowMaze(const CommandLine& config, uint32_t seed, int argc, char** argv,
-             Progress* progress) {
+int ShowMaze(const CommandLine& config, uint32_t seed, int argc, char** argv, Progress* progress) {
   MazeRun maze;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
@@ -92,9 +91,8 @@ ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPl
     std::fputs(problem.line.c_str(), stdout);
     return kParseFailed;
   }
-  if (OutputPlanProblem(*line) != 0 ||
-      (read == Reading::kRefused && plan != nullptr &&
-       ProbeOutputs(*line, problem.outputs_before) != 0)) {
+  if (OutputPlanProblem(*line) != 0 || (read == Reading::kRefused && plan != nullptr &&
+                                        ProbeOutputs(*line, problem.outputs_before) != 0)) {
     if (refused != nullptr) *refused = OptionProblem{};
     return kParseFailed;
   }

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/book.h"
@@ -69,8 +69,8 @@ std::string WordsJson(const WordRow<T> (&rows)[N]) {
   std::string out = "[";
   for (size_t k = 0; k < N; ++k)
     out += std::string(k > 0 ? ", " : "") + "{\"word\": " + Json(rows[k].word) +
-           ", \"label\": " + Json(rows[k].label) + ", \"usual\": " +
-           (rows[k].usual ? "true" : "false") + "}";
+           ", \"label\": " + Json(rows[k].label) +
+           ", \"usual\": " + (rows[k].usual ? "true" : "false") + "}";
   return out + "]";
 }
 
@@ -229,11 +229,11 @@ EMSCRIPTEN_KEEPALIVE const char* TrimazeFailedSources() { return failed_json.c_s
 // "label", "usual"}; "start" and "goal" are the places the ends default to.
 EMSCRIPTEN_KEEPALIVE const char* TrimazeWords() {
   if (words_json.empty())
-    words_json = "{\"carve\": " + WordsJson(kCarveStyles) + ", \"ends\": " +
-                 WordsJson(kEndsStyles) + ", \"places\": " + WordsJson(kPlaces) +
-                 ", \"answers\": " + WordsJson(kAnswersPlaces) + ", \"start\": " +
-                 Json(RowOf(kPlaces, MazeStyle{}.start.kind)->word) + ", \"goal\": " +
-                 Json(RowOf(kPlaces, MazeStyle{}.goal.kind)->word) + "}";
+    words_json = "{\"carve\": " + WordsJson(kCarveStyles) +
+                 ", \"ends\": " + WordsJson(kEndsStyles) + ", \"places\": " + WordsJson(kPlaces) +
+                 ", \"answers\": " + WordsJson(kAnswersPlaces) +
+                 ", \"start\": " + Json(RowOf(kPlaces, MazeStyle{}.start.kind)->word) +
+                 ", \"goal\": " + Json(RowOf(kPlaces, MazeStyle{}.goal.kind)->word) + "}";
   return words_json.c_str();
 }
 
