@@ -29,6 +29,7 @@ std::set<std::string> Listing(const std::string& dir) {
 }
 
 struct Read {
+  std::vector<std::string> words;  // the arguments, which the record points into
   Reading reading;
   CommandLine line;
   OptionProblem problem;
@@ -36,13 +37,13 @@ struct Read {
 
 // Reads args (after the program's name) in dir.
 Read ReadIn(const std::string& args, const std::string& dir) {
-  std::vector<std::string> words = SplitArgs("trimaze " + args);
+  Read r;
+  r.words = SplitArgs("trimaze " + args);
   std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(&w[0]);
+  for (std::string& w : r.words) argv.push_back(&w[0]);
   char here[4096];
   EXPECT_NE(getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(chdir(dir.c_str()), 0);
-  Read r;
   r.reading = ReadCommandLine(static_cast<int>(argv.size()), argv.data(), &r.line, &r.problem);
   EXPECT_EQ(chdir(here), 0);
   return r;
