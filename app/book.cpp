@@ -1,7 +1,5 @@
 #include "app/book.h"
 
-#include <sched.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "app/maze_run.h"
 #include "app/output_file.h"
 #include "app/output_plan.h"
+#include "core/cores.h"
 #include "core/messages.h"
 #include "output/formats.h"
 
@@ -27,10 +26,11 @@ namespace {
 // threads of a loaded machine spend most of their time waiting.
 constexpr int kMazesPerThread = 8;
 
-// One output of the book: a file of pages, or numbered files.
+// One output of the book: a file of pages, numbered files, or the file of
+// a single maze's page.
 struct Output {
   const OutputFile* file;
-  const std::vector<OutputFile>* numbered;  // empty for a file of pages
+  const std::vector<OutputFile>* numbered;  // empty for a file of pages or a single page
   const PageFormat* format;
   bool with_solution;
   // The answers of the output before it, in the same file: held aside and
@@ -50,12 +50,19 @@ struct MadeMaze {
   // One per output: the page of a file of pages, or the whole of a
   // numbered file.
   BookPage pages[2];
+  // A single maze's drawing, which its outputs are written from.
+  std::unique_ptr<Pages> drawing;
 };
 
 struct Book {
-  const RunConfig* config;
+  const CommandLine* config;
   uint32_t seed;
   int count;
+  // A single maze, the answers not after it: each output is a file of one
+  // page, written straight from the drawing as the maze is made, and the
+  // maze's messages go to standard error as they come.
+  bool single;
+  bool leave_maze;  // the single maze's mesh is left for the process's exit
   std::vector<Output> outputs;
   int window;  // mazes started but not yet written, at most
   std::mutex mutex;
@@ -76,12 +83,9 @@ int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
     const PageFormat& format = *output.format;
-    std::string problem = PagesProblem(pages, format.format);
-    if (!problem.empty()) {
-      const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
-      std::fprintf(MessageStream(), "Can not write %s: %s\n", NameOf(file), problem.c_str());
-      return 1;
-    }
+    const OutputFile& file = output.numbered->empty() ? *output.file : (*output.numbered)[k];
+    if (CheckPage(pages, format.format, NameOf(file)) != 0) return 1;
+    if (book.single) continue;
     int failed;
     if (format.book) {
       failed = format.make_page(pages, output.with_solution, &out->pages[o]);
@@ -99,21 +103,31 @@ int Render(const Book& book, int k, const Pages& pages, MadeMaze* out) {
   return 0;
 }
 
-// Makes maze k (from 0) in a run of its own, its messages gathered apart.
-void Make(const Book& book, int k, MadeMaze* out) {
-  const RunConfig& config = *book.config;
+// Makes maze k (from 0) in a run of its own, its messages gathered apart
+// unless the maze is single. progress (may be none) follows the stages of a
+// single maze.
+void Make(const Book& book, int k, MadeMaze* out, Progress* progress) {
+  const CommandLine& config = *book.config;
   uint32_t seed = book.seed + static_cast<uint32_t>(k);  // modulo 2^32, as -d reads seeds
   MessageCapture capture;
-  StartCapture(&capture);
-  MazeRun run;
+  if (!book.single) StartCapture(&capture);
+  // A maze left for the exit is held where a memory checker still finds
+  // what it holds.
+  static MazeRun left_for_exit;
+  MazeRun own;
+  MazeRun& run = book.leave_maze ? left_for_exit : own;
   try {
-    if (MakeMaze(config, seed, nullptr, &run, &out->status) == 0) {
+    if (MakeMaze(config, seed, progress, &run, &out->status) == 0) {
       out->stats = run.stats;
-      Pages pages;
-      std::string caption = config.label ? Caption(k + 1, seed) : "";
-      if (MakePages(config, run, seed, caption, &pages) == 0) {
-        FreeMaze(&run);  // the drawing is all the pages need
-        out->made = Render(book, k, pages, out) == 0;
+      // A single maze's figures come as soon as it is made, whatever
+      // becomes of its pages; a book's with the pages of each maze.
+      if (book.single && config.stats != StatsForm::kNone)
+        std::fputs(StatsLine(config.stats, 1, seed, run.stats).c_str(), stderr);
+      auto pages = std::make_unique<Pages>();
+      if (DrawMaze(config, run, seed, k + 1, pages.get()) == 0) {
+        if (!book.leave_maze) FreeMaze(&run);  // the drawing is all the pages need
+        out->made = Render(book, k, *pages, out) == 0;
+        if (book.single) out->drawing = std::move(pages);
       }
       if (!out->made) out->status = 1;
     }
@@ -122,8 +136,8 @@ void Make(const Book& book, int k, MadeMaze* out) {
     out->made = false;
     out->status = 1;
   }
-  FreeMaze(&run);
-  out->messages = FinishCapture(&capture);
+  FreeMaze(&own);
+  if (!book.single) out->messages = FinishCapture(&capture);
 }
 
 void Work(Book* book) {
@@ -138,7 +152,7 @@ void Work(Book* book) {
       k = book->next++;
     }
     MadeMaze made;
-    Make(*book, k, &made);
+    Make(*book, k, &made, nullptr);
     {
       std::lock_guard<std::mutex> lock(book->mutex);
       MadeMaze& slot = book->slots[k % book->window];
@@ -276,13 +290,28 @@ int WriteNumbered(const Output& output, int k, const std::string& bytes) {
   return FinishPage(&page, SinkFinish(&sink) != 0);
 }
 
+// Writes a single maze's page to its own file, straight from the drawing.
+int WriteSingle(const Output& output, const Pages& pages, Progress* progress) {
+  const OutputFile& file = *output.file;
+  SetProgressStage(progress, ("writing " + std::string(NameOf(file))).c_str());
+  PageWriter page;
+  if (StartPage(file, &page) != 0) return 1;
+  Sink sink;
+  sink.file = page.stream;
+  int failed = output.format->write(pages, output.with_solution, &sink);
+  return FinishPage(&page, failed != 0);
+}
+
 // Writes maze k's pages. Returns 0, or 1 when a write failed (reported when
-// its file is finished).
-int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files) {
+// its file is finished, or at once for a single page).
+int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files,
+              Progress* progress) {
   for (size_t o = 0; o < book.outputs.size(); ++o) {
     const Output& output = book.outputs[o];
     int failed;
-    if (!output.numbered->empty())
+    if (book.single)
+      failed = WriteSingle(output, *m->drawing, progress);
+    else if (!output.numbered->empty())
       failed = WriteNumbered(output, k, m->pages[o].bytes);
     else if (output.after)
       failed = HoldPage(k, *m, o, &(*files)[o]);
@@ -312,36 +341,39 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
   return status;
 }
 
-int Cores() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  return 1;  // the WebAssembly build has one thread
-#else
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-#endif
-}
-
 }  // namespace
 
-int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
+int DrawMaze(const CommandLine& line, const MazeRun& run, uint32_t seed, int number, Pages* pages) {
+  return MakePages(line, run, seed, line.label ? Caption(number, seed) : "", pages);
+}
+
+int CheckPage(const Pages& pages, Format format, const std::string& name) {
+  std::string problem = PagesProblem(pages, format);
+  if (problem.empty()) return 0;
+  std::fprintf(MessageStream(), "Can not write %s: %s\n", name.c_str(), problem.c_str());
+  return 1;
+}
+
+int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Progress* progress,
+            bool leave_maze) {
   Book book;
   book.config = &config;
   book.seed = seed;
   book.count = config.count;
+  book.single = config.count == 1 && config.answers != Answers::kAfter;
+  book.leave_maze = book.single && leave_maze;
   // A single output carries the solution; with a solution file, or the
   // answers after the mazes or none, the output gets the mazes alone.
-  const PageFormat* format = &FormatRow(FormatOfOutput(config, config.output.name));
+  const PageFormat* format = &FormatRow(FormatOfOutput(config, plan.output.name));
   bool separate = config.answers == Answers::kSeparate;
   book.outputs.push_back(
-      {&config.output, &config.numbered_output, format, separate && !config.has_solution});
-  if (separate && config.has_solution)
-    book.outputs.push_back({&config.solution, &config.numbered_solution,
-                            &FormatRow(FormatOfOutput(config, config.solution.name)), true});
+      {&plan.output, &plan.numbered_output, format, separate && !plan.has_solution});
+  if (separate && plan.has_solution)
+    book.outputs.push_back({&plan.solution, &plan.numbered_solution,
+                            &FormatRow(FormatOfOutput(config, plan.solution.name)), true});
   if (config.answers == Answers::kAfter)
-    book.outputs.push_back({&config.output, &config.numbered_output, format, true, true});
-  int jobs = config.jobs > 0 ? config.jobs : Cores();
+    book.outputs.push_back({&plan.output, &plan.numbered_output, format, true, true});
+  int jobs = config.jobs > 0 ? config.jobs : CoreCount();
   if (jobs > config.count) jobs = config.count;
   book.window = kMazesPerThread * jobs + 1;
   book.slots.resize(book.window);
@@ -356,14 +388,14 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     }
   }
 
-  SetProgressStage(progress, "making", "mazes", config.count);
+  if (!book.single) SetProgressStage(progress, "making", "mazes", config.count);
   std::vector<PageFile> files(book.outputs.size());
   int status = 0;
   bool failed = false;
   for (int k = 0; k < book.count && !failed; ++k) {
     MadeMaze m;
     if (threads.empty()) {
-      Make(book, k, &m);
+      Make(book, k, &m, book.single ? progress : nullptr);
     } else {
       std::unique_lock<std::mutex> lock(book.mutex);
       MadeMaze& slot = book.slots[k % book.window];
@@ -375,14 +407,14 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     book.freed.notify_all();
     if (book.count > 1)
       Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
-    else
+    else if (!book.single)  // a single maze's messages came as they were made
       WriteAboveProgress(progress, m.messages);
     if (m.status != 0) status = 1;
-    if (m.made && config.stats != StatsForm::kNone)
+    if (m.made && config.stats != StatsForm::kNone && !book.single)
       std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
                  stderr);
-    if (m.made && WriteMaze(book, k, &m, &files) != 0) failed = true;
-    SetProgress(progress, k + 1);
+    if (m.made && WriteMaze(book, k, &m, &files, progress) != 0) failed = true;
+    if (!book.single) SetProgress(progress, k + 1);
   }
   {
     std::lock_guard<std::mutex> lock(book.mutex);

@@ -111,6 +111,19 @@ TEST(CommandLine, MessagesAndStatuses) {
        1},
       {"-d 1 -i missing.txt -u 3 3", "PAGE",
        "Can not open missing.txt\nLoadGrid(\"missing.txt\") failed\n", 1},
+      // A single maze's figures come once it is made, before its page is
+      // refused; a book's come only with pages.
+      {"-d 1 -u 3 3 --stats --dpi 100000 -o a.png", "",
+       "Maze 1, seed 1: 18 cells, 5 dead ends, a solution of 10 cells (55.6% of all) with 3 "
+       "decisions\nCan not write a.png: the page of 850000 x 1100000 pixels is too large for PNG; "
+       "lower --dpi or fit it to a paper with --page\n",
+       1},
+      {"-d 1 -u 3 3 --stats --dpi 100000 --count 2 -o a.png", "",
+       "Maze 1, seed 1: Can not write a-1.png: the page of 850000 x 1100000 pixels is too large "
+       "for PNG; lower --dpi or fit it to a paper with --page\nMaze 2, seed 2: Can not write "
+       "a-2.png: the page of 850000 x 1100000 pixels is too large for PNG; lower --dpi or fit it "
+       "to a paper with --page\n",
+       1},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
@@ -165,7 +178,6 @@ TEST(CommandLine, OfTwoFaultsTheChecksOrderTellsWhichIsReported) {
       {"-o no/such/a.ps --bogus", kCreate},
       {"--bogus -o no/such/a.ps", "Unknown option --bogus; try --help\n"},
       {"-o no/such/a.ps -u 3", kCreate},
-      {"-o no/such/a.ps --help", kCreate},
       {"-u 3 --carve bogus", "Not enough arguments\n"},
       {"--carve bogus --quiet=1", kCarve},
       {"--quiet=1 --carve bogus", "Option --quiet takes no value\n"},

@@ -1,13 +1,6 @@
 #include "app/run.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRIMAZE_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TRIMAZE_LEAK_CHECKED 1
-#endif
+#include "core/sanitizer.h"
 
 #ifdef TRIMAZE_LEAK_CHECKED
 // The leak checker of the sanitizer build: fontconfig, which cairo asks for

@@ -44,7 +44,7 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun* run,
+int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeRun* run,
              int* status) {
   SeedRandom(&run->random, seed);
   run->bounds = config.bounds;
@@ -57,7 +57,8 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
   }
   const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");
-  if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area) != 0)
+  if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area,
+                      &run->failed_sources) != 0)
     *status = 1;
   if (TriangulateIfItFits(run, progress) != 0) {
     std::fputs("Not enough memory\n", MessageStream());
@@ -108,7 +109,7 @@ void FreeMaze(MazeRun* run) {
   FreePoints(&run->points);
 }
 
-std::string Recipe(const RunConfig& config, uint32_t seed, int count) {
+std::string Recipe(const CommandLine& config, uint32_t seed, int count) {
   std::string recipe = "trimaze -d " + std::to_string(seed);
   if (count > 1) recipe += " --count " + std::to_string(count);
   for (const std::string& word : config.shape) recipe += " " + ShellWord(word);
@@ -139,7 +140,7 @@ std::string Caption(int number, uint32_t seed) {
   return "Maze " + std::to_string(number) + " \xC2\xB7 seed " + std::to_string(seed);
 }
 
-int MakePages(const RunConfig& config, const MazeRun& run, uint32_t seed,
+int MakePages(const CommandLine& config, const MazeRun& run, uint32_t seed,
               const std::string& caption, Pages* pages) {
   if (BuildDrawing(run.maze, run.points, run.bounds, &pages->drawing, config.label) != 0) {
     std::fputs("Out of memory\n", MessageStream());

@@ -2,13 +2,14 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "app/output_plan.h"
 #include "output/caption.h"
 #include "points/point_sources.h"
 #include "shapes/shape_file.h"
@@ -25,30 +26,28 @@ struct Values {
   int count;
 };
 
-using Handler = ParseResult (*)(RunConfig* config, const Values& values);
+// Sets the option's values in *line. Returns 0, or 1 with the refusal's
+// line (its newline included) in *refusal.
+using Handler = int (*)(CommandLine* line, const Values& values, std::string* refusal);
 
-// When the parser runs an option's handler.
+// Where an option's refusal is reported, or that the option answers the
+// command line by itself.
 enum class Pass {
-  kValue,    // sets values only: run, in command-line order, before every other option and the
-             // checks, so that a refused one touches nothing and the output files know the count
-             // and format when they are created
-  kInOrder,  // run in command-line order once the checks have passed
-  kAlone,    // answers by itself (--help, --version): reading stops there, and the files of the
-             // options before it are created first
+  kValue,    // its refusal is reported before the output plan's checks, which its value may
+             // decide (the count and the format of the files)
+  kInOrder,  // its refusal is reported where it stands, after the plan's checks and the
+             // "Can not create" line of an earlier -o
+  kAlone,    // answers the command line by itself (--help, --version): reading stops there
 };
 
-// Whether an option goes into the drawing's recipe, given config as the
-// options that set values leave it.
-using InRecipe = bool (*)(const RunConfig& config);
+// Whether an option goes into the drawing's recipe, given line as the whole
+// command line leaves it.
+using InRecipe = bool (*)(const CommandLine& line);
 
-// Whether an option's values are refused: tested before the files of the -o
-// options before it are probed, so that a "Can not create" line of theirs
-// comes first, as when files were created as they were met.
-using Refuses = bool (*)(const Values& values);
-
-// What the output plan (app/output_plan.h) sees of an option, besides the
-// point files, which the point sources' table tells.
-enum class PlanRole { kNone, kOutput, kViewer };
+// Whether an option is an -o, whose files are probed before a refusal that
+// stands after it (the handlers of -o, -g and the point files record them
+// for the output plan, app/output_plan.h).
+enum class PlanRole { kNone, kOutput };
 
 struct OptionRow {
   char letter;           // single-letter form, 0 for none
@@ -58,78 +57,79 @@ struct OptionRow {
   const char* usage;     // lines of the -h text; none for the options only --help lists
   bool block_end;        // the -h text has an empty line after this option's lines
   const char* argument;  // for --help: how the value is written, none when there is none
-  const char* help;      // for --help: one line on what the long option does
-  Handler handler;
+  const char* help;      // for --help: one line on what the long option does (after words)
+  Handler handler;       // none for an option that answers by itself
   Pass pass;
   InRecipe recipe = nullptr;  // none for an option that does not shape the drawing
   char source = 0;            // the point source it records (points/point_sources.h), 0 for none
-  Refuses refuses = nullptr;
   PlanRole plan = PlanRole::kNone;
+  Reading answer = Reading::kRun;  // what an option of Pass::kAlone answers
+  // The words the value may be, listed in --help before help; none where
+  // help says it all.
+  std::string (*words)() = nullptr;
 };
 
-ParseResult Help(RunConfig*, const Values&);
-ParseResult Version(RunConfig*, const Values&);
-ParseResult Quiet(RunConfig* config, const Values&) {
-  config->quiet = true;
-  return kParseRun;
+int Quiet(CommandLine* line, const Values&, std::string*) {
+  line->quiet = true;
+  return 0;
 }
-ParseResult Seed(RunConfig* config, const Values& values) {
-  config->seeded = true;
-  config->seed = ToSeed(values.v[0]);
-  return kParseRun;
+int Seed(CommandLine* line, const Values& values, std::string*) {
+  line->seeded = true;
+  line->seed = ToSeed(values.v[0]);
+  return 0;
 }
-ParseResult Viewer(RunConfig* config, const Values&) {
-  // Files named by -o are created and stay empty; no page is written.
-  config->output_at = -1;
-  config->solution_at = -1;
-  config->has_solution = false;
-  config->viewer = true;
-  return kParseRun;
+// -g and -o are recorded in order (CommandLine::files): the output plan
+// tells from that order which files get pages.
+int Viewer(CommandLine* line, const Values&, std::string*) {
+  line->viewer = true;
+  line->files.push_back({FileOption::kViewer, {nullptr, nullptr}, 0});
+  return 0;
 }
-ParseResult Output(RunConfig* config, const Values& values);
-ParseResult RangeX(RunConfig* config, const Values& values);
-ParseResult RangeY(RunConfig* config, const Values& values);
-ParseResult Source(RunConfig* config, const Values& values) {
-  config->sources.push_back({values.source, values.v[0], values.count > 1 ? values.v[1] : nullptr});
-  return kParseRun;
+int Output(CommandLine* line, const Values& values, std::string*) {
+  line->files.push_back({FileOption::kOutput, {values.v[0], values.v[1]}, values.count});
+  return 0;
 }
-ParseResult FormatOption(RunConfig* config, const Values& values);
-ParseResult Paper(RunConfig* config, const Values& values);
-ParseResult Margin(RunConfig* config, const Values& values);
-ParseResult LineWidth(RunConfig* config, const Values& values);
-ParseResult Dpi(RunConfig* config, const Values& values);
-ParseResult Count(RunConfig* config, const Values& values);
-ParseResult Label(RunConfig* config, const Values&) {
-  config->label = true;
-  config->page.caption_room = kCaptionRoom;
-  return kParseRun;
+int RangeX(CommandLine* line, const Values& values, std::string* refusal);
+int RangeY(CommandLine* line, const Values& values, std::string* refusal);
+int Source(CommandLine* line, const Values& values, std::string*) {
+  line->sources.push_back({values.source, values.v[0], values.count > 1 ? values.v[1] : nullptr});
+  if (FindPointSource(values.source)->reads_file)
+    line->files.push_back({FileOption::kPointFile, {values.v[0], nullptr}, 1});
+  return 0;
 }
-ParseResult Jobs(RunConfig* config, const Values& values);
-ParseResult Carve(RunConfig* config, const Values& values);
-ParseResult BraidShare(RunConfig* config, const Values& values);
-ParseResult Stats(RunConfig* config, const Values& values);
-ParseResult AnswersOption(RunConfig* config, const Values& values);
-ParseResult EndsOption(RunConfig* config, const Values& values);
-ParseResult StartOption(RunConfig* config, const Values& values);
-ParseResult GoalOption(RunConfig* config, const Values& values);
-ParseResult ShapeOption(RunConfig* config, const Values& values);
+int FormatOption(CommandLine* line, const Values& values, std::string* refusal);
+int Paper(CommandLine* line, const Values& values, std::string* refusal);
+int Margin(CommandLine* line, const Values& values, std::string* refusal);
+int LineWidth(CommandLine* line, const Values& values, std::string* refusal);
+int Dpi(CommandLine* line, const Values& values, std::string* refusal);
+int Count(CommandLine* line, const Values& values, std::string* refusal);
+int Label(CommandLine* line, const Values&, std::string*) {
+  line->label = true;
+  line->page.caption_room = kCaptionRoom;
+  return 0;
+}
+int Jobs(CommandLine* line, const Values& values, std::string* refusal);
+int Carve(CommandLine* line, const Values& values, std::string* refusal);
+int BraidShare(CommandLine* line, const Values& values, std::string* refusal);
+int Stats(CommandLine* line, const Values& values, std::string* refusal);
+int AnswersOption(CommandLine* line, const Values& values, std::string* refusal);
+int EndsOption(CommandLine* line, const Values& values, std::string* refusal);
+int StartOption(CommandLine* line, const Values& values, std::string* refusal);
+int GoalOption(CommandLine* line, const Values& values, std::string* refusal);
+int ShapeOption(CommandLine* line, const Values& values, std::string* refusal);
 
-bool Always(const RunConfig&) { return true; }
+// The lists of words that --help gives, from the tables of the settings.
+std::string FormatWords() { return FormatNames(); }
+std::string CarveWords() { return NotedList(kCarveStyles); }
+std::string AnswersWords() { return NotedList(kAnswersPlaces); }
+std::string EndsWords() { return NotedList(kEndsStyles); }
+
+bool Always(const CommandLine&) { return true; }
 // --carve, --braid and --ends stay out of the recipe when the last of them
 // asks for what the drawing is without them.
-bool UnlessSweep(const RunConfig& config) { return config.maze.carve != CarveStyle::kSweep; }
-bool UnlessNoBraid(const RunConfig& config) { return config.maze.braid != 0; }
-bool UnlessCells(const RunConfig& config) { return config.ends != EndsStyle::kCells; }
-
-// Whether a range option's values read as a number that is not finite, which
-// the option refuses.
-bool RangeRefused(const Values& values) {
-  for (int k = 0; k < values.count; ++k) {
-    double value;
-    if (std::sscanf(values.v[k], "%lf", &value) == 1 && !std::isfinite(value)) return true;
-  }
-  return false;
-}
+bool UnlessSweep(const CommandLine& line) { return line.maze.carve != CarveStyle::kSweep; }
+bool UnlessNoBraid(const CommandLine& line) { return line.maze.braid != 0; }
+bool UnlessCells(const CommandLine& line) { return line.ends != EndsStyle::kCells; }
 
 constexpr Pass kValue = Pass::kValue, kInOrder = Pass::kInOrder, kAlone = Pass::kAlone;
 
@@ -137,21 +137,21 @@ constexpr Pass kValue = Pass::kValue, kInOrder = Pass::kInOrder, kAlone = Pass::
 // that have only a long name.
 const OptionRow kOptions[] = {
     {'x', nullptr, 1, true, "-x <minx> <maxx>    set x range (default is 72 540)\n", false, nullptr,
-     nullptr, RangeX, kInOrder, Always, 0, RangeRefused},
+     nullptr, RangeX, kInOrder, Always},
     {'y', nullptr, 1, true, "-y <miny> <maxy>    set y range (default is 72 720)\n", false, nullptr,
-     nullptr, RangeY, kInOrder, Always, 0, RangeRefused},
+     nullptr, RangeY, kInOrder, Always},
     {'d', nullptr, 1, false,
      "-d <seed>           seed random number generator with <seed>\n"
      "                    (default is to use time)\n",
      true, nullptr, nullptr, Seed, kInOrder},
     {'g', nullptr, 0, false, "-g                  render to glut window\n", false, nullptr, nullptr,
-     Viewer, kInOrder, nullptr, 0, nullptr, PlanRole::kViewer},
+     Viewer, kInOrder},
     {'o', nullptr, 1, true,
      "-o <output> [sol]   set output files (default is stdout)\n"
      "                    if [sol] is anything not starting with\n"
      "                    '-', solution path will be written to\n"
      "                    that file.\n",
-     true, nullptr, nullptr, Output, kInOrder, nullptr, 0, nullptr, PlanRole::kOutput},
+     true, nullptr, nullptr, Output, kInOrder, nullptr, 0, PlanRole::kOutput},
     {'i', nullptr, 1, false, "-i <file>           add points listed in <file>\n", false, nullptr,
      nullptr, Source, kInOrder, Always, 'i'},
     {'u', nullptr, 2, false, "-u <column> <row>   add uniform rectangular grid points\n", false,
@@ -166,13 +166,14 @@ const OptionRow kOptions[] = {
      nullptr, Source, kInOrder, Always, 's'},
     {'r', nullptr, 1, false, "-r <count>          add <count> random points\n", true, nullptr,
      nullptr, Source, kInOrder, Always, 'r'},
-    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", Help, kAlone},
-    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", Version,
-     kAlone},
+    {0, "help", 0, false, nullptr, false, nullptr, "print this help and exit", nullptr, kAlone,
+     nullptr, 0, PlanRole::kNone, Reading::kHelp},
+    {0, "version", 0, false, nullptr, false, nullptr, "print the version and exit", nullptr, kAlone,
+     nullptr, 0, PlanRole::kNone, Reading::kVersion},
     {0, "quiet", 0, false, nullptr, false, nullptr, "never show the progress line", Quiet,
      kInOrder},
-    {0, "format", 1, false, nullptr, false, "FORMAT",
-     "ps, svg, pdf or png (default: from each file name)", FormatOption, kValue},
+    {0, "format", 1, false, nullptr, false, "FORMAT", " (default: from each file name)",
+     FormatOption, kValue, nullptr, 0, PlanRole::kNone, Reading::kRun, FormatWords},
     {0, "page", 1, false, nullptr, false, "PAPER",
      "fit to letter, legal, tabloid, a5-a0 or WxH+unit (24x36in)", Paper, kValue, Always},
     {0, "margin", 1, false, nullptr, false, "LENGTH",
@@ -187,17 +188,16 @@ const OptionRow kOptions[] = {
      Label, kValue, Always},
     {0, "jobs", 1, false, nullptr, false, "N", "threads making a book's mazes (default: cores)",
      Jobs, kValue},
-    {0, "carve", 1, false, nullptr, false, "STYLE",
-     "sweep (default), backtrack (hard), prim (easy) or wilson", Carve, kValue, UnlessSweep},
+    {0, "carve", 1, false, nullptr, false, "STYLE", "", Carve, kValue, UnlessSweep, 0,
+     PlanRole::kNone, Reading::kRun, CarveWords},
     {0, "braid", 1, false, nullptr, false, "F",
      "open a share F (0 to 1) of the dead ends into loops", BraidShare, kValue, UnlessNoBraid},
     {0, "stats", 0, false, nullptr, false, "json",
      "print each maze's figures on standard error (as JSON)", Stats, kValue},
-    {0, "answers", 1, false, nullptr, false, "WHERE",
-     "separate (the second -o file), after (same file) or none", AnswersOption, kValue},
-    {0, "ends", 1, false, nullptr, false, "STYLE",
-     "cells (default), colours (start red, goal green) or openings", EndsOption, kValue,
-     UnlessCells},
+    {0, "answers", 1, false, nullptr, false, "WHERE", "", AnswersOption, kValue, nullptr, 0,
+     PlanRole::kNone, Reading::kRun, AnswersWords},
+    {0, "ends", 1, false, nullptr, false, "STYLE", "", EndsOption, kValue, UnlessCells, 0,
+     PlanRole::kNone, Reading::kRun, EndsWords},
     {0, "start", 1, false, nullptr, false, "PLACE",
      "bottom (default), top, left, right, top-left, ... or X,Y", StartOption, kValue, Always},
     {0, "goal", 1, false, nullptr, false, "PLACE",
@@ -215,37 +215,16 @@ const char kStatusText[] =
     "triangulation, the maze or writing. Warnings (points skipped or not\n"
     "inserted, no path from start to end) leave it 0.\n";
 
-// The -h text: the banner, then every option's lines, an empty line after
-// each block.
-void PrintHelp() {
-  std::printf("%s\n\nOptions:\n", kBanner);
-  for (const OptionRow& o : kOptions) {
-    if (o.usage == nullptr) continue;
-    std::fputs(o.usage, stdout);
-    if (o.block_end) std::fputs("\n", stdout);
-  }
-}
-
-ParseResult Help(RunConfig*, const Values&) {
-  PrintHelp();
-  std::printf("Long options:\n");
-  for (const OptionRow& o : kOptions) {
-    if (o.name == nullptr) continue;
-    char form[64];
-    if (o.need == 0 && o.argument != nullptr)  // a value that may be given
-      std::snprintf(form, sizeof form, "--%s[=%s]", o.name, o.argument);
-    else
-      std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
-                    o.argument != nullptr ? o.argument : "");
-    std::printf("%-19s %s\n", form, o.help);
-  }
-  std::fputs(kStatusText, stdout);
-  return kParseDone;
-}
-
-ParseResult Version(RunConfig*, const Values&) {
-  std::printf("%s\n", kVersion);
-  return kParseDone;
+// Sets *refusal to the line format makes of its arguments and returns 1.
+int Refuse(std::string* refusal, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int Refuse(std::string* refusal, const char* format, ...) {
+  char text[400];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  *refusal = text;
+  return 1;
 }
 
 // Reads text into *field with "%lf"; text that does not convert leaves it.
@@ -254,7 +233,7 @@ void ReadDouble(const char* text, double* field) {
   if (std::sscanf(text, "%lf", &value) == 1) *field = value;
 }
 
-ParseResult ReadRange(const Values& values, char letter, double* low, double* high) {
+int ReadRange(const Values& values, char letter, double* low, double* high, std::string* refusal) {
   if (values.count == 2) {
     ReadDouble(values.v[0], low);
     ReadDouble(values.v[1], high);
@@ -265,97 +244,74 @@ ParseResult ReadRange(const Values& values, char letter, double* low, double* hi
   }
   // An infinite or undefined side would turn every later stage into noise,
   // so it is refused like any other bad option.
-  if (!std::isfinite(*low) || !std::isfinite(*high)) {
-    std::printf("The %c range must be finite numbers\n", letter);
-    return kParseFailed;
+  if (!std::isfinite(*low) || !std::isfinite(*high))
+    return Refuse(refusal, "The %c range must be finite numbers\n", letter);
+  return 0;
+}
+
+int RangeX(CommandLine* line, const Values& values, std::string* refusal) {
+  return ReadRange(values, 'x', &line->bounds.minx, &line->bounds.maxx, refusal);
+}
+
+int RangeY(CommandLine* line, const Values& values, std::string* refusal) {
+  return ReadRange(values, 'y', &line->bounds.miny, &line->bounds.maxy, refusal);
+}
+
+int FormatOption(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ParseFormat(values.v[0], &line->format) == 0) {
+    line->format_given = true;
+    return 0;
   }
-  return kParseRun;
+  return Refuse(refusal, "Option --format takes %s\n", FormatNames().c_str());
 }
 
-ParseResult RangeX(RunConfig* config, const Values& values) {
-  return ReadRange(values, 'x', &config->bounds.minx, &config->bounds.maxx);
-}
-
-ParseResult RangeY(RunConfig* config, const Values& values) {
-  return ReadRange(values, 'y', &config->bounds.miny, &config->bounds.maxy);
-}
-
-ParseResult Output(RunConfig* config, const Values& values) {
-  // A later -o replaces the output and leaves the earlier file created and
-  // empty; it replaces the solution file only when it names one. The files
-  // are created once the whole command line is accepted (CreateOutputs).
-  config->output_at = static_cast<int>(config->named_outputs.size());
-  config->named_outputs.push_back(values.v[0]);
-  if (values.count == 2) {
-    config->solution_at = static_cast<int>(config->named_outputs.size());
-    config->named_outputs.push_back(values.v[1]);
-    config->has_solution = true;
-  }
-  return kParseRun;
-}
-
-ParseResult FormatOption(RunConfig* config, const Values& values) {
-  if (ParseFormat(values.v[0], &config->format) == 0) {
-    config->format_given = true;
-    return kParseRun;
-  }
-  std::printf("Option --format takes ps, svg, pdf or png\n");
-  return kParseFailed;
-}
-
-ParseResult Paper(RunConfig* config, const Values& values) {
-  PageOptions& page = config->page;
+int Paper(CommandLine* line, const Values& values, std::string* refusal) {
+  PageOptions& page = line->page;
   if (ParsePaper(values.v[0], &page.paper_width, &page.paper_height) == 0) {
     page.paper = true;
-    return kParseRun;
+    return 0;
   }
-  std::printf(
-      "Option --page takes letter, legal, tabloid, a5, a4, a3, a2, a1, a0 or WxH with a unit "
-      "(in, mm, cm, pt), e.g. 24x36in\n");
-  return kParseFailed;
+  return Refuse(refusal,
+                "Option --page takes letter, legal, tabloid, a5, a4, a3, a2, a1, a0 or WxH with a "
+                "unit (in, mm, cm, pt), e.g. 24x36in\n");
 }
 
-ParseResult Margin(RunConfig* config, const Values& values) {
-  if (ParseLength(values.v[0], &config->page.margin) == 0) {
-    config->page.margin_given = true;
-    return kParseRun;
+int Margin(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ParseLength(values.v[0], &line->page.margin) == 0) {
+    line->page.margin_given = true;
+    return 0;
   }
-  std::printf("Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n");
-  return kParseFailed;
+  return Refuse(refusal, "Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n");
 }
 
 // The widest line a page can hold: the side of the largest page a vector
 // format writes.
 constexpr double kMostLineWidth = 1e7;
 
-ParseResult LineWidth(RunConfig* config, const Values& values) {
+int LineWidth(CommandLine* line, const Values& values, std::string* refusal) {
   double width;
-  if (ParseLength(values.v[0], &width) != 0 || !(width > 0)) {
-    std::printf("Option --line-width takes a positive width in points, e.g. 0.5\n");
-    return kParseFailed;
-  }
-  if (width > kMostLineWidth) {
-    std::printf("Option --line-width takes a width of at most %.0f points, the side of the "
-                "largest page\n",
-                kMostLineWidth);
-    return kParseFailed;
-  }
-  config->page.line_width = width;
-  config->page.line_width_given = true;
-  return kParseRun;
+  if (ParseLength(values.v[0], &width) != 0 || !(width > 0))
+    return Refuse(refusal, "Option --line-width takes a positive width in points, e.g. 0.5\n");
+  if (width > kMostLineWidth)
+    return Refuse(refusal,
+                  "Option --line-width takes a width of at most %.0f points, the side of the "
+                  "largest page\n",
+                  kMostLineWidth);
+  line->page.line_width = width;
+  line->page.line_width_given = true;
+  return 0;
 }
 
-ParseResult Dpi(RunConfig* config, const Values& values) {
+int Dpi(CommandLine* line, const Values& values, std::string* refusal) {
   double dpi;
   const char* text = values.v[0];
   // A plain number: a length with no unit.
   if (std::strspn(text, "0123456789.") == std::strlen(text) && ParseLength(text, &dpi) == 0 &&
       dpi > 0) {
-    config->page.dpi = dpi;
-    return kParseRun;
+    line->page.dpi = dpi;
+    return 0;
   }
-  std::printf("Option --dpi takes a positive number of dots per inch, e.g. 300\n");
-  return kParseFailed;
+  return Refuse(refusal, "Option --dpi takes a positive number of dots per inch, e.g. 300\n");
 }
 
 // A whole number from 1 to most, digits only; 0 for anything else.
@@ -371,51 +327,37 @@ constexpr long kMostMazes = 1000000;
 constexpr long kMostJobs = 4096;
 
 // Sets *field to the value of --option, a whole number from 1 to most.
-ParseResult WholeOption(const Values& values, const char* option, long most, int* field) {
+int WholeOption(const Values& values, const char* option, long most, int* field,
+                std::string* refusal) {
   long value = ReadWhole(values.v[0], most);
   if (value != 0) {
     *field = static_cast<int>(value);
-    return kParseRun;
+    return 0;
   }
-  std::printf("Option --%s takes a whole number from 1 to %ld\n", option, most);
-  return kParseFailed;
+  return Refuse(refusal, "Option --%s takes a whole number from 1 to %ld\n", option, most);
 }
 
-ParseResult Count(RunConfig* config, const Values& values) {
-  return WholeOption(values, "count", kMostMazes, &config->count);
+int Count(CommandLine* line, const Values& values, std::string* refusal) {
+  return WholeOption(values, "count", kMostMazes, &line->count, refusal);
 }
 
-ParseResult Jobs(RunConfig* config, const Values& values) {
-  return WholeOption(values, "jobs", kMostJobs, &config->jobs);
+int Jobs(CommandLine* line, const Values& values, std::string* refusal) {
+  return WholeOption(values, "jobs", kMostJobs, &line->jobs, refusal);
 }
 
-// A value that is one of a few words, each naming a setting.
-template <typename T>
-struct Word {
-  const char* name;
-  T setting;
-};
-
-// Sets *setting to that of the word text is. Returns 0, or 1 when text is
-// none of words.
+// Sets *setting to that of the row of rows text names. Returns 0, or 1
+// when text names none.
 template <typename T, size_t N>
-int ReadWord(const char* text, const Word<T> (&words)[N], T* setting) {
-  for (const Word<T>& w : words)
-    if (std::strcmp(text, w.name) == 0) {
-      *setting = w.setting;
-      return 0;
-    }
-  return 1;
+int ReadWord(const char* text, const WordRow<T> (&rows)[N], T* setting) {
+  const WordRow<T>* row = FindWord(rows, text);
+  if (row == nullptr) return 1;
+  *setting = row->value;
+  return 0;
 }
 
-ParseResult Carve(RunConfig* config, const Values& values) {
-  static const Word<CarveStyle> kStyles[] = {{"sweep", CarveStyle::kSweep},
-                                             {"backtrack", CarveStyle::kBacktrack},
-                                             {"prim", CarveStyle::kPrim},
-                                             {"wilson", CarveStyle::kWilson}};
-  if (ReadWord(values.v[0], kStyles, &config->maze.carve) == 0) return kParseRun;
-  std::printf("Option --carve takes sweep, backtrack, prim or wilson\n");
-  return kParseFailed;
+int Carve(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ReadWord(values.v[0], kCarveStyles, &line->maze.carve) == 0) return 0;
+  return Refuse(refusal, "Option --carve takes %s\n", WordList(kCarveStyles).c_str());
 }
 
 // A share: a plain decimal number from 0 to 1.
@@ -428,40 +370,31 @@ int ReadShare(const char* text, double* share) {
   return 0;
 }
 
-ParseResult BraidShare(RunConfig* config, const Values& values) {
-  if (ReadShare(values.v[0], &config->maze.braid) == 0) return kParseRun;
-  std::printf("Option --braid takes a share of the dead ends from 0 to 1, e.g. 0.5\n");
-  return kParseFailed;
+int BraidShare(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ReadShare(values.v[0], &line->maze.braid) == 0) return 0;
+  return Refuse(refusal, "Option --braid takes a share of the dead ends from 0 to 1, e.g. 0.5\n");
 }
 
-ParseResult Stats(RunConfig* config, const Values& values) {
+int Stats(CommandLine* line, const Values& values, std::string* refusal) {
   if (values.count == 0) {
-    config->stats = StatsForm::kText;
-    return kParseRun;
+    line->stats = StatsForm::kText;
+    return 0;
   }
   if (std::strcmp(values.v[0], "json") == 0) {
-    config->stats = StatsForm::kJson;
-    return kParseRun;
+    line->stats = StatsForm::kJson;
+    return 0;
   }
-  std::printf("Option --stats takes no value or json\n");
-  return kParseFailed;
+  return Refuse(refusal, "Option --stats takes no value or json\n");
 }
 
-ParseResult AnswersOption(RunConfig* config, const Values& values) {
-  static const Word<Answers> kPlaces[] = {
-      {"separate", Answers::kSeparate}, {"after", Answers::kAfter}, {"none", Answers::kNone}};
-  if (ReadWord(values.v[0], kPlaces, &config->answers) == 0) return kParseRun;
-  std::printf("Option --answers takes separate, after or none\n");
-  return kParseFailed;
+int AnswersOption(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ReadWord(values.v[0], kAnswersPlaces, &line->answers) == 0) return 0;
+  return Refuse(refusal, "Option --answers takes %s\n", WordList(kAnswersPlaces).c_str());
 }
 
-ParseResult EndsOption(RunConfig* config, const Values& values) {
-  static const Word<EndsStyle> kStyles[] = {{"cells", EndsStyle::kCells},
-                                            {"colours", EndsStyle::kColours},
-                                            {"openings", EndsStyle::kOpenings}};
-  if (ReadWord(values.v[0], kStyles, &config->ends) == 0) return kParseRun;
-  std::printf("Option --ends takes cells, colours or openings\n");
-  return kParseFailed;
+int EndsOption(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ReadWord(values.v[0], kEndsStyles, &line->ends) == 0) return 0;
+  return Refuse(refusal, "Option --ends takes %s\n", WordList(kEndsStyles).c_str());
 }
 
 // A coordinate of X,Y: a plain decimal number, perhaps signed.
@@ -477,11 +410,6 @@ bool ReadCoordinate(const std::string& text, double* value) {
 // Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
 // anything else.
 int ReadPlace(const char* text, Place* place) {
-  static const Word<PlaceKind> kPlaces[] = {
-      {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
-      {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
-      {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
-      {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
   PlaceKind side;
   if (ReadWord(text, kPlaces, &side) == 0) {
     *place = Place{side};
@@ -498,34 +426,35 @@ int ReadPlace(const char* text, Place* place) {
   return 0;
 }
 
-ParseResult EndPlace(const Values& values, const char* option, Place* place, bool* given) {
+int EndPlace(const Values& values, const char* option, Place* place, bool* given,
+             std::string* refusal) {
   if (ReadPlace(values.v[0], place) == 0) {
     *given = true;
-    return kParseRun;
+    return 0;
   }
-  std::printf("Option --%s takes bottom, top, left, right, bottom-left, bottom-right, top-left, "
-              "top-right or X,Y in drawing units, e.g. 100,200\n",
-              option);
-  return kParseFailed;
+  // The sides and corners, then the point: "... top-right or X,Y".
+  std::string words[std::size(kPlaces) + 1];
+  for (size_t k = 0; k < std::size(kPlaces); ++k) words[k] = kPlaces[k].word;
+  words[std::size(kPlaces)] = "X,Y";
+  return Refuse(refusal, "Option --%s takes %s in drawing units, e.g. 100,200\n", option,
+                JoinWords(words, std::size(words)).c_str());
 }
 
-ParseResult StartOption(RunConfig* config, const Values& values) {
-  return EndPlace(values, "start", &config->maze.start, &config->start_given);
+int StartOption(CommandLine* line, const Values& values, std::string* refusal) {
+  return EndPlace(values, "start", &line->maze.start, &line->start_given, refusal);
 }
 
-ParseResult GoalOption(RunConfig* config, const Values& values) {
-  return EndPlace(values, "goal", &config->maze.goal, &config->goal_given);
+int GoalOption(CommandLine* line, const Values& values, std::string* refusal) {
+  return EndPlace(values, "goal", &line->maze.goal, &line->goal_given, refusal);
 }
 
-ParseResult ShapeOption(RunConfig* config, const Values& values) {
+int ShapeOption(CommandLine* line, const Values& values, std::string* refusal) {
   auto outline = std::make_shared<Outline>();
   std::string problem;
-  if (ReadShape(values.v[0], outline.get(), &problem) != 0) {
-    std::printf("Can not use shape %s: %s\n", values.v[0], problem.c_str());
-    return kParseFailed;
-  }
-  config->outline = outline;
-  return kParseRun;
+  if (ReadShape(values.v[0], outline.get(), &problem) != 0)
+    return Refuse(refusal, "Can not use shape %s: %s\n", values.v[0], problem.c_str());
+  line->outline = outline;
+  return 0;
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -545,30 +474,34 @@ const OptionRow* FindName(const char* name, size_t length) {
 
 bool IsLongOption(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] != '\0'; }
 
-struct Reading {
+struct OptionRead {
   const OptionRow* option;
   Values values;
 };
 
+// The option as the user names it.
+std::string NameOf(const OptionRow& o) {
+  return o.letter != 0 ? std::string("-") + o.letter : std::string("--") + o.name;
+}
+
 // The same place for both ends would make them one cell.
-int SamePlaceProblem(const RunConfig& config) {
-  const Place& a = config.maze.start;
-  const Place& b = config.maze.goal;
-  if (!(config.start_given || config.goal_given) || a.kind != b.kind ||
+int SamePlaceProblem(const CommandLine& line, OptionProblem* problem) {
+  const Place& a = line.maze.start;
+  const Place& b = line.maze.goal;
+  if (!(line.start_given || line.goal_given) || a.kind != b.kind ||
       (a.kind == PlaceKind::kPoint && (a.x != b.x || a.y != b.y)))
     return 0;
-  std::printf("Options --start and --goal name the same place; the ends must be two cells\n");
+  problem->option = line.goal_given ? "--goal" : "--start";
+  problem->reason = OptionProblem::kConflict;
+  problem->line = "Options --start and --goal name the same place; the ends must be two cells\n";
   return 1;
 }
 
-// A stand-in for the help text among the messages of ReadOptions.
-const char kUnknown[] = "";
-
 // Reads argv into options and their values, up to the first malformed
-// option or the first that ends the run by itself (--help); returns the
-// message for the malformed one, or none.
-const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
-  static char message[160];
+// option or the first that answers by itself (--help). Returns 0, or 1 with
+// the malformed option described in *problem (its line empty for the -h
+// text).
+int ReadOptions(int argc, char** argv, std::vector<OptionRead>* readings, OptionProblem* problem) {
   for (int i = 1; i < argc;) {
     const char* arg = argv[i];
     const OptionRow* option;
@@ -585,52 +518,70 @@ const char* ReadOptions(int argc, char** argv, std::vector<Reading>* readings) {
           arg[0] == '\0' ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
       option = FindLetter(letter);
     }
-    if (option == nullptr && IsLongOption(arg)) {
+    if (option == nullptr) {
+      size_t length = std::strcspn(arg, "=");
+      problem->option.assign(arg, length);
+      problem->reason = OptionProblem::kUnknown;
       // A long name is spelt out, so the one line that names it helps more
       // than the whole help text.
-      size_t length = std::strcspn(arg, "=");
-      std::snprintf(message, sizeof message, "Unknown option %.*s; try --help\n",
-                    static_cast<int>(length < 100 ? length : 100), arg);
-      return message;
+      if (IsLongOption(arg))
+        Refuse(&problem->line, "Unknown option %.*s; try --help\n",
+               static_cast<int>(length < 100 ? length : 100), arg);
+      return 1;
     }
-    if (option == nullptr) return kUnknown;
+    problem->option = NameOf(*option);
     if (inline_value != nullptr && option->need == 0 && option->argument == nullptr) {
-      std::snprintf(message, sizeof message, "Option --%s takes no value\n", option->name);
-      return message;
+      problem->value = inline_value;
+      problem->reason = OptionProblem::kNoValue;
+      return Refuse(&problem->line, "Option --%s takes no value\n", option->name);
     }
     // The inline value first, then as many arguments as still needed, taken
     // whatever they look like; only an optional value is tested for a '-'.
-    Reading r{option, {option->source, {nullptr, nullptr, nullptr}, 0}};
+    OptionRead r{option, {option->source, {nullptr, nullptr, nullptr}, 0}};
     Values& v = r.values;
     if (inline_value != nullptr) v.v[v.count++] = inline_value;
     int next = i + 1;
     while (v.count < option->need && next < argc) v.v[v.count++] = argv[next++];
-    if (v.count < option->need) return "Not enough arguments\n";
+    if (v.count < option->need) {
+      problem->reason = OptionProblem::kMissingValue;
+      problem->line = "Not enough arguments\n";
+      return 1;
+    }
     if (option->optional_second && next < argc && argv[next][0] != '-')
       v.v[v.count++] = argv[next++];
     readings->push_back(r);
-    if (option->pass == Pass::kAlone) return nullptr;
+    if (option->pass == Pass::kAlone) break;
     i = next;
   }
-  return nullptr;
-}
-
-// The options the output plan looks at, in command-line order.
-std::vector<PlanOption> PlanOptions(const std::vector<Reading>& readings) {
-  std::vector<PlanOption> options;
-  for (const Reading& r : readings) {
-    const OptionRow& o = *r.option;
-    if (o.plan == PlanRole::kOutput)
-      options.push_back({PlanOption::kOutput, {r.values.v[0], r.values.v[1]}, r.values.count});
-    else if (o.source != 0 && FindPointSource(o.source)->reads_file)
-      options.push_back({PlanOption::kPointFile, {r.values.v[0], nullptr}, 1});
-    else if (o.plan == PlanRole::kViewer)
-      options.push_back({PlanOption::kViewer, {nullptr, nullptr}, 0});
-  }
-  return options;
+  *problem = OptionProblem{};
+  return 0;
 }
 
 }  // namespace
+
+void PrintHelp(bool full) {
+  std::printf("%s\n\nOptions:\n", kBanner);
+  for (const OptionRow& o : kOptions) {
+    if (o.usage == nullptr) continue;
+    std::fputs(o.usage, stdout);
+    if (o.block_end) std::fputs("\n", stdout);
+  }
+  if (!full) return;
+  std::printf("Long options:\n");
+  for (const OptionRow& o : kOptions) {
+    if (o.name == nullptr) continue;
+    char form[64];
+    if (o.need == 0 && o.argument != nullptr)  // a value that may be given
+      std::snprintf(form, sizeof form, "--%s[=%s]", o.name, o.argument);
+    else
+      std::snprintf(form, sizeof form, "--%s%s%s", o.name, o.argument != nullptr ? "=" : "",
+                    o.argument != nullptr ? o.argument : "");
+    std::printf("%-19s %s%s\n", form, o.words != nullptr ? o.words().c_str() : "", o.help);
+  }
+  std::fputs(kStatusText, stdout);
+}
+
+void PrintVersion() { std::printf("%s\n", kVersion); }
 
 uint32_t ToSeed(const char* text) {
   // long long, which has 64 bits wherever long has 32 (WebAssembly), so that
@@ -638,55 +589,71 @@ uint32_t ToSeed(const char* text) {
   return static_cast<uint32_t>(static_cast<unsigned long long>(std::strtoll(text, nullptr, 10)));
 }
 
-ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
-  *config = RunConfig{};
+Reading ReadCommandLine(int argc, char** argv, CommandLine* line, OptionProblem* problem) {
+  *line = CommandLine{};
+  *problem = OptionProblem{};
   if (argc < 2) {
-    std::printf("%s\n\nNo options specified.  Try %s -h for help\n", kBanner,
-                argc > 0 && argv[0] != nullptr ? argv[0] : "trimaze");
-    return kParseFailed;
+    problem->reason = OptionProblem::kNoOptions;
+    Refuse(&problem->line, "%s\n\nNo options specified.  Try %s -h for help\n", kBanner,
+           argc > 0 && argv[0] != nullptr ? argv[0] : "trimaze");
+    return Reading::kRefused;
   }
-  // First every option is read up to the first one that is malformed, so
-  // that the output files can be checked against the point files before any
-  // is created; then the handlers run in command-line order, and the
-  // malformed option is reported where it stands.
-  std::vector<Reading> readings;
-  const char* problem = ReadOptions(argc, argv, &readings);
-  for (const Reading& r : readings)
-    if (r.option->pass == Pass::kValue && r.option->handler(config, r.values) != kParseRun)
-      return kParseFailed;
-  if (!MarginLeavesRoom(config->page)) {
-    if (config->page.margin_given)
-      std::printf("Option --margin takes a length that leaves room on the page\n");
-    else
-      std::printf("Option --page takes a paper with room inside the margin of %gpt; give a "
-                  "smaller --margin\n", config->page.margin);
-    return kParseFailed;
-  }
-  if (SamePlaceProblem(*config) != 0) return kParseFailed;
-  if (OutputPlanProblem(*config, PlanOptions(readings)) != 0) return kParseFailed;
-  // No file is created until every option is accepted. An option that
-  // stops the run is reported as where it stands: after the "Can not
-  // create" line of an earlier -o whose file could not be opened.
-  size_t probed = 0;
-  for (const Reading& r : readings) {
+  // Every option is read up to the first one that is malformed; the
+  // refusals of the options that set values come first, then those of the
+  // options that stand in order (the ranges), then the malformed option.
+  std::vector<OptionRead> readings;
+  OptionProblem malformed;
+  bool is_malformed = ReadOptions(argc, argv, &readings, &malformed) != 0;
+  for (const OptionRead& r : readings) {
     const OptionRow& o = *r.option;
-    if (o.recipe != nullptr && o.recipe(*config)) {
-      config->shape.push_back(o.letter != 0 ? std::string("-") + o.letter
-                                            : std::string("--") + o.name);
-      for (int k = 0; k < r.values.count; ++k) config->shape.push_back(r.values.v[k]);
-    }
-    if (o.pass == Pass::kValue) continue;
-    if (o.refuses != nullptr && o.refuses(r.values) && ProbeOutputs(*config, &probed))
-      return kParseFailed;
-    if (o.pass == Pass::kAlone && CreateOutputs(config) != 0) return kParseFailed;
-    ParseResult result = o.handler(config, r.values);
-    if (result != kParseRun) return result;
+    if (o.pass != Pass::kValue || o.handler(line, r.values, &problem->line) == 0) continue;
+    problem->option = NameOf(o);
+    if (r.values.count > 0) problem->value = r.values.v[0];
+    return Reading::kRefused;
   }
-  if (problem != nullptr && ProbeOutputs(*config, &probed) != 0) return kParseFailed;
-  if (problem == nullptr) return CreateOutputs(config) == 0 ? kParseRun : kParseFailed;
-  if (problem == kUnknown)
-    PrintHelp();
-  else
-    std::fputs(problem, stdout);
-  return kParseFailed;
+  if (!MarginLeavesRoom(line->page)) {
+    problem->reason = OptionProblem::kConflict;
+    if (line->page.margin_given) {
+      problem->option = "--margin";
+      problem->line = "Option --margin takes a length that leaves room on the page\n";
+    } else {
+      problem->option = "--page";
+      Refuse(&problem->line,
+             "Option --page takes a paper with room inside the margin of %gpt; give a smaller "
+             "--margin\n",
+             line->page.margin);
+    }
+    return Reading::kRefused;
+  }
+  if (SamePlaceProblem(*line, problem) != 0) return Reading::kRefused;
+  // The options that stand in order are all read, so that the output plan
+  // sees every file, even past the first of them that is refused.
+  Reading answer = Reading::kRun;
+  int outputs = 0;
+  for (const OptionRead& r : readings) {
+    const OptionRow& o = *r.option;
+    if (o.recipe != nullptr && o.recipe(*line)) {
+      line->shape.push_back(NameOf(o));
+      for (int k = 0; k < r.values.count; ++k) line->shape.push_back(r.values.v[k]);
+    }
+    if (o.pass == Pass::kAlone && answer == Reading::kRun) answer = o.answer;
+    if (o.pass != Pass::kInOrder) continue;
+    std::string refusal;
+    if (o.handler(line, r.values, &refusal) != 0 && answer != Reading::kRefused) {
+      problem->option = NameOf(o);
+      problem->value = r.values.v[0];
+      problem->line = refusal;
+      problem->in_order = true;
+      problem->outputs_before = outputs;
+      answer = Reading::kRefused;
+    }
+    if (o.plan == PlanRole::kOutput) ++outputs;
+  }
+  if (is_malformed && answer != Reading::kRefused) {
+    *problem = malformed;
+    problem->in_order = true;
+    problem->outputs_before = outputs;
+    return Reading::kRefused;
+  }
+  return answer;
 }

@@ -17,6 +17,7 @@
 #include <time.h>
 #endif
 
+#include "app/file_identity.h"
 #include "app/standard_streams.h"
 
 namespace {
@@ -96,22 +97,6 @@ void RemoveTemporariesAndDie(int sig) {
   raise(sig);
 }
 
-// The descriptor a name such as /dev/stdout or /dev/fd/3 stands for, or -1.
-// Such a name is written through a copy of the descriptor, so that a page
-// sent to a redirected standard output lands where the shell sent it
-// (appended after ">>", for one), not over the file behind it.
-int InheritedDescriptor(const char* name) {
-  if (std::strcmp(name, "/dev/stdout") == 0) return 1;
-  if (std::strcmp(name, "/dev/stderr") == 0) return 2;
-  const char* digits = nullptr;
-  if (std::strncmp(name, "/dev/fd/", 8) == 0) digits = name + 8;
-  if (std::strncmp(name, "/proc/self/fd/", 14) == 0) digits = name + 14;
-  if (digits == nullptr || *digits < '0' || *digits > '9') return -1;
-  char* end = nullptr;
-  long fd = std::strtol(digits, &end, 10);
-  return *end == '\0' && fd <= INT_MAX ? static_cast<int>(fd) : -1;
-}
-
 int CannotCreate(const char* name) {
   std::printf("Can not create %s\n", name);
   return 1;
@@ -180,8 +165,6 @@ void DropTemporary(PageWriter* page) {
 }
 
 }  // namespace
-
-bool IsInheritedDescriptor(const char* name) { return InheritedDescriptor(name) >= 0; }
 
 int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known) {
   *out = OutputFile{};
@@ -274,13 +257,6 @@ void CloseOutputFiles(std::vector<OutputFile>* files) {
   files->clear();
 }
 
-void CloseOutputs(RunConfig* config) {
-  CloseOutputFile(&config->output);
-  CloseOutputFile(&config->solution);
-  CloseOutputFiles(&config->numbered_output);
-  CloseOutputFiles(&config->numbered_solution);
-}
-
 int StartPage(const OutputFile& out, PageWriter* page) {
   *page = PageWriter{};
   page->name = out.name;
@@ -329,8 +305,7 @@ int FinishPage(PageWriter* page, bool failed) {
   return failed ? ErrorWriting(page->name) : 0;
 }
 
-int CloseStreams(RunConfig* config) {
-  CloseOutputs(config);
+int CloseStandardOutput() {
   // A page that failed on standard output was reported by FinishPage, and
   // left the error flag set.
   const bool reported = std::ferror(stdout) != 0;

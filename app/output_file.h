@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run_config.h"
+
+// One -o file, or standard output.
+struct OutputFile {
+  const char* name = nullptr;  // as given on the command line; none for standard output
+  int fd = -1;                 // written directly when >= 0 (pipes, devices, standard output)
+  bool replace = false;        // a regular file: the page goes to a temporary file renamed over it
+  bool created = false;        // the file did not exist before this run made it
+};
 
 // Creates or checks the output file name, opened for writing only (a FIFO
 // waits for its reader here, as for any writer). A regular file's folder
@@ -30,9 +37,6 @@ int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known 
 // after printing "Can not create %s" on standard output.
 int ProbeOutputFile(const char* name);
 
-// Whether name stands for an inherited descriptor (/dev/stdout, /dev/fd/N).
-bool IsInheritedDescriptor(const char* name);
-
 // Closes out and removes its file when this run made it.
 void RemoveCreatedOutput(OutputFile* out);
 
@@ -41,10 +45,6 @@ void CloseOutputFile(OutputFile* out);
 
 // Closes every file of *files and empties it.
 void CloseOutputFiles(std::vector<OutputFile>* files);
-
-// Closes the output descriptors the configuration holds, the numbered files
-// of a book among them, and forgets them.
-void CloseOutputs(RunConfig* config);
 
 // A page being written.
 struct PageWriter {
@@ -64,13 +64,12 @@ int StartPage(const OutputFile& out, PageWriter* page);
 // its content. Returns 0, or 1 after printing "Error writing %s".
 int FinishPage(PageWriter* page, bool failed);
 
-// Ends a run's use of its streams, on every path (a stopped command line,
-// the batch run, the viewer): closes the output descriptors the
-// configuration holds and closes standard output, which nothing may use
-// afterwards. Returns 0, or 1 when standard output could not take what it
-// was given (printing "Error writing standard output" unless a page's own
-// failure said so already).
-int CloseStreams(RunConfig* config);
+// Ends a run's use of standard output, on every path (a stopped command
+// line, the batch run, the viewer), once the output plan's files are closed:
+// closes it, and nothing may use it afterwards. Returns 0, or 1 when
+// standard output could not take what it was given (printing "Error writing
+// standard output" unless a page's own failure said so already).
+int CloseStandardOutput();
 
 // From now on, every signal that would end the process (SIGINT, SIGTERM,
 // SIGPIPE, SIGXFSZ, SIGALRM, ...) removes the temporary files first and then

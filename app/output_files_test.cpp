@@ -302,6 +302,33 @@ TEST(Outputs, ARefusedCommandLineTouchesNoFile) {
   }
 }
 
+// --help and --version answer the command line by themselves: the whole
+// line is read before any file is made, so the files of the -o options
+// around them are neither made nor probed.
+TEST(Outputs, AnAnswerByItselfMakesNoFile) {
+  const struct {
+    const char* args;
+    const char* out;  // how the answer begins
+  } cases[] = {
+      {"-o a.ps --help -q", "trimaze 1.0 - triangle maze generator\n"},
+      {"-o a.ps b.ps --version", "trimaze 1.0\n"},
+      {"-o a.pdf b.svg --count 3 --help", "trimaze 1.0 - triangle maze generator\n"},
+      {"-o old.ps --version", "trimaze 1.0\n"},
+      {"-o no/such/a.ps --help", "trimaze 1.0 - triangle maze generator\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/old.ps", kOld);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), dir);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out.compare(0, std::strlen(c.out), c.out), 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir + "/old.ps"), kOld);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"old.ps"});
+  }
+}
+
 // Two runs writing one file at once leave one of their pages, whole.
 TEST(Outputs, ConcurrentRunsLeaveOneWholePage) {
   std::string dir = MakeScratchDir();
@@ -341,12 +368,17 @@ TEST(Outputs, APointFileIsNeverAnOutput) {
        "Can not create none.ps: it is the point file ./sub/../none.ps\n"},
       {"-i m-2.svg --count 6 -o m.svg",
        "Can not create m-2.svg: it is the point file m-2.svg\n"},
+      // A dangling link to an output still to be made.
+      {"-i dangling.ps -o new.ps", "Can not create new.ps: it is the point file dangling.ps\n"},
+      {"-i dangling.ps -o ./sub/../new.ps",
+       "Can not create ./sub/../new.ps: it is the point file dangling.ps\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     std::string dir = MakeScratchDir();
     WriteFile(dir + "/mine.txt", "100 100 200 200 300 100\n");
     ASSERT_EQ(symlink("mine.txt", (dir + "/soft.txt").c_str()), 0);
+    ASSERT_EQ(symlink("new.ps", (dir + "/dangling.ps").c_str()), 0);
     ASSERT_EQ(link((dir + "/mine.txt").c_str(), (dir + "/hard.txt").c_str()), 0);
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
     RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -u 3 3 ") + c.args), dir);

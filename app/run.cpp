@@ -13,6 +13,7 @@
 #include "app/output_plan.h"
 #include "app/standard_streams.h"
 #include "core/progress.h"
+#include "core/sanitizer.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -20,87 +21,32 @@ namespace {
 // A one-maze run ends the process, which gives its memory back whole:
 // freeing the mesh's records, the vertex lists and the points first would
 // walk hundreds of megabytes at a million points (about 60 ms) for
-// nothing. Builds with a leak checker (the address sanitizer brings one)
-// free them as before, so that a leak of anything else still shows; books
-// (many mazes in one process), the viewer, the web module and the tests
-// free every maze.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreeBeforeExit = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-constexpr bool kFreeBeforeExit = true;
-#else
-constexpr bool kFreeBeforeExit = false;
-#endif
-#else
-constexpr bool kFreeBeforeExit = false;
-#endif
+// nothing. Builds with a leak checker free them as before, so that a leak
+// of anything else still shows; books (many mazes in one process), the
+// viewer, the web module and the tests free every maze.
+constexpr bool kFreeBeforeExit = kLeakChecked;
 
-int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
-              Progress* progress) {
-  SetProgressStage(
-      progress,
-      ("writing " + std::string(out.name != nullptr ? out.name : "standard output")).c_str());
-  PageWriter page;
-  if (StartPage(out, &page) != 0) return 1;
-  Sink sink;
-  sink.file = page.stream;
-  int failed = WriteFormat(format, pages, with_solution, &sink);
-  return FinishPage(&page, failed != 0);
-}
-
-// A single output carries the solution; with a solution file, the output
-// gets the maze alone. A page too large for its format is reported before
-// anything is written.
-int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Progress* progress) {
-  Pages pages;
-  if (MakePages(config, maze, seed, config.label ? Caption(1, seed) : "", &pages) != 0) return 1;
-  const OutputFile* outputs[] = {&config.output, config.has_solution ? &config.solution : nullptr};
-  for (const OutputFile* out : outputs) {
-    if (out == nullptr) continue;
-    std::string problem = PagesProblem(pages, FormatOfOutput(config, out->name));
-    if (problem.empty()) continue;
-    std::fprintf(stderr, "Can not write %s: %s\n",
-                 out->name != nullptr ? out->name : "standard output", problem.c_str());
-    return 1;
-  }
-  const OutputFile& first = config.output;
-  Format format = FormatOfOutput(config, first.name);
-  if (!config.has_solution)
-    return WritePage(first, format, pages, config.answers != Answers::kNone, progress);
-  if (WritePage(first, format, pages, false, progress) != 0) return 1;
-  return WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
-                   progress);
-}
-
-int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progress* progress) {
-  // Any stage that fails makes the status 1; warnings do not. A maze left
-  // for the exit (kFreeBeforeExit) is held where a memory checker still
-  // finds what it holds.
-  static MazeRun left_for_exit;
-  MazeRun own;
-  MazeRun& maze = kFreeBeforeExit || config.viewer ? own : left_for_exit;
+// Shows the maze in the viewer's window.
+int ShowMaze(const CommandLine& config, uint32_t seed, int argc, char** argv, Progress* progress) {
+  MazeRun maze;
   int status = 0;
   if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
     if (config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, 1, seed, maze.stats).c_str(), stderr);
-    if (config.viewer) {
-      StopProgress(progress);
-      InitViewer(&argc, argv);
-      ViewerCarving carving{true, maze.before_carving, maze.style};
-      if (ViewMaze(&maze.tree, &maze.maze, maze.bounds, carving) != 0) status = 1;
-    } else if (WriteOutputs(config, maze, seed, progress) != 0) {
-      status = 1;
-    }
+    StopProgress(progress);
+    InitViewer(&argc, argv);
+    ViewerCarving carving{true, maze.before_carving, maze.style};
+    if (ViewMaze(&maze.tree, &maze.maze, maze.bounds, carving) != 0) status = 1;
   }
-  if (&maze == &own) FreeMaze(&maze);
+  FreeMaze(&maze);
   return status;
 }
 
 int Run(int argc, char** argv) {
   CatchInterrupts();
-  RunConfig config;
-  ParseResult parsed = ParseOptions(argc, argv, &config);
+  CommandLine config;
+  OutputPlan plan;
+  ParseResult parsed = AcceptCommandLine(argc, argv, &config, &plan);
   if (parsed != kParseRun) {
     int status = parsed == kParseDone ? 0 : 1;
     // The answer to --help or --version is lost on a closed standard
@@ -109,7 +55,8 @@ int Run(int argc, char** argv) {
       std::fputs("Error writing standard output\n", stderr);
       status = 1;
     }
-    return CloseStreams(&config) != 0 ? 1 : status;
+    CloseOutputs(&plan);
+    return CloseStandardOutput() != 0 ? 1 : status;
   }
   uint32_t seed = config.seeded ? config.seed : ClockSeed();
 
@@ -121,15 +68,48 @@ int Run(int argc, char** argv) {
     progress = &line;
     StartProgress(progress, 2);
   }
-  // The answers after the maze make a file of pages, as a book does.
-  bool pages = config.count > 1 || (config.answers == Answers::kAfter && !config.viewer);
-  int status = pages ? RunBook(config, seed, progress) : RunOne(config, seed, argc, argv, progress);
+  // The pages, of one maze or many (a book: -g refuses one).
+  int status = config.viewer ? ShowMaze(config, seed, argc, argv, progress)
+                             : RunBook(config, plan, seed, progress, !kFreeBeforeExit);
   StopProgress(progress);
-  if (CloseStreams(&config) != 0) status = 1;
+  CloseOutputs(&plan);
+  if (CloseStandardOutput() != 0) status = 1;
   return status;
 }
 
 }  // namespace
+
+ParseResult AcceptCommandLine(int argc, char** argv, CommandLine* line, OutputPlan* plan,
+                              OptionProblem* refused) {
+  OptionProblem problem;
+  Reading read = ReadCommandLine(argc, argv, line, &problem);
+  if (refused != nullptr) *refused = read == Reading::kRefused ? problem : OptionProblem{};
+  if (read == Reading::kRefused && !problem.in_order) {
+    std::fputs(problem.line.c_str(), stdout);
+    return kParseFailed;
+  }
+  if (OutputPlanProblem(*line) != 0 || (read == Reading::kRefused && plan != nullptr &&
+                                        ProbeOutputs(*line, problem.outputs_before) != 0)) {
+    if (refused != nullptr) *refused = OptionProblem{};
+    return kParseFailed;
+  }
+  if (read == Reading::kRefused) {
+    if (problem.line.empty())
+      PrintHelp(false);
+    else
+      std::fputs(problem.line.c_str(), stdout);
+    return kParseFailed;
+  }
+  if (read == Reading::kHelp || read == Reading::kVersion) {
+    if (read == Reading::kHelp)
+      PrintHelp(true);
+    else
+      PrintVersion();
+    return kParseDone;
+  }
+  if (plan != nullptr && CreateOutputs(*line, plan) != 0) return kParseFailed;
+  return kParseRun;
+}
 
 int RunTrimaze(int argc, char** argv) {
   SecureStandardStreams();

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/maze_run.h"
-#include "app/options.h"
+#include "app/run.h"
 #include "app/output_file.h"
 #include "shapes/outline.h"
 #include "testing/postscript_page.h"
@@ -158,9 +158,9 @@ std::string MazeProblem(const std::string& args, const std::string& dir, const I
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   if (chdir(dir.c_str()) != 0) return "no folder";
-  RunConfig config;
-  ParseResult parsed = ParseOptions(static_cast<int>(argv.size()), argv.data(), &config);
-  CloseOutputs(&config);
+  CommandLine config;
+  ParseResult parsed =
+      AcceptCommandLine(static_cast<int>(argv.size()), argv.data(), &config, nullptr);
   if (parsed != kParseRun) return "options refused";
   MazeRun run;
   int status = 0;

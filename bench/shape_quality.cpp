@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/maze_run.h"
-#include "app/options.h"
+#include "app/run.h"
 #include "app/output_file.h"
 #include "bench/build_warning.h"
 #include "shapes/outline.h"
@@ -50,9 +50,8 @@ struct Stats {
 
 int main(int argc, char** argv) {
   WarnUnlessReleaseBuild();
-  RunConfig config;
-  if (ParseOptions(argc, argv, &config) != kParseRun) return 1;
-  CloseOutputs(&config);
+  CommandLine config;
+  if (AcceptCommandLine(argc, argv, &config, nullptr) != kParseRun) return 1;
   MazeRun run;
   int status = 0;
   if (MakeMaze(config, config.seed, nullptr, &run, &status) != 0) return 1;

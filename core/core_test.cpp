@@ -2,6 +2,7 @@
 
 #include "core/point_list.h"
 #include "core/random.h"
+#include "core/words.h"
 
 TEST(Random, FirstValuesAfterSeeding) {
   struct {
@@ -78,4 +79,27 @@ TEST(PointList, AddWithoutOutParameter) {
   EXPECT_EQ(list->x, -1.5);
   EXPECT_EQ(list->y, 2.25);
   FreePoints(&list);
+}
+
+enum class Shade { kLight, kDark, kGrey };
+constexpr WordRow<Shade> kShades[] = {
+    {"light", Shade::kLight, nullptr, "pale", true},
+    {"dark", Shade::kDark, "hard to see", "deep", false},
+    {"grey", Shade::kGrey, nullptr, "grey", false},
+};
+
+// The lists that errors, --help and the viewer's menu make of a table.
+TEST(Words, ListsMadeFromTheRows) {
+  EXPECT_EQ(WordList(kShades), "light, dark or grey");
+  EXPECT_EQ(NotedList(kShades), "light (default), dark (hard to see) or grey");
+  EXPECT_EQ(NotedWord(kShades[0], false), "light");
+  EXPECT_EQ(NotedWord(kShades[1], false), "dark (hard to see)");
+  const std::string one[] = {"a"}, two[] = {"a", "b"};
+  EXPECT_EQ(JoinWords(one, 1), "a");
+  EXPECT_EQ(JoinWords(two, 2), "a or b");
+  ASSERT_NE(FindWord(kShades, "grey"), nullptr);
+  EXPECT_EQ(FindWord(kShades, "grey")->value, Shade::kGrey);
+  EXPECT_EQ(FindWord(kShades, "Grey"), nullptr);  // exactly as written
+  EXPECT_EQ(FindWord(kShades, "gre"), nullptr);
+  EXPECT_EQ(RowOf(kShades, Shade::kDark)->label, std::string("deep"));
 }

@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/cores.h"
+
 // How many parts to split n items into: one below `minimum` items, else as
 // many as there are processors, at most eight.
 inline unsigned PartCount(size_t n, size_t minimum) {
   if (n < minimum) return 1;
-  return std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  return std::min(8u, static_cast<unsigned>(CoreCount()));
 }
 
 // Runs work(p) for p = 0 .. parts - 1 and returns when all have finished:

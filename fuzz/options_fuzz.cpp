@@ -1,8 +1,8 @@
-// Fuzzes the command line reader ParseOptions and the point sources it
-// records on arbitrary argument vectors (the input's lines are the arguments
-// after the program name), in a scratch folder so that -o creates its files
-// there. Each run releases what it made, so leaks and stale descriptors show
-// up.
+// Fuzzes the command line reader (AcceptCommandLine, with its output plan)
+// and the point sources it records on arbitrary argument vectors (the
+// input's lines are the arguments after the program name), in a scratch
+// folder so that -o creates its files there. Each run releases what it
+// made, so leaks and stale descriptors show up.
 //
 // Inputs that name a path outside the folder (any '/') or ask a source for
 // more than kMaxCount points per side are skipped: they would only measure
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/run.h"
 #include "app/output_file.h"
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
 
-  RunConfig config;
-  ParseResult result = ParseOptions(static_cast<int>(words.size()), argv.data(), &config);
+  CommandLine config;
+  OutputPlan plan;
+  ParseResult result =
+      AcceptCommandLine(static_cast<int>(words.size()), argv.data(), &config, &plan);
   Point* points = nullptr;
   if (result == kParseRun) {
     Bounds bounds = config.bounds;
@@ -77,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bounds& b = bounds;
     if (std::isnan(b.minx) || std::isnan(b.miny) || std::isnan(b.maxx) || std::isnan(b.maxy))
       Fail("rectangle side is not a number");
-    if (config.has_solution && config.output.fd >= 0 && config.output.fd == config.solution.fd)
+    if (plan.has_solution && plan.output.fd >= 0 && plan.output.fd == plan.solution.fd)
       Fail("one descriptor for maze and solution");
   }
-  CloseOutputs(&config);
+  CloseOutputs(&plan);
   FreePoints(&points);
   return 0;
 }

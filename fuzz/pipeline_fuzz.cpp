@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -348,19 +349,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Triangle*> cells = TrianglesInOrder(tree);
   CheckMesh(points, cells);
 
-  const CarveStyle kStyles[] = {CarveStyle::kSweep, CarveStyle::kBacktrack, CarveStyle::kPrim,
-                                CarveStyle::kWilson};
+  // Every carve style and place, from their tables (maze/maze.h).
   MazeStyle style;
-  style.carve = kStyles[(data[4] ^ data[5]) & 3];
+  style.carve = kCarveStyles[(data[4] ^ data[5]) % std::size(kCarveStyles)].value;
   // Half the inputs place the ends elsewhere than bottom and top.
-  const PlaceKind kPlaces[] = {PlaceKind::kBottom,     PlaceKind::kTop,
-                               PlaceKind::kLeft,       PlaceKind::kRight,
-                               PlaceKind::kBottomLeft, PlaceKind::kBottomRight,
-                               PlaceKind::kTopLeft,    PlaceKind::kTopRight};
   bool placed = (data[4] & 0x80) != 0;
   if (placed) {
-    style.start = Place{kPlaces[(data[5] >> 2) & 7]};
-    style.goal = Place{kPlaces[(data[5] >> 5) & 7]};
+    style.start = Place{kPlaces[((data[5] >> 2) & 7) % std::size(kPlaces)].value};
+    style.goal = Place{kPlaces[((data[5] >> 5) & 7) % std::size(kPlaces)].value};
     if (data[4] & 0x40) style.goal = Place{PlaceKind::kPoint, bounds.minx + data[4], bounds.maxy};
     style.rectangle = bounds;
   }

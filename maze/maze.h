@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/random.h"
+#include "core/words.h"
 #include "core/records.h"
 #include "maze/carve_styles.h"
 #include "maze/ends.h"
@@ -33,6 +34,25 @@ enum class PlaceKind {
 struct Place {
   PlaceKind kind;
   double x = 0, y = 0;  // kPoint's point, in drawing units
+};
+
+// The words of --carve and --start/--goal, in the order of their lists
+// (the viewer's keys step through the carve styles in this order).
+inline constexpr WordRow<CarveStyle> kCarveStyles[] = {
+    {"sweep", CarveStyle::kSweep, nullptr, "classic", true},
+    {"backtrack", CarveStyle::kBacktrack, "hard", "long corridors (hard)", false},
+    {"prim", CarveStyle::kPrim, "easy", "many short dead ends (easy)", false},
+    {"wilson", CarveStyle::kWilson, nullptr, "uniformly random", false},
+};
+inline constexpr WordRow<PlaceKind> kPlaces[] = {
+    {"bottom", PlaceKind::kBottom, nullptr, "bottom", false},
+    {"top", PlaceKind::kTop, nullptr, "top", false},
+    {"left", PlaceKind::kLeft, nullptr, "left", false},
+    {"right", PlaceKind::kRight, nullptr, "right", false},
+    {"bottom-left", PlaceKind::kBottomLeft, nullptr, "bottom left", false},
+    {"bottom-right", PlaceKind::kBottomRight, nullptr, "bottom right", false},
+    {"top-left", PlaceKind::kTopLeft, nullptr, "top left", false},
+    {"top-right", PlaceKind::kTopRight, nullptr, "top right", false},
 };
 
 struct MazeStyle {

@@ -1,9 +1,12 @@
 #include "output/formats.h"
 
+#include "core/words.h"
+
 #include <cstring>
 #include <iterator>
 #include <utility>
 
+#include "core/words.h"
 #include "output/pdf.h"
 #include "output/png.h"
 #include "output/postscript.h"
@@ -155,6 +158,12 @@ static_assert(RowsHold(),
               "has every step of a book when it makes books");
 
 }  // namespace
+
+std::string FormatNames() {
+  std::string names[std::size(kFormats)];
+  for (size_t k = 0; k < std::size(kFormats); ++k) names[k] = kFormats[k].name;
+  return JoinWords(names, std::size(kFormats));
+}
 
 const PageFormat& FormatRow(Format format) { return kFormats[static_cast<int>(format)]; }
 

@@ -83,6 +83,10 @@ const PageFormat& FormatRow(Format format);
 // .svg, .pdf, .png; PostScript for any other name and for none.
 Format FormatOfName(const char* name);
 
+// The formats' names as --format takes them, as a list in a sentence:
+// "ps, svg, pdf or png".
+std::string FormatNames();
+
 // Reads a format's name ("ps", "svg", "pdf" or "png"; any case). Returns 0,
 // or 1 for anything else (*format unchanged).
 int ParseFormat(const char* text, Format* format);

@@ -51,12 +51,14 @@ const PointSourceKind* FindPointSource(char letter) {
 }
 
 int RunPointSources(const std::vector<PointSource>& sources, Random* random, Point** points,
-                    Bounds* bounds, const ShapeArea* shape) {
+                    Bounds* bounds, const ShapeArea* shape, std::vector<size_t>* failed) {
   const SourceScope scope{points, bounds, random, shape};
   int result = 0;
-  for (const PointSource& s : sources) {
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const PointSource& s = sources[k];
     const PointSourceKind* kind = FindPointSource(s.letter);
     if (kind == nullptr || kind->run(s, scope) == 0) continue;
+    if (failed != nullptr) failed->push_back(k);
     if (kind->reads_file)
       std::fprintf(MessageStream(), "%s(\"%s\") failed\n", kind->name, s.first);
     else

@@ -39,10 +39,12 @@ const PointSourceKind* FindPointSource(char letter);
 // the sources before it left them; random points are drawn from random;
 // --fill spreads its points over shape (the fitted --shape), or over the
 // rectangle when none. A failing source prints its "...() failed" line on
-// the messages stream and the next one runs. Returns 0, or 1 when any source
-// failed.
+// the messages stream and the next one runs; failed (may be none) gets the
+// places in sources of those that failed, in order. Returns 0, or 1 when any
+// source failed.
 int RunPointSources(const std::vector<PointSource>& sources, Random* random, Point** points,
-                    Bounds* bounds, const ShapeArea* shape = nullptr);
+                    Bounds* bounds, const ShapeArea* shape = nullptr,
+                    std::vector<size_t>* failed = nullptr);
 
 // A count as the point sources read it: decimal, saturated to the range of
 // int (atoi's reading otherwise).

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -51,16 +52,11 @@ constexpr double kMaxZoom = 4096.0;
 constexpr double kCellsPerTile = 1024.0;
 constexpr int kMaxTileSide = 64;
 
-// The carvings and braid shares the menu and the keys c and b offer, in the
-// order the keys step through them; menu values from kCarveValue and
-// kBraidValue on, clear of the characters the other entries send.
-const struct {
-  const char* name;
-  CarveStyle style;
-} kCarvings[] = {{"sweep", CarveStyle::kSweep},
-                 {"backtrack (hard)", CarveStyle::kBacktrack},
-                 {"prim (easy)", CarveStyle::kPrim},
-                 {"wilson", CarveStyle::kWilson}};
+// The carvings (the carve styles' table, maze/maze.h) and braid shares the
+// menu and the keys c and b offer, in the order the keys step through them;
+// menu values from kCarveValue and kBraidValue on, clear of the characters
+// the other entries send.
+constexpr int kCarvingCount = static_cast<int>(std::size(kCarveStyles));
 const struct {
   const char* name;
   double share;
@@ -444,8 +440,8 @@ void Recarve(const MazeStyle& style) {
 // The position of the maze's carving and braid share among those offered
 // (the first when the command line asked for another share).
 int CarvingAt() {
-  for (int k = 0; k < 4; ++k)
-    if (kCarvings[k].style == viewer.carving.style.carve) return k;
+  for (int k = 0; k < kCarvingCount; ++k)
+    if (kCarveStyles[k].value == viewer.carving.style.carve) return k;
   return 0;
 }
 
@@ -457,7 +453,7 @@ int BraidAt() {
 
 void CarveAs(int carving, int braid) {
   MazeStyle style = viewer.carving.style;
-  style.carve = kCarvings[carving].style;
+  style.carve = kCarveStyles[carving].value;
   style.braid = kBraids[braid].share;
   Recarve(style);
 }
@@ -483,7 +479,7 @@ void Command(int code) {
       ZoomAbout(1.0 / kZoomStep, Width() / 2.0, Height() / 2.0);
       break;
     case 'c':
-      if (viewer.carving.offered) CarveAs((CarvingAt() + 1) % 4, BraidAt());
+      if (viewer.carving.offered) CarveAs((CarvingAt() + 1) % kCarvingCount, BraidAt());
       break;
     case 'b':
       if (viewer.carving.offered) CarveAs(CarvingAt(), (BraidAt() + 1) % 4);
@@ -646,7 +642,8 @@ int ViewMaze(TriangleTree* tree, FinishedMaze* maze, const Bounds& bounds,
   int carvings = 0, braids = 0;
   if (carving.offered) {
     carvings = glutCreateMenu(Menu);
-    for (int k = 0; k < 4; ++k) glutAddMenuEntry(kCarvings[k].name, kCarveValue + k);
+    for (int k = 0; k < kCarvingCount; ++k)
+      glutAddMenuEntry(NotedWord(kCarveStyles[k], false).c_str(), kCarveValue + k);
     braids = glutCreateMenu(Menu);
     for (int k = 0; k < 4; ++k) glutAddMenuEntry(kBraids[k].name, kBraidValue + k);
   }

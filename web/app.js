@@ -52,6 +52,13 @@ function runWorker() {
     return result;
   }
 
+  // The C string at p in the module's memory.
+  function text(m, p) {
+    let end = p;
+    while (m.HEAPU8[end] !== 0) ++end;
+    return new TextDecoder().decode(m.HEAPU8.subarray(p, end));
+  }
+
   // The page's bytes in the format named as --format names it, or null when
   // the writer failed (its message printed).
   function written(m, format, solution, name) {
@@ -94,6 +101,11 @@ function runWorker() {
       const t0 = performance.now();
       const status = callWithArgs(m, ['trimaze', ...job.args], m._TrimazeMake);
       const reply = { kind: 'made', id: job.id, status, lines };
+      // Which option was refused, and why: the page tells its control by
+      // that, not by the words of the line.
+      const refusal = text(m, m._TrimazeRefusal());
+      reply.refusal = refusal ? JSON.parse(refusal) : null;
+      reply.failedSources = JSON.parse(text(m, m._TrimazeFailedSources()));
       if (status === 0) {
         const cells = m._TrimazeCellCount();
         reply.corners = m.HEAPF64.slice(m._TrimazeCorners() >> 3, (m._TrimazeCorners() >> 3) + 6 * cells);
@@ -105,6 +117,8 @@ function runWorker() {
       }
       reply.ms = performance.now() - t0;
       self.postMessage(reply);
+    } else if (job.kind === 'words') {
+      self.postMessage({ kind: 'words', id: job.id, words: JSON.parse(text(m, m._TrimazeWords())) });
     } else if (job.kind === 'route') {
       const n = m._TrimazeFindRoute(job.cell);
       const p = m._TrimazeRoute() >> 2;
@@ -123,7 +137,8 @@ function runWorker() {
         bytes = m.FS.readFile(job.name);
         m.FS.unlink(job.name);
       } catch (e) { /* not written */ }
-      self.postMessage({ kind: 'written', id: job.id, status, bytes, lines });
+      const refusal = text(m, m._TrimazeRefusal());
+      self.postMessage({ kind: 'written', id: job.id, status, bytes, lines, refusal: refusal ? JSON.parse(refusal) : null });
     }
   }
 }
@@ -197,8 +212,11 @@ function runPage() {
     return /^[A-Za-z0-9_=.,/:@%+-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
   }
 
-  // The end places --start and --goal take besides a point.
-  const PLACES = ['bottom', 'top', 'left', 'right', 'bottom-left', 'bottom-right', 'top-left', 'top-right'];
+  // The words of the choices (carvings, ends, places), as the program's
+  // tables give them: { carve, ends, places: [{ word, label, usual }], start,
+  // goal }. Asked for once the module is there.
+  let words = null;
+  const usual = (kind) => (words[kind].find((w) => w.usual) || words[kind][0]).word;
 
   // The page sizes offered in front: the rectangle and the paper each stands
   // for. Letter is the program's own default page: the default rectangle
@@ -261,11 +279,11 @@ function runPage() {
     }
     if (pointFile) args.push('-i', pointFile.name);
     const carve = $('carve').value, braid = $('braid').value.trim();
-    if (carve !== 'sweep') args.push('--carve=' + carve);
+    if (carve !== usual('carve')) args.push('--carve=' + carve);
     if (braid !== '0') args.push('--braid=' + braid);
-    if ($('ends').value !== 'cells') args.push('--ends=' + $('ends').value);
-    if (place('start') !== 'bottom') args.push('--start=' + place('start'));
-    if (place('goal') !== 'top') args.push('--goal=' + place('goal'));
+    if ($('ends').value !== usual('ends')) args.push('--ends=' + $('ends').value);
+    if (place('start') !== words.start) args.push('--start=' + place('start'));
+    if (place('goal') !== words.goal) args.push('--goal=' + place('goal'));
     const shape = $('shape').value;
     if (SHAPES.includes(shape)) args.push('--shape', shape);
     else if (shape === 'file' && shapeFile) args.push('--shape', shapeFile.name);
@@ -311,11 +329,45 @@ function runPage() {
                           braid: 'braid', carve: 'carve', ends: 'ends', start: 'start', goal: 'goal',
                           count: 'book-count' };
 
+  // A refused option (the module's refusal: { option, value, reason, line })
+  // in plain words beside its control: { field, text }, or null for an
+  // option that has no control here.
+  function refused(r) {
+    const name = r.option.startsWith('--') ? r.option.slice(2) : r.option.slice(1);
+    if (r.option === '-x' || r.option === '-y') {
+      $('advanced').open = true;
+      return { field: $('min' + name), text: `The ${name} range needs two numbers.` };
+    }
+    if (!r.option.startsWith('--')) return null;
+    if (r.reason === 'Unknown') {
+      if (!OPTION_FIELDS[name]) return null;
+      const field = $(OPTION_FIELDS[name]);
+      const first = field.options && (Array.from(field.options).find((o) => o.defaultSelected) || field.options[0]);
+      const back = first ? `: set it back to "${first.text}"` : '';
+      return { field, text: 'This version of trimaze does not offer this choice yet' + back + '.' };
+    }
+    if (r.reason === 'Conflict' && (name === 'start' || name === 'goal'))
+      return { field: $('goal'), text: 'The start and the goal are the same cell: choose two places apart.' };
+    if (name === 'shape') {
+      const head = `Can not use shape ${r.value}: `;  // the program's reason follows
+      const why = r.line.startsWith(head) ? r.line.slice(head.length) : r.line;
+      return { field: $('shape').value === 'file' ? $('shape-file') : $('shape'),
+               text: `The outline ${r.value} can not be used: ${why}.` };
+    }
+    if (!OPTION_FIELDS[name]) return null;
+    const id = OPTION_FIELDS[name];
+    const field = $(id).value === 'point' ? $(id + '-point') : $(id);  // a place given as x,y
+    return { field, text: optionText(name, r) };
+  }
+
   // The program's messages in plain words, each with the control it
   // concerns: [{ field, text, warning }] in the order they came, a message
-  // repeated for many points said once with its count. Lines it does not
-  // know go to rest as they are.
-  function explain(lines, rest) {
+  // repeated for many points said once with its count; a refused option
+  // (refusal, may be null) is told by the module, beside its control, and so
+  // are the point sources that failed (failedSources, { index, option,
+  // value } in the order of their lines; null for a book's mazes, whose
+  // rows are found by kind). Lines it does not know go to rest as they are.
+  function explain(lines, rest, refusal, failedSources) {
     const found = [];
     const counted = new Map();  // text -> its entry, for messages about many points
     const say = (field, text, warning = false) => found.push({ field, text, warning });
@@ -338,7 +390,18 @@ function runPage() {
       return row;
     }
     let cause = [];  // the lines before a failed source's "...() failed"
+    let failedAt = 0;  // the next of failedSources
+    let told = null;  // the refusal's own line, said already
+    const said = refusal && refused(refusal);
+    if (said) {
+      say(said.field, said.text);
+      told = refusal.line;
+    }
     for (const full of lines) {
+      if (full === told) {
+        told = null;
+        continue;
+      }
       if (full.startsWith('trimaze 1.0')) continue;
       let m = /^Maze (\d+), seed \d+: (.*)$/.exec(full);  // a book's maze
       const line = m ? m[2] : full;
@@ -350,8 +413,9 @@ function runPage() {
           say($('point-file'), inMaze + `The point file ${name}could not be read.`);
         } else if (GRIDS[m[1]]) {
           const small = cause.includes('Parameter out of range');
-          const row = rowOf(GRIDS[m[1]], small);
-          const [, first, second] = SOURCES[GRIDS[m[1]]];
+          const source = failedSources && failedSources[failedAt];
+          const row = source ? rows[source.index] : rowOf(GRIDS[m[1]], small);
+          const [, first, second] = SOURCES[source ? source.option : GRIDS[m[1]]];
           const field = (row && small && tooSmall(row)) || (row ? row.querySelector('select') : $('points-part'));
           if (small) {
             say(field, inMaze + (second ? `Needs at least 3 ${first} and 3 ${second}.` : 'Needs at least 3 points.'));
@@ -362,6 +426,7 @@ function runPage() {
           }
         }
         cause = [];
+        ++failedAt;
         continue;
       }
       if (line === 'Parameter out of range' || line === 'Out of memory' || /^Can not (open|read) /.test(line)) {
@@ -418,10 +483,6 @@ function runPage() {
             'left out).', true);
         continue;
       }
-      if ((m = /^Can not use shape (.*?): (.*)$/.exec(line))) {
-        say($('shape').value === 'file' ? $('shape-file') : $('shape'), `The outline ${m[1]} can not be used: ${m[2]}.`);
-        continue;
-      }
       if (/^The uniform carving gave up/.test(line)) {
         say($('carve'), inMaze + 'The uniformly random carving takes too long on cells this long and thin: ' +
             'choose another carving.');
@@ -429,28 +490,6 @@ function runPage() {
       }
       if (line === 'No path from start to end') {
         say($('maze-part'), inMaze + 'This maze has no route from the start to the goal.', true);
-        continue;
-      }
-      if ((m = /^The ([xy]) range must be finite numbers$/.exec(line))) {
-        $('advanced').open = true;
-        say($('min' + m[1]), `The ${m[1]} range needs two numbers.`);
-        continue;
-      }
-      if ((m = /^Unknown option --([\w-]+)/.exec(line)) && OPTION_FIELDS[m[1]]) {
-        const field = $(OPTION_FIELDS[m[1]]);
-        const first = field.options && (Array.from(field.options).find((o) => o.defaultSelected) || field.options[0]);
-        const usual = first ? `: set it back to "${first.text}"` : '';
-        say(field, 'This version of trimaze does not offer this choice yet' + usual + '.');
-        continue;
-      }
-      if (/^Options --start and --goal name the same place/.test(line)) {
-        say($('goal'), 'The start and the goal are the same cell: choose two places apart.');
-        continue;
-      }
-      if ((m = /^Option --([\w-]+)(=\w+)? (.*)$/.exec(line)) && OPTION_FIELDS[m[1]]) {
-        const id = OPTION_FIELDS[m[1]];
-        const field = $(id).value === 'point' ? $(id + '-point') : $(id);  // a place given as x,y
-        say(field, optionText(m[1], m[3], line));
         continue;
       }
       if ((m = /^Can not write (.*?): (.*)$/.exec(line))) {
@@ -462,24 +501,27 @@ function runPage() {
     return found;
   }
 
-  // An option's refusal in the words of the page's control.
-  function optionText(option, words, line) {
+  // An option's refusal (r, the module's) in the words of the page's
+  // control.
+  function optionText(option, r) {
+    const conflict = r.reason === 'Conflict', line = r.line;
     if (option === 'margin')
-      return /leaves room/.test(words) ? 'The margin leaves no room for the maze on this paper: make it smaller.'
-                                       : 'The margin is a length such as 36pt, 0.5in, 12mm or 1.5cm.';
+      return conflict ? 'The margin leaves no room for the maze on this paper: make it smaller.'
+                      : 'The margin is a length such as 36pt, 0.5in, 12mm or 1.5cm.';
     if (option === 'page') {
-      const m = /margin of ([\d.]+pt)/.exec(words);
-      return m ? `This paper is too small for a margin of ${m[1]}: choose a larger paper or a smaller margin.`
-               : 'The paper is letter, legal, tabloid, a5 to a0, or a size with its unit such as 24x36in or 210x297mm.';
+      // The margin is the paper's default then: a given one is refused itself.
+      return conflict ? `This paper is too small for a margin of ${$('margin').placeholder}: choose a larger paper ` +
+                        'or a smaller margin.'
+                      : 'The paper is letter, legal, tabloid, a5 to a0, or a size with its unit such as 24x36in or 210x297mm.';
     }
     if (option === 'line-width') {
-      const m = /at most (\d+)/.exec(words);
+      const m = /at most (\d+)/.exec(line);  // the program's limit
       return m ? `The wall width can be at most ${m[1]} points.` : 'The wall width is a number of points above 0, such as 0.5.';
     }
     if (option === 'dpi') return 'The PNG resolution is a number of dots per inch above 0, such as 300.';
     if (option === 'braid') return 'The loops open a share of the dead ends from 0 to 1, such as 0.5.';
     if (option === 'count') {
-      const m = /from 1 to (\d+)/.exec(words);
+      const m = /from 1 to (\d+)/.exec(line);  // the program's limit
       return m ? `A book has from 1 to ${m[1]} mazes.` : line;
     }
     if (option === 'start' || option === 'goal') {
@@ -489,9 +531,9 @@ function runPage() {
   }
 
   // Says the messages beside their controls; returns the items said.
-  function showMessages(lines) {
+  function showMessages(lines, refusal = null, failedSources = null) {
     const rest = [];
-    const found = explain(lines, rest);
+    const found = explain(lines, rest, refusal, failedSources);
     for (const item of found) showError(item.field, item.text, item.warning);
     $('messages').textContent = rest.join('\n');
     return found;
@@ -580,7 +622,7 @@ function runPage() {
     const files = [pointFile, $('shape').value === 'file' ? shapeFile : null].filter((f) => f);
     const reply = await ask({ kind: 'make', args, files, solution: $('solution').checked });
     if (id !== makes) return;  // a later make replaces this one
-    const found = showMessages(reply.lines);
+    const found = showMessages(reply.lines, reply.refusal, reply.failedSources);
     if (reply.status !== 0) {
       failed(found, id);
       return;
@@ -781,7 +823,7 @@ function runPage() {
     }
     const t0 = performance.now();
     const reply = await ask({ kind: 'book', args: book.args, name: book.name, files: maze.files });
-    showMessages(reply.lines);
+    showMessages(reply.lines, reply.refusal);
     $('progress').textContent = reply.bytes ? `The book, made in ${Math.round(performance.now() - t0)} ms` : '';
     if (reply.bytes) save(reply.bytes, book.name, 'application/pdf');
     document.body.dataset.book = String(reply.id);
@@ -802,9 +844,6 @@ function runPage() {
     $(id).addEventListener('change', make);
   for (const id of ['start', 'goal']) {
     const select = $(id);
-    const usual = id === 'start' ? 'bottom' : 'top';
-    for (const word of PLACES) select.add(new Option(word.replace('-', ' '), word, word === usual, word === usual));
-    select.add(new Option('a point', 'point'));
     select.onchange = () => {
       $(id + '-point').closest('label').hidden = select.value !== 'point';
       if (select.value !== 'point' || $(id + '-point').value.trim()) make();
@@ -862,8 +901,23 @@ function runPage() {
   for (const b of document.querySelectorAll('[data-format]'))
     b.onclick = () => download(b.dataset.format, b.dataset.solution === '1');
 
-  addSource('-t', 22, 28);
-  $('seed').value = String(Math.floor(Math.random() * 2147483647));
-  showSize();
-  make();
+  // The choices, from the program's tables of words, then the first maze.
+  function fillChoices() {
+    const fill = (select, rows, chosen, more = []) => {
+      for (const w of rows) select.add(new Option(w.label, w.word, w.word === chosen, w.word === chosen));
+      for (const option of more) select.add(option);
+    };
+    fill($('carve'), words.carve, usual('carve'));
+    fill($('ends'), words.ends, usual('ends'));
+    for (const id of ['start', 'goal']) fill($(id), words.places, words[id], [new Option('a point', 'point')]);
+  }
+
+  ask({ kind: 'words' }).then((reply) => {
+    words = reply.words;
+    fillChoices();
+    addSource('-t', 22, 28);
+    $('seed').value = String(Math.floor(Math.random() * 2147483647));
+    showSize();
+    make();
+  });
 }

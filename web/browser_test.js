@@ -292,6 +292,35 @@ async function main() {
     assert.deepStrictEqual(await page.$$eval('.field-error, [aria-invalid]', (es) => es.length), 0);
     assert.strictEqual(await page.$eval('[data-format=pdf]', (e) => e.disabled), false);
 
+    // Faults the page tells by the module's refusal (which option, which
+    // value, why), not by the words of the line: a place the program
+    // refuses, and both ends at one place.
+    const refusals = [
+      [{ start: 'point', 'start-point': '1e5,2' }, '#start-point', /^The start is a side, a corner, or a point x,y/],
+      [{ start: 'top', goal: 'top' }, '#goal', /^The start and the goal are the same cell: choose two places apart\.$/],
+    ];
+    for (const [values, control, text] of refusals) {
+      const failedBefore = await page.evaluate(() => document.body.dataset.failed);
+      await page.evaluate((v) => { for (const [id, value] of Object.entries(v)) document.getElementById(id).value = value; },
+                          values);
+      await page.click('#make');
+      await page.waitForFunction((b) => document.body.dataset.failed !== b, { timeout: 10000 }, failedBefore);
+      const note = await page.$eval(control, (e) => {
+        const after = e.closest('label').nextElementSibling;
+        return after && after.className === 'field-error' ? after.textContent : '';
+      });
+      assert.match(note, text, JSON.stringify(values));
+      assert.doesNotMatch(await page.$eval('#messages', (e) => e.textContent), /Option/, JSON.stringify(values));
+      await page.evaluate(() => {
+        document.getElementById('start').value = 'bottom';
+        document.getElementById('goal').value = 'top';
+        document.getElementById('start-point').value = '';
+      });
+    }
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.click('#make');
+    await made(page, before);
+
     // The ends: how they are marked and where they are, through to the
     // command line and the module; painted by role: the start red on the
     // right, the goal green near 100,700, which comes first in the mesh's
