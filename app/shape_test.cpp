@@ -345,6 +345,10 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
               " " + std::to_string(hi) + " L " + std::to_string(lo) + " " + std::to_string(hi) +
               " L " + std::to_string(lo) + " " + std::to_string(lo + 4);
   spiral += "\"/></svg>\n";
+  std::string specks = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"202\" height=\"202\">"
+                           "<path stroke=\"black\" stroke-dasharray=\"1 1\" d=\"";
+  for (int row = 0; row < 101; ++row) specks += "M0 " + std::to_string(2 * row) + ".5H202";
+  specks += "\"/></svg>\n";
   struct {
     const char* name;
     std::string content;  // written to the file; none for a missing file
@@ -370,12 +374,8 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
       {"blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>\n",
        "it holds no inside area"},
       {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "not a readable SVG file"},
-      // A screen of 14,400 separate dots: noise, not an outline.
-      {"specks.svg",
-       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"120\"><defs><pattern "
-       "id=\"p\" width=\"1\" height=\"1\" patternUnits=\"userSpaceOnUse\"><rect width=\"0.4\" "
-       "height=\"0.4\"/></pattern></defs><rect width=\"120\" height=\"120\" fill=\"url(#p)\"/></svg>\n",
-       "its silhouette falls into more than 10000 pieces"},
+      // 101 rows of 101 dashes: noise, not an outline.
+      {"specks.svg", specks, "its silhouette falls into more than 10000 pieces"},
       {"spiral.svg", spiral, "its outline winds too long to trace"},
   };
   for (const auto& c : cases) {
