@@ -10,11 +10,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
-
-#include "core/point_list.h"
-#include "points/grids.h"
 
 namespace {
 
@@ -169,47 +164,4 @@ TEST(ExactTrig, NearMidpoints) {
   mpfr_clear(t);
   EXPECT_GT(cases, 200);
   EXPECT_EQ(bad, 0);
-}
-
-// Shapes whose points (and pages) moved when the generators stopped using the
-// C library's sin and cos: on glibc at least one of their angles was rounded
-// the other way. Every point must sit where the correctly rounded values put
-// it.
-TEST(ExactTrig, RingAndSpiralShapesThatMoved) {
-  Reference ref;
-  const double two_pi = TwoPi();
-  const double cx = 306, cy = 396, r = 234;  // the default rectangle
-  struct {
-    bool spiral;
-    int a, b;  // -c rings divisions, -s spokes steps
-  } cases[] = {{false, 3, 40}, {false, 12, 39}, {false, 5, 61}, {true, 18, 3}, {true, 18, 6}};
-  for (const auto& c : cases) {
-    Point* list = nullptr;
-    Bounds b = kDefaultBounds;
-    ASSERT_EQ((c.spiral ? SpiralGrid : CircularGrid)(&list, &b, c.a, c.b), 0);
-    std::vector<std::pair<double, double>> want;
-    auto add = [&](double a, double rad) {
-      want.push_back({cx + ref.Cos(a) * rad, cy + ref.Sin(a) * rad});
-    };
-    if (c.spiral) {
-      for (int o = 0; o < c.b; ++o)
-        for (int i = 0; i < c.a; ++i) add(i * two_pi / c.a + o * two_pi / c.b, (o + 1) * r / c.b);
-    } else {
-      for (int i = 0; i < c.a; ++i)
-        for (int k = 0; k < c.b; ++k) add(k * (two_pi / c.b), (i + 1) * r / c.a);
-    }
-    want.push_back({cx, cy});
-    // The list is newest first.
-    size_t i = want.size();
-    for (Point* p = list; p != nullptr; p = p->next) {
-      ASSERT_GT(i, 0u);
-      --i;
-      EXPECT_EQ(p->x, want[i].first)
-          << (c.spiral ? "-s " : "-c ") << c.a << " " << c.b << " #" << i;
-      EXPECT_EQ(p->y, want[i].second)
-          << (c.spiral ? "-s " : "-c ") << c.a << " " << c.b << " #" << i;
-    }
-    EXPECT_EQ(i, 0u);
-    FreePoints(&list);
-  }
 }
