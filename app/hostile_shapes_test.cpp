@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -236,3 +238,79 @@ TEST(HostileShapes, FilesAnSvgNamesAreNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Vertex(double x, double y) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%.6f %.6f\n", x, y);
+  return line;
+}
+
+// teeth teeth 1 unit wide and 1000 tall on a base: edges that span the
+// whole height side by side.
+std::string Comb(int teeth) {
+  std::string text = Vertex(0, -10);
+  for (int k = 0; k < teeth; ++k)
+    text += Vertex(2 * k, 1000) + Vertex(2 * k + 1, 1000) + Vertex(2 * k + 1, 0) +
+            Vertex(2 * k + 2, 0);
+  return text + Vertex(2 * teeth, -10);
+}
+
+// vertices around a centre, every other one near it: long edges that all
+// pass close to the middle.
+std::string Sunburst(int vertices) {
+  std::string text;
+  for (int k = 0; k < vertices; ++k) {
+    double a = 2 * 3.14159265358979 * k / vertices, r = k % 2 == 0 ? 1000 : 10;
+    text += Vertex(r * std::cos(a), r * std::sin(a));
+  }
+  return text;
+}
+
+std::string Squares(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) {
+    int x = 20 * (k % 100), y = 20 * (k / 100);
+    text += Vertex(x, y) + Vertex(x + 10, y) + Vertex(x + 10, y + 10) + Vertex(x, y + 10) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// Text outlines whose size or shape made the reading wrap a count, ask for
+// gigabytes or take minutes; a vertex written twice; the place a crossing
+// is named by.
+TEST(HostileShapes, TextOutlinesWithoutCliffs) {
+  struct {
+    const char* name;
+    std::string content;
+    const char* points;
+    int status;
+    const char* says;  // on standard output (the whole of it for a refusal)
+  } cases[] = {
+      {"comb.txt", Comb(46572), "-r 3000", 0, ""},
+      // (An even fill would put a point every spacing along its 200,000
+      // edges.)
+      {"sunburst.txt", Sunburst(100000), "-r 3000", 0, ""},
+      {"twice.txt", "0 0\n0 0\n100 0\n100 100\n100 100\n0 100\n0 0\n", "--fill 3000", 0, ""},
+      {"bowtie.txt", "0 0\n100 100\n100 0\n0 100\n", "--fill 3000", 1,
+       "Can not use shape bowtie.txt: its outline crosses itself near (50, 50)\n"},
+      {"squares.txt", Squares(10000), "--fill 40000", 0, ""},
+      {"more.txt", Squares(10001), "--fill 40000", 1,
+       "Can not use shape more.txt: it holds more than 10000 rings, the most an outline may have\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/" + c.name, c.content);
+    RunResult r = RunTrimazeBinary(
+        SplitArgs(std::string("-d 1 -x 0 4000 -y 0 4000 -o m.ps ") + c.points + " --shape " + c.name),
+        dir);
+    EXPECT_EQ(r.status, c.status) << c.name << Describe(r);
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, c.says) << c.name;
+      EXPECT_FALSE(FileExists(dir + "/m.ps")) << c.name;
+    }
+  }
+}

@@ -270,6 +270,11 @@ int ParseTextOutline(const std::string& text, Outline* out, std::string* problem
       *problem = t;
       return 1;
     }
+    if (out->rings.size() == kMostPieces) {
+      *problem = "it holds more than " + std::to_string(kMostPieces) +
+                 " rings, the most an outline may have";
+      return 1;
+    }
     out->rings.push_back(std::move(ring));
     ring.clear();
     return 0;
@@ -301,7 +306,8 @@ int ParseTextOutline(const std::string& text, Outline* out, std::string* problem
       *problem = t;
       return 1;
     }
-    ring.push_back({x, y});
+    // A vertex written twice in a row (common in exported data) is one.
+    if (ring.empty() || ring.back().x != x || ring.back().y != y) ring.push_back({x, y});
   }
   if (close_ring() != 0) return 1;
   if (out->rings.empty()) {
