@@ -93,6 +93,11 @@ ParseResult Source(RunConfig* config, const Values& values) {
   config->sources.push_back({values.source, values.v[0], values.count > 1 ? values.v[1] : nullptr});
   return kParseRun;
 }
+ParseResult FillOption(RunConfig* config, const Values& values) {
+  if (IsFillCount(values.v[0])) return Source(config, values);
+  std::printf("Option --fill takes a whole number of points, e.g. 3000 or 1e6\n");
+  return kParseFailed;
+}
 ParseResult FormatOption(RunConfig* config, const Values& values);
 ParseResult Paper(RunConfig* config, const Values& values);
 ParseResult Margin(RunConfig* config, const Values& values);
@@ -205,7 +210,7 @@ const OptionRow kOptions[] = {
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
      "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption, kValue, Always},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
-     Source, kInOrder, Always, 'f'},
+     FillOption, kInOrder, Always, 'f'},
 };
 
 // Text of --help after the -h text and the long options.
@@ -561,6 +566,21 @@ int SamePlaceProblem(const RunConfig& config) {
   return 1;
 }
 
+// A fill's spacing comes from the area it fills: a rectangle whose area
+// overflows a double has none.
+int FillProblem(const RunConfig& config) {
+  const Bounds& b = config.bounds;
+  double w = b.maxx - b.minx, h = b.maxy - b.miny;
+  if (std::isfinite(w * h)) return 0;
+  for (const PointSource& s : config.sources)
+    if (s.letter == 'f') {
+      std::printf("Option --fill can not fill the rectangle: it is too large (its area "
+                  "overflows)\n");
+      return 1;
+    }
+  return 0;
+}
+
 // A stand-in for the help text among the messages of ReadOptions.
 const char kUnknown[] = "";
 
@@ -683,6 +703,7 @@ ParseResult ParseOptions(int argc, char** argv, RunConfig* config) {
     if (result != kParseRun) return result;
   }
   if (problem != nullptr && ProbeOutputs(*config, &probed) != 0) return kParseFailed;
+  if (problem == nullptr && FillProblem(*config) != 0) return kParseFailed;
   if (problem == nullptr) return CreateOutputs(config) == 0 ? kParseRun : kParseFailed;
   if (problem == kUnknown)
     PrintHelp();

@@ -282,6 +282,82 @@ TEST(Shapes, FillKeepsItsPointsApart) {
   }
 }
 
+// The counts --fill reads: whole numbers, with an exponent too; anything
+// else is refused in one line that names the option.
+TEST(Shapes, FillCountsReadWholeOrRefused) {
+  struct {
+    const char* count;
+    const char* says;  // on standard error for a count read, on standard output for a refusal
+  } cases[] = {
+      {"1e6", "Fill: 1000000 points would come closer than 4 units"},
+      {"2.5e5", "Fill: 250000 points would come closer than 4 units"},
+      {"300000", "Fill: 300000 points would come closer than 4 units"},
+      {"1.5", nullptr}, {"10abc", nullptr}, {"0x10", nullptr}, {"e5", nullptr}, {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary({"-d", "1", "--fill", c.count, "-o", "m.ps"}, dir);
+    if (c.says != nullptr) {
+      EXPECT_EQ(r.status, 0) << c.count << Describe(r);
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.count << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.count << Describe(r);
+      EXPECT_EQ(r.out, "Option --fill takes a whole number of points, e.g. 3000 or 1e6\n")
+          << c.count;
+      EXPECT_FALSE(FileExists(dir + "/m.ps")) << c.count;
+    }
+  }
+}
+
+// A rectangle whose area overflows has no spacing for a fill: one line,
+// before any file is made. A strip thinner than the spacing is filled
+// across, with a warning; one too thin for points 4 apart is refused.
+TEST(Shapes, FillOfRectanglesTooLargeOrTooThin) {
+  for (const char* args : {"-x 0 1e300 -y 0 1e300 --fill 100", "-x -1e308 1e308 --fill 100",
+                           "-x 0 1e300 -y 0 1e300 --shape heart --fill 100"}) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -o m.ps ") + args), dir);
+    EXPECT_EQ(r.status, 1) << args << Describe(r);
+    EXPECT_EQ(r.out,
+              "Option --fill can not fill the rectangle: it is too large (its area overflows)\n")
+        << args;
+    EXPECT_EQ(r.err, "") << args;
+    EXPECT_FALSE(FileExists(dir + "/m.ps")) << args;
+  }
+  std::string dir = MakeScratchDir();
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 100000 -y 0 8 --fill 1000 -o m.ps"), dir);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err, "Fill: the shape is about 8 units across, too thin for 1000 points; making "
+                   "about 3334\n");
+  // Vertices along both sides, all the way.
+  std::string ps = ReadFile(dir + "/m.ps");
+  size_t y_at = ps.find("/y [\n"), x_at = ps.find("/x [\n");
+  ASSERT_NE(y_at, std::string::npos);
+  std::vector<double> xs, ys;
+  for (const char* p = ps.c_str() + x_at + 5; *p != ']'; p = std::strchr(p, '\n') + 1)
+    xs.push_back(std::atof(p));
+  for (const char* p = ps.c_str() + y_at + 5; *p != ']'; p = std::strchr(p, '\n') + 1)
+    ys.push_back(std::atof(p));
+  ASSERT_EQ(xs.size(), ys.size());
+  std::vector<int> low(100, 0), high(100, 0);
+  for (size_t i = 0; i < xs.size(); ++i) {
+    int slice = static_cast<int>(xs[i] / 1000);
+    if (slice < 0 || slice >= 100) continue;
+    ++(ys[i] < 4 ? low : high)[slice];
+  }
+  for (int slice = 0; slice < 100; ++slice) {
+    EXPECT_GT(low[slice], 10) << slice;
+    EXPECT_GT(high[slice], 10) << slice;
+  }
+  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 100000 -y 0 3 --fill 1000 -o m.ps"), dir);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_EQ(r.err.rfind("Fill: the shape is about 3 units across, too thin for points 4 units "
+                        "apart\nFillGrid() failed\n",
+                        0),
+            0u)
+      << r.err;
+}
+
 TEST(Shapes, SameCommandSameBytesInEveryFormat) {
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/framed.txt", kFramedSquare);

@@ -37,6 +37,11 @@ constexpr double kCornerCosine = 0.866;  // 30 degrees
 // another (around sharp corners they cannot keep all of it).
 constexpr double kOutlineShare = 0.5;
 
+// A shape less than this share of a spacing across gets a spacing that
+// fits (the points along its two sides then keep apart by less than the
+// distance between them).
+constexpr double kThinShare = 1.5;
+
 // What one point costs, in the list and while sampling.
 constexpr double kPointBytes = 48 + 32;
 
@@ -180,20 +185,53 @@ void SampleRing(const std::vector<OutlinePoint>& ring, double spacing, Sample* s
   }
 }
 
+// Returns 0; 1 when out of memory; 2 when the shape cannot be filled, said
+// on the message stream.
 int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Random* random,
                Point** points) {
   double area = OutlineArea(outline);
+  Bounds box = OutlineBox(outline);
+  if (!std::isfinite(area) || !std::isfinite(box.maxx - box.minx) ||
+      !std::isfinite(box.maxy - box.miny)) {
+    std::fputs("Fill: the rectangle is too large for a fill (its area overflows)\n",
+               MessageStream());
+    return 2;
+  }
   if (!(area > 0)) return 0;
   double spacing = std::sqrt(kPacking * area / count);
   double expected_points = count;
-  if (spacing < kMinFillSpacing) {
+  // Twice the area over the length of the outline: a strip's width, a
+  // disc's radius. Points along the outline keep half a spacing apart, so
+  // a shape thinner than that would get points along one side only.
+  double length = 0;
+  for (const auto& ring : outline.rings)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const OutlinePoint& a = ring[i];
+      const OutlinePoint& b = ring[(i + 1) % ring.size()];
+      length += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    }
+  double across = 2 * area / length;
+  if (across < kMinFillSpacing) {
+    std::fprintf(MessageStream(),
+                 "Fill: the shape is about %.3g units across, too thin for points %g units "
+                 "apart\n",
+                 across, kMinFillSpacing);
+    return 2;
+  }
+  if (spacing > kThinShare * across) {
+    spacing = std::fmax(kMinFillSpacing, kThinShare * across);
+    expected_points = kPacking * area / (spacing * spacing);
+    std::fprintf(MessageStream(),
+                 "Fill: the shape is about %.3g units across, too thin for %d points; making "
+                 "about %.0f\n",
+                 across, count, expected_points);
+  } else if (spacing < kMinFillSpacing) {
     spacing = kMinFillSpacing;
     expected_points = kPacking * area / (spacing * spacing);
     std::fprintf(MessageStream(),
                  "Fill: %d points would come closer than %g units; making about %.0f\n", count,
                  kMinFillSpacing, expected_points);
   }
-  Bounds box = OutlineBox(outline);
   Sample s;
   s.cell = spacing;
   s.per_cell = 1.0 / spacing;
@@ -293,6 +331,7 @@ int FillGrid(Point** points, Bounds* bounds, int count, const Outline* outline,
   } catch (const std::bad_alloc&) {
     failed = 1;
   }
-  if (failed != 0) std::fputs("Out of memory\n", MessageStream());
-  return failed;
+  // 2: SampleArea said why.
+  if (failed == 1) std::fputs("Out of memory\n", MessageStream());
+  return failed != 0 ? 1 : 0;
 }
