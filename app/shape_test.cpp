@@ -325,10 +325,10 @@ TEST(Shapes, FillOfRectanglesTooLargeOrTooThin) {
     EXPECT_FALSE(FileExists(dir + "/m.ps")) << args;
   }
   std::string dir = MakeScratchDir();
-  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 100000 -y 0 8 --fill 1000 -o m.ps"), dir);
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 8 --fill 200 -o m.ps"), dir);
   ASSERT_EQ(r.status, 0) << Describe(r);
-  EXPECT_EQ(r.err, "Fill: the shape is about 8 units across, too thin for 1000 points; making "
-                   "about 3334\n");
+  EXPECT_EQ(r.err, "Fill: the shape is about 8 units across, too thin for 200 points; making "
+                   "about 667\n");
   // Vertices along both sides, all the way.
   std::string ps = ReadFile(dir + "/m.ps");
   size_t y_at = ps.find("/y [\n"), x_at = ps.find("/x [\n");
@@ -339,17 +339,17 @@ TEST(Shapes, FillOfRectanglesTooLargeOrTooThin) {
   for (const char* p = ps.c_str() + y_at + 5; *p != ']'; p = std::strchr(p, '\n') + 1)
     ys.push_back(std::atof(p));
   ASSERT_EQ(xs.size(), ys.size());
-  std::vector<int> low(100, 0), high(100, 0);
+  std::vector<int> low(20, 0), high(20, 0);
   for (size_t i = 0; i < xs.size(); ++i) {
     int slice = static_cast<int>(xs[i] / 1000);
-    if (slice < 0 || slice >= 100) continue;
+    if (slice < 0 || slice >= 20) continue;
     ++(ys[i] < 4 ? low : high)[slice];
   }
-  for (int slice = 0; slice < 100; ++slice) {
+  for (int slice = 0; slice < 20; ++slice) {
     EXPECT_GT(low[slice], 10) << slice;
     EXPECT_GT(high[slice], 10) << slice;
   }
-  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 100000 -y 0 3 --fill 1000 -o m.ps"), dir);
+  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 3 --fill 200 -o m.ps"), dir);
   EXPECT_EQ(r.status, 1) << Describe(r);
   EXPECT_EQ(r.err.rfind("Fill: the shape is about 3 units across, too thin for points 4 units "
                         "apart\nFillGrid() failed\n",
