@@ -282,6 +282,57 @@ TEST(Shapes, FillKeepsItsPointsApart) {
   }
 }
 
+double SmallestAngle(const Triangle* t) {
+  double smallest = 180;
+  for (int k = 0; k < 3; ++k) {
+    const Point* a = t->vertex[k];
+    const Point* b = t->vertex[(k + 1) % 3];
+    const Point* c = t->vertex[(k + 2) % 3];
+    double ux = b->x - a->x, uy = b->y - a->y, wx = c->x - a->x, wy = c->y - a->y;
+    smallest = std::fmin(smallest, std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy) *
+                                       180 / 3.14159265358979);
+  }
+  return smallest;
+}
+
+// A traced silhouette's outline steps along its pixels; the fill smooths
+// it first, so its cells are as well shaped as a built-in shape's: 99 % of
+// 20 degrees or more, none under 10 away from the outline (no outer wall).
+TEST(Shapes, FillOfTracedShapesWithoutSlivers) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/ring.svg", kRingSvg);
+  ASSERT_EQ(RunProgram("/bin/sh", {"-c", kMakePng}, dir).status, 0);
+  for (const char* args : {"-d 1 --shape ring.png --fill 1500", "-d 2 --shape ring.svg --fill 600",
+                           "-d 3 -x 0 2000 -y 0 2000 --shape ring.png --fill 20000"}) {
+    std::vector<std::string> words = SplitArgs(std::string("trimaze ") + args);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    RunConfig config;
+    ASSERT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), &config), kParseRun) << args;
+    CloseOutputs(&config);
+    MazeRun run;
+    int status = 0;
+    ASSERT_EQ(MakeMaze(config, config.seed, nullptr, &run, &status), 0) << args;
+    std::vector<Triangle*> cells;
+    ForEachTriangle(
+        run.tree,
+        [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
+        &cells);
+    size_t well_shaped = 0;
+    double inner_smallest = 180;
+    for (const Triangle* t : cells) {
+      double angle = SmallestAngle(t);
+      if (angle >= 20) ++well_shaped;
+      if (t->neighbor[0] != nullptr && t->neighbor[1] != nullptr && t->neighbor[2] != nullptr)
+        inner_smallest = std::fmin(inner_smallest, angle);
+    }
+    EXPECT_GE(well_shaped, 0.99 * cells.size()) << args << ": " << cells.size() << " cells";
+    EXPECT_GE(inner_smallest, 10) << args;
+    FreeMaze(&run);
+  }
+}
+
 // The counts --fill reads: whole numbers, with an exponent too; anything
 // else is refused in one line that names the option.
 TEST(Shapes, FillCountsReadWholeOrRefused) {

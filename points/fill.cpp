@@ -42,6 +42,15 @@ constexpr double kOutlineShare = 0.5;
 // distance between them).
 constexpr double kThinShare = 1.5;
 
+// A traced outline's stair steps are smoothed out before points are placed
+// along it: the ring resampled every eighth of a spacing, and each sample
+// moved to the mean of the samples within a quarter of a spacing of it
+// along the ring. Curves keep their place (a circle of radius r shrinks by
+// less than spacing^2 / 100r); only details under half a spacing go, which
+// no cell could follow anyway.
+constexpr int kSmoothSteps = 8;
+constexpr int kSmoothReach = 2;
+
 // What one point costs, in the list and while sampling.
 constexpr double kPointBytes = 48 + 32;
 
@@ -185,6 +194,51 @@ void SampleRing(const std::vector<OutlinePoint>& ring, double spacing, Sample* s
   }
 }
 
+// ring, a traced one, with its stair steps smoothed out (above). May throw
+// bad_alloc.
+std::vector<OutlinePoint> SmoothRing(const std::vector<OutlinePoint>& ring, double spacing) {
+  size_t n = ring.size();
+  double length = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const OutlinePoint& a = ring[i];
+    const OutlinePoint& b = ring[(i + 1) % n];
+    length += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+  }
+  size_t samples = static_cast<size_t>(
+      std::fmax(4 * kSmoothReach + 1, std::ceil(length / (spacing / kSmoothSteps))));
+  double step = length / samples;
+  std::vector<OutlinePoint> even;
+  even.reserve(samples);
+  double at = 0;  // length of the edges before edge e
+  size_t e = 0;
+  for (size_t k = 0; k < samples; ++k) {
+    double target = k * step, seg;
+    while (true) {
+      const OutlinePoint& a = ring[e];
+      const OutlinePoint& b = ring[(e + 1) % n];
+      seg = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+      if (at + seg > target || e + 1 >= n) break;
+      at += seg;
+      ++e;
+    }
+    const OutlinePoint& a = ring[e];
+    const OutlinePoint& b = ring[(e + 1) % n];
+    double t = seg > 0 ? std::fmin(1.0, (target - at) / seg) : 0;
+    even.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+  }
+  std::vector<OutlinePoint> smooth(samples);
+  for (size_t k = 0; k < samples; ++k) {
+    double x = 0, y = 0;
+    for (int d = -kSmoothReach; d <= kSmoothReach; ++d) {
+      const OutlinePoint& q = even[(k + samples + d) % samples];
+      x += q.x;
+      y += q.y;
+    }
+    smooth[k] = {x / (2 * kSmoothReach + 1), y / (2 * kSmoothReach + 1)};
+  }
+  return smooth;
+}
+
 // Returns 0; 1 when out of memory; 2 when the shape cannot be filled, said
 // on the message stream.
 int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Random* random,
@@ -247,7 +301,16 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   s.points.reserve(expected);
 
   ClassifySquares(outline, index, &s);
-  for (const auto& ring : outline.rings) SampleRing(ring, spacing, &s);
+  // A traced outline steps along pixels: points at every step's corner
+  // would lie closer than the spacing and make slivers. Its points come
+  // from the outline smoothed to within a share of the spacing instead.
+  for (const auto& ring : outline.rings) {
+    if (!outline.traced) {
+      SampleRing(ring, spacing, &s);
+      continue;
+    }
+    SampleRing(SmoothRing(ring, spacing), spacing, &s);
+  }
 
   // Bridson's sampling, grown from the outline's points: the newest active
   // point tries candidates at one to two spacings from it until one is

@@ -358,6 +358,7 @@ int ReadShape(const char* name, Outline* out, std::string* problem) {
           *problem = "it holds no inside area (no dark, opaque part)";
           return 1;
         }
+        out->traced = true;
         return 0;
       }
     }
