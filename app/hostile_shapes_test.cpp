@@ -100,6 +100,10 @@ void ExpectRefused(const std::vector<Hostile>& cases) {
   }
 }
 
+// More than 3 seconds of processor time, or, on a machine so busy that
+// they take longer than that, more than 6 seconds in all.
+const char kTakesTooLong[] = "the SVG renderer gave up: it takes more than ";
+
 TEST(HostileShapes, DrawingsEndWithinTheRenderersLimits) {
   std::string uses = std::string(kSvgOpen) + "<defs><rect id=\"u0\" width=\"100\" height=\"100\"/>";
   for (int level = 1; level <= 8; ++level) {
@@ -120,8 +124,8 @@ TEST(HostileShapes, DrawingsEndWithinTheRenderersLimits) {
        std::string(kSvgOpen) +
            "<filter id=\"f\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"1000\"/></filter>"
            "<rect width=\"100\" height=\"100\" filter=\"url(#f)\"/></svg>\n",
-       "the SVG renderer gave up: it takes more than 3 seconds", 0},
-      {"uses.svg", uses, "the SVG renderer gave up: it takes more than 3 seconds", 0},
+       kTakesTooLong, 0},
+      {"uses.svg", uses, kTakesTooLong, 0},
       // librsvg panics and aborts.
       {"convolve.svg",
        std::string(kSvgOpen) + "<filter id=\"f\"><feConvolveMatrix order=\"50\" kernelMatrix=\"" +
