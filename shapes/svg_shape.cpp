@@ -268,7 +268,10 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
       break;
     }
     int ready = poll(fds, 2, static_cast<int>(std::ceil(left * 1000)));
-    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 && errno != EINTR) {
+      timed_out = true;  // no way left to wait for it: ended as if out of time
+      break;
+    }
     for (pollfd& p : fds) {
       if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       ssize_t n = read(p.fd, buffer, sizeof buffer);
