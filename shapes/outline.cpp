@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include "core/exact_trig.h"
 
@@ -104,6 +105,58 @@ bool SegmentsMeet(OutlinePoint a, OutlinePoint b, OutlinePoint c, OutlinePoint d
          (d3 == 0 && OnSegment(a, b, c)) || (d4 == 0 && OnSegment(a, b, d));
 }
 
+// Edges filed into horizontal bands by the heights they span, so that a
+// test at one height reads only the edges of its band. An edge is filed in
+// every band it spans, so tall edges in numbers (a comb's teeth, a
+// sunburst's rays) would fill bands times edges entries: from about half
+// as many bands as edges (at most 2^20), fewer and taller ones until the
+// entries are within kMostIndexEntriesPerEdge per edge. (Which edges a
+// band holds changes nothing in an answer read from it, only its speed.)
+struct Bands {
+  double miny = 0, height = 1;
+  int count = 0;
+  std::vector<uint32_t> start;  // entries of band b: filed[start[b] .. start[b + 1])
+  std::vector<uint32_t> filed;  // edge numbers, in their order within each band
+
+  int Of(double y) const {
+    double b = std::floor((y - miny) / height);
+    return b < 0 ? 0 : b >= count ? count - 1 : static_cast<int>(b);
+  }
+};
+
+// spans[e]: the lowest and highest height of edge e. REQUIRES: some edge.
+// May throw bad_alloc.
+Bands FileIntoBands(const std::vector<std::pair<double, double>>& spans, double miny,
+                    double maxy) {
+  Bands bands;
+  bands.miny = miny;
+  bands.count = static_cast<int>(std::min<size_t>(spans.size() / 2 + 1, 1 << 20));
+  for (;;) {
+    bands.height = (maxy - miny) / bands.count;
+    if (!(bands.height > 0)) {
+      bands.count = 1;
+      bands.height = 1;
+      break;
+    }
+    if (bands.count == 1) break;
+    double entries = 0;
+    for (const auto& span : spans) entries += bands.Of(span.second) - bands.Of(span.first) + 1;
+    if (entries <= kMostIndexEntriesPerEdge * static_cast<double>(spans.size())) break;
+    bands.count = (bands.count + 1) / 2;
+  }
+  bands.start.assign(static_cast<size_t>(bands.count) + 1, 0);
+  for (const auto& span : spans)
+    for (int b = bands.Of(span.first), last = bands.Of(span.second); b <= last; ++b)
+      ++bands.start[b + 1];
+  for (int b = 0; b < bands.count; ++b) bands.start[b + 1] += bands.start[b];
+  bands.filed.resize(bands.start[bands.count]);
+  std::vector<uint32_t> next(bands.start.begin(), bands.start.end() - 1);
+  for (uint32_t e = 0; e < spans.size(); ++e)
+    for (int b = bands.Of(spans[e].first), last = bands.Of(spans[e].second); b <= last; ++b)
+      bands.filed[next[b]++] = e;
+  return bands;
+}
+
 }  // namespace
 
 const char* BuiltInNames() { return "circle, ellipse, heart, star, hexagon, ring"; }
@@ -180,57 +233,23 @@ double OutlineArea(const Outline& outline) {
     for (size_t i = 0, j = n - 1; i < n; j = i++)
       if (ring[i].y != ring[j].y) edges.push_back({ring[i], ring[j], static_cast<uint32_t>(r)});
   }
-  double miny = 0, band_height = 1;
-  int bands = 0;
-  std::vector<uint32_t> start;
-  std::vector<uint32_t> filed;
+  Bands bands;
   if (!edges.empty()) {
+    std::vector<std::pair<double, double>> spans;
+    spans.reserve(edges.size());
+    for (const Edge& e : edges) spans.push_back({std::min(e.a.y, e.b.y), std::max(e.a.y, e.b.y)});
     Bounds box = OutlineBox(outline);
-    miny = box.miny;
-    bands = static_cast<int>(std::min<size_t>(edges.size() / 2 + 1, 1 << 20));
-    auto band_of = [&](double y) {
-      double f = std::floor((y - miny) / band_height);
-      return f < 0 ? 0 : f >= bands ? bands - 1 : static_cast<int>(f);
-    };
-    for (;;) {
-      band_height = (box.maxy - box.miny) / bands;
-      if (!(band_height > 0)) {
-        bands = 1;
-        band_height = 1;
-        break;
-      }
-      if (bands == 1) break;
-      double entries = 0;
-      for (const Edge& e : edges)
-        entries += band_of(std::max(e.a.y, e.b.y)) - band_of(std::min(e.a.y, e.b.y)) + 1;
-      if (entries <= kMostIndexEntriesPerEdge * static_cast<double>(edges.size())) break;
-      bands = (bands + 1) / 2;
-    }
-    start.assign(static_cast<size_t>(bands) + 1, 0);
-    for (const Edge& e : edges)
-      for (int k = band_of(std::min(e.a.y, e.b.y)), last = band_of(std::max(e.a.y, e.b.y));
-           k <= last; ++k)
-        ++start[k + 1];
-    for (int k = 0; k < bands; ++k) start[k + 1] += start[k];
-    filed.resize(start[bands]);
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (uint32_t e = 0; e < edges.size(); ++e)
-      for (int k = band_of(std::min(edges[e].a.y, edges[e].b.y)),
-               last = band_of(std::max(edges[e].a.y, edges[e].b.y));
-           k <= last; ++k)
-        filed[next[k]++] = e;
+    bands = FileIntoBands(spans, box.miny, box.maxy);
   }
   double area = 0;
   for (size_t i = 0; i < outline.rings.size(); ++i) {
     const auto& ring = outline.rings[i];
     const OutlinePoint p = ring.front();
     int depth = 0;
-    double f = bands > 0 ? std::floor((p.y - miny) / band_height) : -1;
-    if (f >= bands) f = bands - 1;  // the top edge's height
-    if (f >= 0) {
-      int k = static_cast<int>(f);
-      for (uint32_t at = start[k]; at < start[k + 1]; ++at) {
-        const Edge& e = edges[filed[at]];
+    if (bands.count > 0) {
+      int k = bands.Of(p.y);
+      for (uint32_t at = bands.start[k]; at < bands.start[k + 1]; ++at) {
+        const Edge& e = edges[bands.filed[at]];
         if (e.ring == i) continue;
         // The crossing count's test, with each edge from a vertex to the
         // one before it, in this order of operations.
@@ -257,48 +276,17 @@ void IndexOutline(const Outline& outline, OutlineIndex* out) {
     }
   }
   if (edges.empty()) return;
+  std::vector<std::pair<double, double>> spans;
+  spans.reserve(edges.size());
+  for (const auto& e : edges) spans.push_back({std::min(e.y0, e.y1), std::max(e.y0, e.y1)});
   Bounds box = OutlineBox(outline);
-  int bands = static_cast<int>(std::min<size_t>(edges.size() / 2 + 1, 1 << 20));
-  out->miny = box.miny;
-  out->band_height = (box.maxy - box.miny) / bands;
-  if (!(out->band_height > 0)) {
-    bands = 1;
-    out->band_height = 1;
-  }
-  auto band_of = [&](double y) {
-    double b = std::floor((y - out->miny) / out->band_height);
-    return b < 0 ? 0 : b >= bands ? bands - 1 : static_cast<int>(b);
-  };
-  // An edge is filed in every band it spans, so tall edges in numbers (a
-  // comb's teeth, a sunburst's rays) would fill bands times edges entries:
-  // fewer, taller bands until the entries are within a bound proportional
-  // to the edges. (Which edges a point's band holds changes nothing in the
-  // inside test's answer, only in its speed.)
-  while (bands > 1) {
-    double entries = 0;
-    for (const auto& e : edges)
-      entries += band_of(std::max(e.y0, e.y1)) - band_of(std::min(e.y0, e.y1)) + 1;
-    if (entries <= kMostIndexEntriesPerEdge * static_cast<double>(edges.size())) break;
-    bands = (bands + 1) / 2;
-    out->band_height = (box.maxy - box.miny) / bands;
-    if (!(out->band_height > 0)) {
-      bands = 1;
-      out->band_height = 1;
-    }
-  }
-  out->bands = bands;
-  std::vector<uint32_t> count(bands + 1, 0);
-  for (const auto& e : edges)
-    for (int b = band_of(std::min(e.y0, e.y1)), last = band_of(std::max(e.y0, e.y1)); b <= last;
-         ++b)
-      ++count[b + 1];
-  for (int b = 0; b < bands; ++b) count[b + 1] += count[b];
-  out->band_start = count;
-  out->edges.resize(count[bands]);
-  for (const auto& e : edges)
-    for (int b = band_of(std::min(e.y0, e.y1)), last = band_of(std::max(e.y0, e.y1)); b <= last;
-         ++b)
-      out->edges[count[b]++] = e;
+  Bands bands = FileIntoBands(spans, box.miny, box.maxy);
+  out->miny = bands.miny;
+  out->band_height = bands.height;
+  out->bands = bands.count;
+  out->band_start = bands.start;
+  out->edges.resize(bands.filed.size());
+  for (size_t k = 0; k < bands.filed.size(); ++k) out->edges[k] = edges[bands.filed[k]];
 }
 
 bool InsideOutline(const OutlineIndex& index, double x, double y) {
