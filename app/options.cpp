@@ -97,6 +97,11 @@ int Source(CommandLine* line, const Values& values, std::string*) {
     line->files.push_back({FileOption::kPointFile, {values.v[0], nullptr}, 1});
   return 0;
 }
+int FillOption(CommandLine* line, const Values& values, std::string* refusal) {
+  if (IsFillCount(values.v[0])) return Source(line, values, refusal);
+  *refusal = "Option --fill takes a whole number of points, e.g. 3000 or 1e6\n";
+  return 1;
+}
 int FormatOption(CommandLine* line, const Values& values, std::string* refusal);
 int Paper(CommandLine* line, const Values& values, std::string* refusal);
 int Margin(CommandLine* line, const Values& values, std::string* refusal);
@@ -205,7 +210,7 @@ const OptionRow kOptions[] = {
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
      "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption, kValue, Always},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
-     Source, kInOrder, Always, 'f'},
+     FillOption, kInOrder, Always, 'f'},
 };
 
 // Text of --help after the -h text and the long options.
@@ -497,6 +502,24 @@ int SamePlaceProblem(const CommandLine& line, OptionProblem* problem) {
   return 1;
 }
 
+// A fill's spacing comes from the area it fills: a rectangle whose area
+// overflows a double has none.
+int FillProblem(const CommandLine& line, OptionProblem* problem) {
+  const Bounds& b = line.bounds;
+  double w = b.maxx - b.minx, h = b.maxy - b.miny;
+  if (std::isfinite(w * h)) return 0;
+  for (const PointSource& s : line.sources)
+    if (s.letter == 'f') {
+      problem->option = "--fill";
+      problem->value = s.first;
+      problem->reason = OptionProblem::kConflict;
+      problem->line =
+          "Option --fill can not fill the rectangle: it is too large (its area overflows)\n";
+      return 1;
+    }
+  return 0;
+}
+
 // Reads argv into options and their values, up to the first malformed
 // option or the first that answers by itself (--help). Returns 0, or 1 with
 // the malformed option described in *problem (its line empty for the -h
@@ -655,5 +678,6 @@ Reading ReadCommandLine(int argc, char** argv, CommandLine* line, OptionProblem*
     problem->outputs_before = outputs;
     return Reading::kRefused;
   }
+  if (answer == Reading::kRun && FillProblem(*line, problem) != 0) return Reading::kRefused;
   return answer;
 }

@@ -282,6 +282,134 @@ TEST(Shapes, FillKeepsItsPointsApart) {
   }
 }
 
+double SmallestAngle(const Triangle* t) {
+  double smallest = 180;
+  for (int k = 0; k < 3; ++k) {
+    const Point* a = t->vertex[k];
+    const Point* b = t->vertex[(k + 1) % 3];
+    const Point* c = t->vertex[(k + 2) % 3];
+    double ux = b->x - a->x, uy = b->y - a->y, wx = c->x - a->x, wy = c->y - a->y;
+    smallest = std::fmin(smallest, std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy) *
+                                       180 / 3.14159265358979);
+  }
+  return smallest;
+}
+
+// A traced silhouette's outline steps along its pixels; the fill smooths
+// it first, so its cells are as well shaped as a built-in shape's: 99 % of
+// 20 degrees or more, none under 10 away from the outline (no outer wall).
+TEST(Shapes, FillOfTracedShapesWithoutSlivers) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/ring.svg", kRingSvg);
+  ASSERT_EQ(RunProgram("/bin/sh", {"-c", kMakePng}, dir).status, 0);
+  for (const char* args : {"-d 1 --shape ring.png --fill 1500", "-d 2 --shape ring.svg --fill 600",
+                           "-d 3 -x 0 2000 -y 0 2000 --shape ring.png --fill 20000"}) {
+    std::vector<std::string> words = SplitArgs(std::string("trimaze ") + args);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    CommandLine config;
+    ASSERT_EQ(AcceptCommandLine(static_cast<int>(argv.size()), argv.data(), &config, nullptr),
+              kParseRun)
+        << args;
+    MazeRun run;
+    int status = 0;
+    ASSERT_EQ(MakeMaze(config, config.seed, nullptr, &run, &status), 0) << args;
+    std::vector<Triangle*> cells;
+    ForEachTriangle(
+        run.tree,
+        [](Triangle* t, void* c) { static_cast<std::vector<Triangle*>*>(c)->push_back(t); },
+        &cells);
+    size_t well_shaped = 0;
+    double inner_smallest = 180;
+    for (const Triangle* t : cells) {
+      double angle = SmallestAngle(t);
+      if (angle >= 20) ++well_shaped;
+      if (t->neighbor[0] != nullptr && t->neighbor[1] != nullptr && t->neighbor[2] != nullptr)
+        inner_smallest = std::fmin(inner_smallest, angle);
+    }
+    EXPECT_GE(well_shaped, 0.99 * cells.size()) << args << ": " << cells.size() << " cells";
+    EXPECT_GE(inner_smallest, 10) << args;
+    FreeMaze(&run);
+  }
+}
+
+// The counts --fill reads: whole numbers, with an exponent too; anything
+// else is refused in one line that names the option.
+TEST(Shapes, FillCountsReadWholeOrRefused) {
+  struct {
+    const char* count;
+    const char* says;  // on standard error for a count read, on standard output for a refusal
+  } cases[] = {
+      {"1e6", "Fill: 1000000 points would come closer than 4 units"},
+      {"2.5e5", "Fill: 250000 points would come closer than 4 units"},
+      {"300000", "Fill: 300000 points would come closer than 4 units"},
+      {"1.5", nullptr}, {"10abc", nullptr}, {"0x10", nullptr}, {"e5", nullptr}, {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary({"-d", "1", "--fill", c.count, "-o", "m.ps"}, dir);
+    if (c.says != nullptr) {
+      EXPECT_EQ(r.status, 0) << c.count << Describe(r);
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.count << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.count << Describe(r);
+      EXPECT_EQ(r.out, "Option --fill takes a whole number of points, e.g. 3000 or 1e6\n")
+          << c.count;
+      EXPECT_FALSE(FileExists(dir + "/m.ps")) << c.count;
+    }
+  }
+}
+
+// A rectangle whose area overflows has no spacing for a fill: one line,
+// before any file is made. A strip thinner than the spacing is filled
+// across, with a warning; one too thin for points 4 apart is refused.
+TEST(Shapes, FillOfRectanglesTooLargeOrTooThin) {
+  for (const char* args : {"-x 0 1e300 -y 0 1e300 --fill 100", "-x -1e308 1e308 --fill 100",
+                           "-x 0 1e300 -y 0 1e300 --shape heart --fill 100"}) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -o m.ps ") + args), dir);
+    EXPECT_EQ(r.status, 1) << args << Describe(r);
+    EXPECT_EQ(r.out,
+              "Option --fill can not fill the rectangle: it is too large (its area overflows)\n")
+        << args;
+    EXPECT_EQ(r.err, "") << args;
+    EXPECT_FALSE(FileExists(dir + "/m.ps")) << args;
+  }
+  std::string dir = MakeScratchDir();
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 8 --fill 200 -o m.ps"), dir);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err, "Fill: the shape is about 8 units across, too thin for 200 points; making "
+                   "about 667\n");
+  // Vertices along both sides, all the way.
+  std::string ps = ReadFile(dir + "/m.ps");
+  size_t y_at = ps.find("/y [\n"), x_at = ps.find("/x [\n");
+  ASSERT_NE(y_at, std::string::npos);
+  std::vector<double> xs, ys;
+  for (const char* p = ps.c_str() + x_at + 5; *p != ']'; p = std::strchr(p, '\n') + 1)
+    xs.push_back(std::atof(p));
+  for (const char* p = ps.c_str() + y_at + 5; *p != ']'; p = std::strchr(p, '\n') + 1)
+    ys.push_back(std::atof(p));
+  ASSERT_EQ(xs.size(), ys.size());
+  std::vector<int> low(20, 0), high(20, 0);
+  for (size_t i = 0; i < xs.size(); ++i) {
+    int slice = static_cast<int>(xs[i] / 1000);
+    if (slice < 0 || slice >= 20) continue;
+    ++(ys[i] < 4 ? low : high)[slice];
+  }
+  for (int slice = 0; slice < 20; ++slice) {
+    EXPECT_GT(low[slice], 10) << slice;
+    EXPECT_GT(high[slice], 10) << slice;
+  }
+  r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 3 --fill 200 -o m.ps"), dir);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_EQ(r.err.rfind("Fill: the shape is about 3 units across, too thin for points 4 units "
+                        "apart\nFillGrid() failed\n",
+                        0),
+            0u)
+      << r.err;
+}
+
 TEST(Shapes, SameCommandSameBytesInEveryFormat) {
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/framed.txt", kFramedSquare);
@@ -345,6 +473,10 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
               " " + std::to_string(hi) + " L " + std::to_string(lo) + " " + std::to_string(hi) +
               " L " + std::to_string(lo) + " " + std::to_string(lo + 4);
   spiral += "\"/></svg>\n";
+  std::string specks = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"202\" height=\"202\">"
+                           "<path stroke=\"black\" stroke-dasharray=\"1 1\" d=\"";
+  for (int row = 0; row < 101; ++row) specks += "M0 " + std::to_string(2 * row) + ".5H202";
+  specks += "\"/></svg>\n";
   struct {
     const char* name;
     std::string content;  // written to the file; none for a missing file
@@ -370,12 +502,8 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
       {"blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>\n",
        "it holds no inside area"},
       {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "not a readable SVG file"},
-      // A screen of 14,400 separate dots: noise, not an outline.
-      {"specks.svg",
-       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"120\"><defs><pattern "
-       "id=\"p\" width=\"1\" height=\"1\" patternUnits=\"userSpaceOnUse\"><rect width=\"0.4\" "
-       "height=\"0.4\"/></pattern></defs><rect width=\"120\" height=\"120\" fill=\"url(#p)\"/></svg>\n",
-       "its silhouette falls into more than 10000 pieces"},
+      // 101 rows of 101 dashes: noise, not an outline.
+      {"specks.svg", specks, "its silhouette falls into more than 10000 pieces"},
       {"spiral.svg", spiral, "its outline winds too long to trace"},
   };
   for (const auto& c : cases) {

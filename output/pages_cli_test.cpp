@@ -181,6 +181,19 @@ TEST(PagesCli, FarCoordinatesInPostScript) {
             "Can not write far.ps: its numbers are too large for PostScript's single-precision "
             "reals\n");
   EXPECT_EQ(ReadFile(dir + "/far.ps"), "");
+  // A rectangle past single precision whose vertices are all within it is
+  // written: what counts is what the page prints. Ghostscript reads it.
+  r = RunTrimazeBinary(SplitArgs("-d 2 -x 0 3.5e38 -y 0 3.5e38 -r 6 -o wide.ps"), dir);
+  EXPECT_EQ(r.status, 0) << Describe(r);
+  std::string wide = ReadFile(dir + "/wide.ps");
+  for (const std::string& v : Between(wide, "/x [\n", "]"))
+    for (const std::string& x : SplitArgs(v)) EXPECT_LE(std::stod(x), 3.4028234e38) << x;
+  if (HaveTool("gs")) {
+    RunResult read = RunProgram(
+        "/usr/bin/env", {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=nullpage", "wide.ps"},
+        dir);
+    EXPECT_EQ(read.status, 0) << Describe(read);
+  }
 }
 
 TEST(PagesCli, TheRecipeRemakesTheSameBytes) {

@@ -292,19 +292,35 @@ void WritePageBody(const Drawing& d, const PageLayout& layout, bool with_solutio
 }  // namespace
 
 std::string PostScriptProblem(const Drawing& d, const PageLayout& layout) {
-  // Every number the page writes is a number a reader can hold.
+  // Every number the page writes is a number a reader can hold: the
+  // numbers WritePageBody prints, as it computes them, and no others (a
+  // rectangle beyond single precision may still hold a drawing whose
+  // numbers are all within it).
   auto held = [](double v) { return std::isfinite(static_cast<float>(v)); };
   const char kTooLarge[] = "its numbers are too large for PostScript's single-precision reals";
   const Placement place = PlacementOf(d, layout);
-  if (!held(place.reach) || !held(place.page_reach)) return kTooLarge;
   for (double v : d.x)
     if (!held(v - place.ox)) return kTooLarge;
   for (double v : d.y)
     if (!held(v - place.oy)) return kTooLarge;
-  for (double v : {place.ox, place.oy, layout.width, layout.height,
-                   layout.dx + place.ox * layout.scale, layout.dy + place.oy * layout.scale,
-                   layout.scale, layout.line_width / layout.scale})
-    if (!held(v)) return kTooLarge;
+  if (place.relative && !layout.sized && !(held(place.ox) && held(place.oy))) return kTooLarge;
+  if (layout.sized)
+    for (double v : {layout.width, layout.height, layout.dx + place.ox * layout.scale,
+                     layout.dy + place.oy * layout.scale, layout.scale})
+      if (!held(v)) return kTooLarge;
+  if (layout.line_width_given && !held(layout.line_width / layout.scale)) return kTooLarge;
+  if (!d.caption.empty()) {
+    auto point_held = [&](double x, double y) {
+      double dx = (x - layout.dx) / layout.scale, dy = (y - layout.dy) / layout.scale;
+      return held(dx - place.ox) && held(dy - place.oy);
+    };
+    CaptionPlace at = PlaceCaption(layout, d.box, d.caption);
+    if (!held(at.size / layout.scale) || !point_held(at.x, at.y)) return kTooLarge;
+    for (const EndLabel& label : d.labels) {
+      CaptionPlace word = PlaceLabel(layout, label);
+      if (!held(word.size / layout.scale) || !point_held(word.x, word.y)) return kTooLarge;
+    }
+  }
   return "";
 }
 

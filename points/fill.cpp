@@ -37,6 +37,20 @@ constexpr double kCornerCosine = 0.866;  // 30 degrees
 // another (around sharp corners they cannot keep all of it).
 constexpr double kOutlineShare = 0.5;
 
+// A shape less than this share of a spacing across gets a spacing that
+// fits (the points along its two sides then keep apart by less than the
+// distance between them).
+constexpr double kThinShare = 1.5;
+
+// A traced outline's stair steps are smoothed out before points are placed
+// along it: the ring resampled every eighth of a spacing, and each sample
+// moved to the mean of the samples within a quarter of a spacing of it
+// along the ring. Curves keep their place (a circle of radius r shrinks by
+// less than spacing^2 / 100r); only details under half a spacing go, which
+// no cell could follow anyway.
+constexpr int kSmoothSteps = 8;
+constexpr int kSmoothReach = 2;
+
 // What one point costs, in the list and while sampling.
 constexpr double kPointBytes = 48 + 32;
 
@@ -180,20 +194,98 @@ void SampleRing(const std::vector<OutlinePoint>& ring, double spacing, Sample* s
   }
 }
 
+// ring, a traced one, with its stair steps smoothed out (above). May throw
+// bad_alloc.
+std::vector<OutlinePoint> SmoothRing(const std::vector<OutlinePoint>& ring, double spacing) {
+  size_t n = ring.size();
+  double length = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const OutlinePoint& a = ring[i];
+    const OutlinePoint& b = ring[(i + 1) % n];
+    length += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+  }
+  size_t samples = static_cast<size_t>(
+      std::fmax(4 * kSmoothReach + 1, std::ceil(length / (spacing / kSmoothSteps))));
+  double step = length / samples;
+  std::vector<OutlinePoint> even;
+  even.reserve(samples);
+  double at = 0;  // length of the edges before edge e
+  size_t e = 0;
+  for (size_t k = 0; k < samples; ++k) {
+    double target = k * step, seg;
+    while (true) {
+      const OutlinePoint& a = ring[e];
+      const OutlinePoint& b = ring[(e + 1) % n];
+      seg = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+      if (at + seg > target || e + 1 >= n) break;
+      at += seg;
+      ++e;
+    }
+    const OutlinePoint& a = ring[e];
+    const OutlinePoint& b = ring[(e + 1) % n];
+    double t = seg > 0 ? std::fmin(1.0, (target - at) / seg) : 0;
+    even.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+  }
+  std::vector<OutlinePoint> smooth(samples);
+  for (size_t k = 0; k < samples; ++k) {
+    double x = 0, y = 0;
+    for (int d = -kSmoothReach; d <= kSmoothReach; ++d) {
+      const OutlinePoint& q = even[(k + samples + d) % samples];
+      x += q.x;
+      y += q.y;
+    }
+    smooth[k] = {x / (2 * kSmoothReach + 1), y / (2 * kSmoothReach + 1)};
+  }
+  return smooth;
+}
+
+// Returns 0; 1 when out of memory; 2 when the shape cannot be filled, said
+// on the message stream.
 int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Random* random,
                Point** points) {
   double area = OutlineArea(outline);
+  Bounds box = OutlineBox(outline);
+  if (!std::isfinite(area) || !std::isfinite(box.maxx - box.minx) ||
+      !std::isfinite(box.maxy - box.miny)) {
+    std::fputs("Fill: the rectangle is too large for a fill (its area overflows)\n",
+               MessageStream());
+    return 2;
+  }
   if (!(area > 0)) return 0;
   double spacing = std::sqrt(kPacking * area / count);
   double expected_points = count;
-  if (spacing < kMinFillSpacing) {
+  // Twice the area over the length of the outline: a strip's width, a
+  // disc's radius. Points along the outline keep half a spacing apart, so
+  // a shape thinner than that would get points along one side only.
+  double length = 0;
+  for (const auto& ring : outline.rings)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const OutlinePoint& a = ring[i];
+      const OutlinePoint& b = ring[(i + 1) % ring.size()];
+      length += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    }
+  double across = 2 * area / length;
+  if (across < kMinFillSpacing) {
+    std::fprintf(MessageStream(),
+                 "Fill: the shape is about %.3g units across, too thin for points %g units "
+                 "apart\n",
+                 across, kMinFillSpacing);
+    return 2;
+  }
+  if (spacing > kThinShare * across) {
+    spacing = std::fmax(kMinFillSpacing, kThinShare * across);
+    expected_points = kPacking * area / (spacing * spacing);
+    std::fprintf(MessageStream(),
+                 "Fill: the shape is about %.3g units across, too thin for %d points; making "
+                 "about %.0f\n",
+                 across, count, expected_points);
+  } else if (spacing < kMinFillSpacing) {
     spacing = kMinFillSpacing;
     expected_points = kPacking * area / (spacing * spacing);
     std::fprintf(MessageStream(),
                  "Fill: %d points would come closer than %g units; making about %.0f\n", count,
                  kMinFillSpacing, expected_points);
   }
-  Bounds box = OutlineBox(outline);
   Sample s;
   s.cell = spacing;
   s.per_cell = 1.0 / spacing;
@@ -209,7 +301,16 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
   s.points.reserve(expected);
 
   ClassifySquares(outline, index, &s);
-  for (const auto& ring : outline.rings) SampleRing(ring, spacing, &s);
+  // A traced outline steps along pixels: points at every step's corner
+  // would lie closer than the spacing and make slivers. Its points come
+  // from the outline smoothed to within a share of the spacing instead.
+  for (const auto& ring : outline.rings) {
+    if (!outline.traced) {
+      SampleRing(ring, spacing, &s);
+      continue;
+    }
+    SampleRing(SmoothRing(ring, spacing), spacing, &s);
+  }
 
   // Bridson's sampling, grown from the outline's points: the newest active
   // point tries candidates at one to two spacings from it until one is
@@ -293,6 +394,7 @@ int FillGrid(Point** points, Bounds* bounds, int count, const Outline* outline,
   } catch (const std::bad_alloc&) {
     failed = 1;
   }
-  if (failed != 0) std::fputs("Out of memory\n", MessageStream());
-  return failed;
+  // 2: SampleArea said why.
+  if (failed == 1) std::fputs("Out of memory\n", MessageStream());
+  return failed != 0 ? 1 : 0;
 }

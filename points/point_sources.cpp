@@ -1,8 +1,10 @@
 #include "points/point_sources.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/messages.h"
 #include "points/fill.h"
@@ -23,7 +25,7 @@ int RandomPoints(const PointSource& s, const SourceScope& at) {
 
 int FillPoints(const PointSource& s, const SourceScope& at) {
   const ShapeArea* shape = at.shape;
-  return FillGrid(at.points, at.bounds, ToCount(s.first), shape ? &shape->outline : nullptr,
+  return FillGrid(at.points, at.bounds, ToFillCount(s.first), shape ? &shape->outline : nullptr,
                   shape ? &shape->index : nullptr, at.random);
 }
 
@@ -70,6 +72,21 @@ int RunPointSources(const std::vector<PointSource>& sources, Random* random, Poi
 
 int ToCount(const char* text) {
   long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+bool IsFillCount(const char* text) {
+  if (std::strspn(text, "0123456789+-.eE") != std::strlen(text) || *text == '\0') return false;
+  char* end;
+  double value = std::strtod(text, &end);
+  return *end == '\0' && std::isfinite(value) && value == std::floor(value) &&
+         std::strpbrk(text, "0123456789") == text + std::strspn(text, "+-");
+}
+
+int ToFillCount(const char* text) {
+  double value = std::strtod(text, nullptr);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);

@@ -49,3 +49,11 @@ int RunPointSources(const std::vector<PointSource>& sources, Random* random, Poi
 // A count as the point sources read it: decimal, saturated to the range of
 // int (atoi's reading otherwise).
 int ToCount(const char* text);
+
+// Whether text is a count --fill reads: a whole number, perhaps written
+// with an exponent (1e6, 2.5e5); a sign is allowed.
+bool IsFillCount(const char* text);
+
+// The count of --fill, which IsFillCount accepts, saturated to the range
+// of int.
+int ToFillCount(const char* text);

@@ -21,6 +21,9 @@ struct OutlinePoint {
 struct Outline {
   std::vector<std::vector<OutlinePoint>> rings;
   bool keep_aspect = true;  // false: fitted to the rectangle in both directions (the ellipse)
+  // Traced from pixels (an image or a drawing): its edges step along the
+  // pixels' boundary, which the even fill smooths before it samples them.
+  bool traced = false;
 };
 
 // The built-in shape called name (circle, ellipse, heart, star, hexagon,

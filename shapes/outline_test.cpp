@@ -178,6 +178,23 @@ TEST(Outline, FitCentresAndScales) {
   }
 }
 
+// Squares of sides 2k = 2, 4, ..., 4000 around one centre, shuffled: the
+// frame between sides 2k and 2k - 2 is inside for even k, of area
+// 4 (k^2 - (k - 1)^2) = 4 (k + k - 1), so the frames add to
+// 4 (1 + 2 + ... + 2000) = 8,004,000.
+std::vector<Ring> Nested() {
+  std::vector<Ring> rings;
+  for (int k = 1; k <= 2000; ++k) rings.push_back(Square(-k, -k, 2 * k));
+  std::shuffle(rings.begin(), rings.end(), std::mt19937(5));
+  return rings;
+}
+
+std::vector<Ring> Tiles() {
+  std::vector<Ring> rings;
+  for (int k = 0; k < 2500; ++k) rings.push_back(Square(2 * (k % 50), 2 * (k / 50), 1));
+  return rings;
+}
+
 TEST(Outline, AreaByTheEvenOddRule) {
   Ring clockwise = Square(0, 0, 10);
   std::reverse(clockwise.begin(), clockwise.end());
@@ -193,6 +210,9 @@ TEST(Outline, AreaByTheEvenOddRule) {
       {"an island in the hole", Rings({Square(0, 0, 10), Square(3, 3, 4), Square(4, 4, 2)}), 88},
       {"two apart", Rings({Square(0, 0, 10), Square(20, 0, 2)}), 104},
       {"a triangle", Rings({{{0, 0}, {4, 0}, {0, 3}}}), 6},
+      // A ring and its hole, or a hole and its island, are nested 2,000
+      // deep, in no order; and 2,500 squares side by side.
+      {"nested 2,000 deep", Rings(Nested()), 8004000}, {"side by side", Rings(Tiles()), 2500},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(OutlineArea(c.outline), c.area) << c.name;
 }
@@ -293,4 +313,138 @@ TEST(Outline, CrossingEdgesFound) {
           << c.name << ": " << where.x << " " << where.y;
     }
   }
+}
+
+namespace {
+
+double Orient(OutlinePoint a, OutlinePoint b, OutlinePoint c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool Within(OutlinePoint a, OutlinePoint b, OutlinePoint p) {
+  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
+}
+
+// Every pair of edges compared: whether two share a point other than the
+// corner joining neighbours of a ring (or neighbours fold back onto each
+// other).
+bool CrossesByEveryPair(const Outline& outline) {
+  struct Edge {
+    OutlinePoint a, b;
+    size_t ring, index, n;
+  };
+  std::vector<Edge> edges;
+  for (size_t r = 0; r < outline.rings.size(); ++r)
+    for (size_t i = 0; i < outline.rings[r].size(); ++i)
+      edges.push_back({outline.rings[r][i], outline.rings[r][(i + 1) % outline.rings[r].size()], r,
+                       i, outline.rings[r].size()});
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      const Edge& p = edges[i];
+      const Edge& q = edges[j];
+      if (p.ring == q.ring) {
+        bool next = (p.index + 1) % p.n == q.index, previous = (q.index + 1) % p.n == p.index;
+        if (next || previous) {
+          const Edge& first = next ? p : q;
+          const Edge& second = next ? q : p;
+          if (Orient(first.a, first.b, second.b) == 0 &&
+              (second.b.x - first.b.x) * (first.a.x - first.b.x) +
+                      (second.b.y - first.b.y) * (first.a.y - first.b.y) >
+                  0)
+            return true;
+          continue;
+        }
+      }
+      double d1 = Orient(q.a, q.b, p.a), d2 = Orient(q.a, q.b, p.b), d3 = Orient(p.a, p.b, q.a),
+             d4 = Orient(p.a, p.b, q.b);
+      if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+      if ((d1 == 0 && Within(q.a, q.b, p.a)) || (d2 == 0 && Within(q.a, q.b, p.b)) ||
+          (d3 == 0 && Within(p.a, p.b, q.a)) || (d4 == 0 && Within(p.a, p.b, q.b)))
+        return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// The sweep against every pair, on small rings of whole coordinates on a
+// grid of 6 x 6, where vertices repeat, edges line up and touch all the
+// time; and the place named for a bow tie is its crossing.
+TEST(Outline, CrossingsFoundAsEveryPairFindsThem) {
+  std::mt19937 random(34);
+  int crossing = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    Outline outline;
+    int rings = 1 + static_cast<int>(random() % 2);
+    for (int r = 0; r < rings; ++r) {
+      Ring ring;
+      int n = 3 + static_cast<int>(random() % 5);
+      while (static_cast<int>(ring.size()) < n) {
+        OutlinePoint p{static_cast<double>(random() % 6), static_cast<double>(random() % 6)};
+        if (!ring.empty() && ring.back().x == p.x && ring.back().y == p.y) continue;
+        ring.push_back(p);
+      }
+      if (ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+      if (ring.size() >= 3) outline.rings.push_back(ring);
+    }
+    if (outline.rings.empty()) continue;
+    bool expected = CrossesByEveryPair(outline);
+    crossing += expected;
+    OutlinePoint where;
+    std::ostringstream rings_text;
+    for (const Ring& ring : outline.rings) {
+      for (const OutlinePoint& p : ring) rings_text << p.x << "," << p.y << " ";
+      rings_text << "| ";
+    }
+    ASSERT_EQ(OutlineCrosses(outline, &where), expected) << rings_text.str();
+  }
+  EXPECT_GT(crossing, 1000);
+  EXPECT_LT(crossing, 19000);
+  OutlinePoint where{0, 0};
+  ASSERT_TRUE(OutlineCrosses(Rings({{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}), &where));
+  EXPECT_EQ(where.x, 50);
+  EXPECT_EQ(where.y, 50);
+}
+
+// A comb's teeth span every band: the index files at most 16 entries per
+// edge (filing each tooth in each band once wrapped its count and asked for
+// gigabytes), and its answers stay the plain count's.
+TEST(Outline, IndexWithinABoundWhateverTheShape) {
+  Ring comb = {{0, -10}};
+  const int teeth = 2000;
+  for (int k = 0; k < teeth; ++k) {
+    comb.push_back({2.0 * k, 1000});
+    comb.push_back({2.0 * k + 1, 1000});
+    comb.push_back({2.0 * k + 1, 0});
+    comb.push_back({2.0 * k + 2, 0});
+  }
+  comb.push_back({2.0 * teeth, -10});
+  Outline outline = Rings({comb});
+  OutlineIndex index;
+  IndexOutline(outline, &index);
+  EXPECT_LE(index.edges.size(), 16 * comb.size());
+  std::mt19937 random(3);
+  for (int k = 0; k < 2000; ++k) {
+    double x = (random() % 400000) / 100.0, y = (random() % 102000) / 100.0 - 10;
+    ASSERT_EQ(InsideOutline(index, x, y), InsideByEveryEdge(outline, x, y)) << x << " " << y;
+  }
+}
+
+// 100,000 vertices of a sunburst, whose long edges all pass near the
+// middle, are checked at once (a grid compared every pair near the middle);
+// one vertex moved across makes a crossing, found on the right.
+TEST(Outline, CrossingsOfManyLongEdges) {
+  Ring sun;
+  const int n = 100000;
+  for (int k = 0; k < n; ++k) {
+    double a = 2 * 3.14159265358979 * k / n, r = k % 2 == 0 ? 1000 : 10;
+    sun.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  OutlinePoint where;
+  EXPECT_FALSE(OutlineCrosses(Rings({sun}), &where));
+  sun[n / 2] = {1000, 500};  // from the left side's spike across the middle and the right's
+  EXPECT_TRUE(OutlineCrosses(Rings({sun}), &where));
+  EXPECT_GT(where.x, 0);
 }

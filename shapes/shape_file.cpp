@@ -10,7 +10,11 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
+#include "core/memory_limit.h"
 #include "shapes/image_mask.h"
+#include "shapes/stb_image.h"
 #include "shapes/svg_shape.h"
 #include "shapes/trace.h"
 
@@ -22,12 +26,22 @@ constexpr long kMostFileBytes = 256L << 20;
 enum class Kind { kText, kPng, kJpeg, kSvg };
 
 Kind KindOf(const std::string& data) {
-  if (data.size() >= 8 && std::memcmp(data.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return Kind::kPng;
-  if (data.size() >= 3 && std::memcmp(data.data(), "\xFF\xD8\xFF", 3) == 0) return Kind::kJpeg;
-  // An SVG file names its root element early, after an XML declaration,
-  // comments or a document type perhaps.
-  std::string head = data.substr(0, 4096);
-  if (head.find("<svg") != std::string::npos) return Kind::kSvg;
+  const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+  size_t n = data.size();
+  if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Kind::kPng;
+  if (n >= 3 && std::memcmp(b, "\xFF\xD8\xFF", 3) == 0) return Kind::kJpeg;
+  // A drawing is XML, which begins with its first tag (an XML declaration,
+  // a comment, a document type or the root element itself), perhaps after
+  // a byte order mark and white space; or it is gzipped (.svgz) or in
+  // UTF-16. A text outline begins with a number or a comment, so one that
+  // names <svg in a comment stays a text outline.
+  if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) return Kind::kSvg;
+  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF) ||
+                 (b[0] == '<' && b[1] == 0) || (b[0] == 0 && b[1] == '<')))
+    return Kind::kSvg;
+  size_t at = n >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  while (at < n && std::strchr(" \t\r\n", b[at]) != nullptr && b[at] != 0) ++at;
+  if (at < n && b[at] == '<') return Kind::kSvg;
   return Kind::kText;
 }
 
@@ -37,6 +51,12 @@ int ReadFile(const char* name, std::string* data, std::string* problem, bool* mi
   *missing = f == nullptr && errno == ENOENT;
   if (f == nullptr) {
     *problem = std::strerror(errno);
+    return 1;
+  }
+  struct stat about;
+  if (fstat(fileno(f), &about) == 0 && S_ISDIR(about.st_mode)) {
+    std::fclose(f);
+    *problem = "it is a folder, not a file";
     return 1;
   }
   char buffer[1 << 16];
@@ -49,10 +69,10 @@ int ReadFile(const char* name, std::string* data, std::string* problem, bool* mi
       return 1;
     }
   }
-  bool failed = std::ferror(f) != 0;
+  int error = std::ferror(f) != 0 ? errno : 0;
   std::fclose(f);
-  if (failed) {
-    *problem = "read error";
+  if (error != 0) {
+    *problem = std::string("read error (") + std::strerror(error) + ")";
     return 1;
   }
   return 0;
@@ -105,9 +125,35 @@ bool JpegTablesSound(const std::string& data) {
   return true;
 }
 
+// The bytes a PNG's image data inflates to, from its header, allowing for
+// the filter bytes of an interlaced image's seven passes; 0 without a
+// readable header.
+double PngDataBytes(const unsigned char* b, size_t n) {
+  if (n < 33 || std::memcmp(b + 12, "IHDR", 4) != 0) return 0;
+  double width = double(b[16]) * 16777216.0 + b[17] * 65536.0 + b[18] * 256.0 + b[19];
+  double height = double(b[20]) * 16777216.0 + b[21] * 65536.0 + b[22] * 256.0 + b[23];
+  int depth = b[24], colour = b[25];
+  int channels = colour == 0 || colour == 3 ? 1 : colour == 4 ? 2 : colour == 2 ? 3 : 4;
+  double row = std::ceil(width * channels * depth / 8.0) + 1;
+  return 2 * row * height;
+}
+
+// Whether a PNG's chunks run past the end of the file (a file cut short):
+// each chunk names its length.
+bool PngCutShort(const unsigned char* b, size_t n) {
+  size_t at = 8;
+  while (at + 8 <= n) {
+    double length = double(b[at]) * 16777216.0 + b[at + 1] * 65536.0 + b[at + 2] * 256.0 + b[at + 3];
+    if (at + 12 + length > n) return true;
+    if (std::memcmp(b + at + 4, "IEND", 4) == 0) return false;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return at != n || n < 33;
+}
+
 int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
-  if (data.size() >= 3 && std::memcmp(data.data(), "\xFF\xD8\xFF", 3) == 0 &&
-      !JpegTablesSound(data)) {
+  bool png = data.size() >= 8 && std::memcmp(data.data(), "\x89PNG", 4) == 0;
+  if (!png && !JpegTablesSound(data)) {
     *problem = "not a readable image (a JPEG Huffman table is corrupt)";
     return 1;
   }
@@ -130,6 +176,11 @@ int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
       return 1;
     }
   }
+  if (png && PngCutShort(bytes, data.size())) {
+    *problem = "not a readable image (the file is cut short after " +
+               std::to_string(data.size()) + " bytes)";
+    return 1;
+  }
   if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
     *problem = std::string("not a readable image (") + stbi_failure_reason() + ")";
     return 1;
@@ -142,9 +193,32 @@ int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
     *problem = text;
     return 1;
   }
+  char size[64];
+  std::snprintf(size, sizeof size, "%d x %d pixels", width, height);
+  // The decoded pixels, the decoder's own copy and the mask.
+  double data_bytes = png ? PngDataBytes(bytes, data.size()) : 0;
+  if (!MemoryFits(static_cast<double>(width) * height * 9 + data_bytes)) {
+    *problem = std::string("too little memory to decode the image (") + size + ")";
+    return 1;
+  }
+  // Inflating stops at what the header implies (the decoder's buffer
+  // doubles, hence twice that), and the chunks it gathers are no larger
+  // than the file.
+  LimitImageGrowth(png ? static_cast<size_t>(2 * data_bytes + 2.0 * data.size() + (1 << 20)) : 0);
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
+  bool refused = ImageGrowthRefused();
+  LimitImageGrowth(0);
   if (pixels == nullptr) {
-    *problem = std::string("not a readable image (") + stbi_failure_reason() + ")";
+    std::string reason = stbi_failure_reason();
+    if (refused)
+      *problem = std::string("not a readable image (its compressed data holds more than its ") +
+                 size + ")";
+    else if (reason == "outofmem")
+      *problem = std::string("too little memory to decode the image (") + size + ")";
+    else if (png)
+      *problem = "not a readable image (its compressed data is corrupt: " + reason + ")";
+    else
+      *problem = "not a readable image (" + reason + ")";
     return 1;
   }
   mask->width = width;
@@ -196,6 +270,11 @@ int ParseTextOutline(const std::string& text, Outline* out, std::string* problem
       *problem = t;
       return 1;
     }
+    if (out->rings.size() == kMostPieces) {
+      *problem = "it holds more than " + std::to_string(kMostPieces) +
+                 " rings, the most an outline may have";
+      return 1;
+    }
     out->rings.push_back(std::move(ring));
     ring.clear();
     return 0;
@@ -227,7 +306,8 @@ int ParseTextOutline(const std::string& text, Outline* out, std::string* problem
       *problem = t;
       return 1;
     }
-    ring.push_back({x, y});
+    // A vertex written twice in a row (common in exported data) is one.
+    if (ring.empty() || ring.back().x != x || ring.back().y != y) ring.push_back({x, y});
   }
   if (close_ring() != 0) return 1;
   if (out->rings.empty()) {
@@ -278,6 +358,7 @@ int ReadShape(const char* name, Outline* out, std::string* problem) {
           *problem = "it holds no inside area (no dark, opaque part)";
           return 1;
         }
+        out->traced = true;
         return 0;
       }
     }
