@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include "triangulation/mesh/exact_orient.h"
@@ -53,32 +52,6 @@ int EdgeOf(const Triangle* t, const Point* a, const Point* b) {
     if ((u == a && v == b) || (u == b && v == a)) return k;
   }
   return -1;
-}
-
-// Files the waiting triangles whose keys lie in [lo, hi], in the order
-// they were made, unfiling each again at once where it was removed.
-void FileWaiting(Mesh* m, double lo, double hi) {
-  CurrentInsertion& c = m->current;
-  for (MeshTriangle* tri : c.fresh) {
-    if (c.waiting == 0) return;
-    if (tri->run != kNoRun || !(tri->t.key >= lo && tri->t.key <= hi)) continue;
-    tri->run = RunsAdd(&m->order, &tri->t, tri->seq);
-    if (tri->state != kLiving) RunsRemove(&m->order, tri->run, tri->seq);
-    --c.waiting;
-  }
-}
-
-// Unfiles tri, filed: first the waiting triangles of its run and the runs
-// beside it, when its removal may move a priority.
-void Unfile(Mesh* m, MeshTriangle* tri) {
-  if (m->current.waiting > 0 && !RunsRemoveIsPlain(&m->order, tri->run, tri->seq)) {
-    constexpr double kAll = std::numeric_limits<double>::infinity();
-    const KeyRun& run = m->order.runs[tri->run];
-    double lo = run.prev != kNoRun ? m->order.runs[run.prev].key : -kAll;
-    double hi = run.next != kNoRun ? m->order.runs[run.next].key : kAll;
-    FileWaiting(m, lo, hi);
-  }
-  RunsRemove(&m->order, tri->run, tri->seq);
 }
 
 }  // namespace
@@ -147,12 +120,7 @@ Triangle* MeshMake(Mesh* m, Point* v0, Point* v1, Point* v2, int sigma, bool lon
   tri->orient = 0;  // settled when the insertion ends, for the survivors only
   tri->state = kLiving;
   tri->fresh = true;
-  if (m->current.deferred && RunsHasKey(&m->order, bits, home)) {
-    tri->run = kNoRun;
-    ++m->current.waiting;
-  } else {
-    tri->run = RunsAddAt(&m->order, t, tri->seq, bits, home);
-  }
+  tri->run = RunsAddAt(&m->order, t, tri->seq, bits, home);
   m->current.fresh.push_back(tri);
   for (const Point* v : t->vertex) ++Uses(m, v);
   if (m->folded)
@@ -165,7 +133,7 @@ void MeshRemove(Mesh* m, Triangle* t) {
   MeshTriangle* tri = MeshOf(t);
   if (m->folded)
     for (const Point* v : t->vertex) LeaveStar(m, v, tri);
-  if (tri->run != kNoRun) Unfile(m, tri);  // (else it waits)
+  RunsRemove(&m->order, tri->run, tri->seq);
   if (tri->fresh) {
     for (const Point* v : t->vertex) --Uses(m, v);
     tri->state = kRemoved;  // freed when the insertion ends
@@ -182,7 +150,6 @@ void MeshCommit(Mesh* m, const Point* p) {
       Discard(&m->arena, tri);
       continue;
     }
-    if (tri->run == kNoRun) tri->run = RunsAdd(&m->order, &tri->t, tri->seq);
     for (const Point* v : tri->t.vertex) --Uses(m, v);
     tri->fresh = false;
     tri->orient =
@@ -223,8 +190,6 @@ void MeshCommit(Mesh* m, const Point* p) {
       }
     }
   m->current.fresh.clear();
-  m->current.waiting = 0;
-  m->current.deferred = !m->folded;
 }
 
 void MeshPrefetch(const Mesh* m, const Point* p) {
@@ -247,9 +212,6 @@ void MeshPrefetch(const Mesh* m, const Point* p) {
 
 void MeshFold(Mesh* m) {
   if (m->folded) return;
-  constexpr double kAll = std::numeric_limits<double>::infinity();
-  FileWaiting(m, -kAll, kAll);
-  m->current.deferred = false;
   // Every living triangle, oldest first, into its vertices' stars.
   std::vector<MeshTriangle*> living;
   RunsForEach(&m->order, [&](Triangle* t, uint64_t, uint64_t) { living.push_back(MeshOf(t)); });

@@ -40,29 +40,9 @@
 #include "triangulation/triangle_tree.h"
 
 // The insertion under way.
-//
-// About half the triangles a grid makes are gone again within their
-// insertion. While the mesh is simple, a triangle made with a key that
-// filed triangles have is not filed in the runs (tree_order.h) at once: it
-// waits, and so does its removal. When the insertion ends the waiting
-// survivors are filed in the order they were made, and those removed again
-// leave no trace. The runs end as filing and unfiling each triangle in turn
-// would have left them:
-// - a waiting triangle is newer than every filed one of its key, so its
-//   removal moves no priority (it is neither its run's oldest nor its only
-//   triangle; the oldest stays, since its removal files the waiting ones
-//   first, below);
-// - a removal that moves no priority changes nothing but the set of living
-//   triangles, in whatever order the additions and such removals come;
-// - a removal that may move one is carried out in its place, after the
-//   waiting triangles of its run and of the runs beside it in key order are
-//   filed (and unfiled again, where they were removed): those runs are then
-//   as the plain order has them.
 struct CurrentInsertion {
   std::vector<MeshTriangle*> fresh;  // made, in creation order
   std::vector<uint32_t> uses;        // by point: living made triangles using it
-  bool deferred = false;             // made triangles may wait (above)
-  size_t waiting = 0;                // made triangles waiting, living or removed
 };
 
 // Where point location starts walking. While the insertion runs, each

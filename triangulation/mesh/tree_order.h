@@ -137,24 +137,6 @@ uint32_t RunsAddAt(TreeOrder* runs, Triangle* t, uint64_t seq, uint64_t bits, si
 // in-order predecessor when the unbalanced tree would give it two children.
 void RunsRemove(TreeOrder* runs, uint32_t run, uint64_t seq);
 
-// True when unfiling the triangle filed with seq in run would change
-// nothing but the set of filed triangles: it is neither the run's oldest nor
-// its only one, so no priority moves.
-inline bool RunsRemoveIsPlain(const TreeOrder* runs, uint32_t run, uint64_t seq) {
-  const KeyRun& r = runs->runs[run];
-  return seq != r.oldest && r.live > 1;
-}
-
-// True when a filed triangle has the key with these bits (RunKeyBits) and
-// their slot (RunSlotHome).
-inline bool RunsHasKey(const TreeOrder* runs, uint64_t bits, size_t home) {
-  const TreeOrder::Slot* slots = runs->slots.data();
-  size_t mask = runs->slots.size() - 1;
-  size_t slot = home;
-  while (slots[slot].run != kNoRun && slots[slot].bits != bits) slot = (slot + 1) & mask;
-  return slots[slot].run != kNoRun;
-}
-
 // Of two distinct filed triangles, the one the unbalanced tree's depth-first
 // search (near child first: right when x > key) reaches first.
 const Triangle* RunsFirstReached(const TreeOrder* runs, const Triangle* a, uint64_t seqa,
