@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "triangulation/big_block.h"
 #include "triangulation/triangle_tree.h"
 
 namespace {
@@ -71,7 +72,9 @@ void MeshMaterialize(Mesh* m, Point* const corners[4], Point* points, TriangleTr
     s.seq = seq;
     s.prio = prio;
   });
-  // The mesh and the store's records are not needed at once.
+  // The mesh and the store's records are not needed at once: the arena's
+  // blocks, cleared by the kernel already, take the records.
+  BlockReuse reuse;
   FreeMesh(m);
 
   // The vertex lists are made anew from the references grouped by vertex

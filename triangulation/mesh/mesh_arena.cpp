@@ -13,7 +13,7 @@ MeshTriangle* NewTriangleInNewChunk(MeshArena* arena) {
   // Room for the block's address first, so that no block is lost.
   arena->chunks.reserve(arena->chunks.size() + 1);
   size_t capacity = arena->chunks.empty() ? arena->first_chunk : MeshArena::kChunk;
-  void* block = AllocateBlock(capacity * sizeof(MeshTriangle));
+  void* block = AllocateBlock(capacity * sizeof(MeshTriangle), Pages::kOrdinary);
   if (block == nullptr) throw std::bad_alloc();
   arena->chunks.push_back({static_cast<MeshTriangle*>(block), capacity});
   arena->chunk_used = 1;

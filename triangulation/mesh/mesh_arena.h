@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "triangulation/big_block.h"
 
 enum MeshState : uint8_t { kUnused, kLiving, kRemoved };
 
@@ -41,9 +42,11 @@ inline uint32_t& MeshVisit(Triangle* t) { return t->flags; }
 
 // Blocks of triangles, freed with the arena, and the free list of those
 // handed back. The first chunk is as large as the mesh is expected to need
-// (a small mesh touches little fresh memory), the others about 8 MiB.
+// (a small mesh touches little fresh memory), the others a huge page each,
+// the size of the store's record blocks, which the chunks serve once the
+// mesh is handed over (BlockReuse, big_block.h).
 struct MeshArena {
-  static constexpr size_t kChunk = (size_t(8) << 20) / sizeof(MeshTriangle);  // about 8 MiB
+  static constexpr size_t kChunk = kBigBlockUnit / sizeof(MeshTriangle);
 
   struct Chunk {
     MeshTriangle* triangles;
