@@ -464,26 +464,37 @@ ParseResult EndsOption(RunConfig* config, const Values& values) {
   return kParseFailed;
 }
 
-// A coordinate of X,Y: a plain decimal number, perhaps signed.
+// A coordinate of X,Y: a decimal number, perhaps signed, perhaps with an
+// exponent (1e2), as -x and -y read them; no hexadecimal, no words.
 bool ReadCoordinate(const std::string& text, double* value) {
   size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (text.size() == sign || text.find_first_not_of("0123456789.", sign) != std::string::npos)
+  if (text.size() == sign || text.find_first_not_of("0123456789.", sign) == sign ||
+      text.find_first_not_of("0123456789.eE+-", sign) != std::string::npos)
     return false;
   char* end = nullptr;
   *value = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(*value);
 }
 
+// The places of an end that are words: the sides and the corners.
+const Word<PlaceKind> kPlaceWords[] = {
+    {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
+    {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
+    {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
+    {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
+
+// The word of a side or a corner; "X,Y" for a point.
+const char* PlaceWord(PlaceKind kind) {
+  for (const Word<PlaceKind>& w : kPlaceWords)
+    if (w.setting == kind) return w.name;
+  return "X,Y";
+}
+
 // Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
 // anything else.
 int ReadPlace(const char* text, Place* place) {
-  static const Word<PlaceKind> kPlaces[] = {
-      {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
-      {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
-      {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
-      {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
   PlaceKind side;
-  if (ReadWord(text, kPlaces, &side) == 0) {
+  if (ReadWord(text, kPlaceWords, &side) == 0) {
     *place = Place{side};
     return 0;
   }
@@ -557,7 +568,18 @@ int SamePlaceProblem(const RunConfig& config) {
   if (!(config.start_given || config.goal_given) || a.kind != b.kind ||
       (a.kind == PlaceKind::kPoint && (a.x != b.x || a.y != b.y)))
     return 0;
-  std::printf("Options --start and --goal name the same place; the ends must be two cells\n");
+  // With one of them given, the other is at its default place, which the
+  // user may not know.
+  if (config.start_given && !config.goal_given)
+    std::printf("Option --start names %s, where the goal is when --goal is not given; the ends "
+                "must be two cells\n",
+                PlaceWord(a.kind));
+  else if (config.goal_given && !config.start_given)
+    std::printf("Option --goal names %s, where the start is when --start is not given; the ends "
+                "must be two cells\n",
+                PlaceWord(b.kind));
+  else
+    std::printf("Options --start and --goal name the same place; the ends must be two cells\n");
   return 1;
 }
 

@@ -151,6 +151,22 @@ TEST(Carving, BadValuesAreRefusedBeforeAnythingIsCreated) {
   }
 }
 
+// A strip 60,000 cells long and 4 high, of square cells split in two: the
+// cells are well shaped, the strip is what makes the walks slow, and the
+// message says so. It gives up after its step bound (some seconds).
+TEST(Carving, UniformCarvingOnALongStripGivesUpNamingTheStrip) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/old.ps", "kept\n");
+  RunResult r = RunTrimazeBinary(
+      SplitArgs("-d 1 -x 0 200000 -y 0 20 -u 20000 3 --carve=wilson -o old.ps"), dir);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_EQ(r.err,
+            "The uniform carving gave up: its random walks take too long on a strip of cells this "
+            "long and narrow\n"
+            "Error creating maze\n");
+  EXPECT_EQ(ReadFile(dir + "/old.ps"), "kept\n");
+}
+
 // Braiding works on the maze the same seed carves without it, so the dead
 // ends before are those of the unbraided run.
 TEST(Braiding, RemovesTheShareOfDeadEndsAsked) {
