@@ -244,6 +244,23 @@ int AnswersProblem(const RunConfig& config, const std::vector<PlanOption>& optio
   return 0;
 }
 
+// A page in a format this build has no writer for is refused before the
+// maze is made, rather than after it with an empty file left behind.
+int MissingWriter(const RunConfig& config, const std::vector<PlanOption>& options) {
+  NamedOutputs named = OutputsNamed(options);
+  if (!named.pages) return 0;
+  // The output may be standard output (none); the answer file is none when
+  // there is none.
+  for (int k = 0; k < (named.solution != nullptr ? 2 : 1); ++k) {
+    std::string missing =
+        FormatMissing(FormatOfOutput(config, k == 0 ? named.output : named.solution));
+    if (missing.empty()) continue;
+    std::printf("%s\n", missing.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Format FormatOfOutput(const RunConfig& config, const char* name) {
@@ -267,7 +284,7 @@ int OutputPlanProblem(const RunConfig& config, const std::vector<PlanOption>& op
   if (BookProblem(config, options) != 0) return 1;
   if (SameFileAsPointFile(config, options) != 0) return 1;
   if (AnswersProblem(config, options) != 0 || SameOutputTwice(config, options) != 0) return 1;
-  return 0;
+  return MissingWriter(config, options);
 }
 
 int ProbeOutputs(const RunConfig& config, size_t* probed) {
