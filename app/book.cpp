@@ -168,8 +168,8 @@ void Report(int number, uint32_t seed, const std::string& messages, Progress* pr
 }
 
 // The answer pages held aside until the mazes are written: their bytes in
-// a temporary file, so that a long book holds no more in memory than one
-// without.
+// a temporary file beside the book's own (OpenHoldingFile), so that a long
+// book holds no more in memory than one without.
 struct HeldPage {
   int k;
   long offset;
@@ -228,10 +228,10 @@ int AddPage(const Book& book, const Output& output, int label, const std::string
   return f->sink.failed ? 1 : 0;
 }
 
-// Holds maze k's answer page aside. Returns 0, or 1 after a message when
-// the temporary file takes no more.
-int HoldPage(int k, const MadeMaze& m, size_t o, PageFile* f) {
-  if (f->held == nullptr && !f->held_failed) f->held.reset(std::tmpfile());
+// Holds maze k's answer page aside, for the file that book writes. Returns
+// 0, or 1 after a message when the temporary file takes no more.
+int HoldPage(int k, const MadeMaze& m, size_t o, const PageWriter& book, PageFile* f) {
+  if (f->held == nullptr && !f->held_failed) f->held.reset(OpenHoldingFile(book));
   const BookPage& made = m.pages[o];
   const std::string& bytes = made.bytes;
   HeldPage page{k, f->held != nullptr ? std::ftell(f->held.get()) : -1, bytes.size(),
@@ -267,35 +267,45 @@ int AddHeldPages(const Book& book, const Output& output, PageFile* held, PageFil
   return 0;
 }
 
-int WriteNumbered(const Output& output, int k, const std::string& bytes) {
-  PageWriter page;
-  if (StartPage((*output.numbered)[k], &page) != 0) return 1;
+// Writes maze k's numbered file, for CommitPages. Returns 0, or 1 after a
+// message.
+int WriteNumbered(const Output& output, int k, const std::string& bytes, PageWriter* page) {
+  if (StartPage((*output.numbered)[k], page) != 0) return 1;
   Sink sink;
-  sink.file = page.stream;
+  sink.file = page->stream;
   sink.buffer = bytes;
-  return FinishPage(&page, SinkFinish(&sink) != 0);
+  return ClosePage(page, SinkFinish(&sink) != 0);
 }
 
-// Writes maze k's pages. Returns 0, or 1 when a write failed (reported when
+// Writes maze k's pages; its numbered files, a maze and its answer, are
+// put in place together. Returns 0, or 1 when a write failed (reported when
 // its file is finished).
 int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files) {
-  for (size_t o = 0; o < book.outputs.size(); ++o) {
+  PageWriter numbered[2];
+  PageWriter* written[2];
+  size_t n = 0;
+  int failed = 0;
+  for (size_t o = 0; o < book.outputs.size() && failed == 0; ++o) {
     const Output& output = book.outputs[o];
-    int failed;
-    if (!output.numbered->empty())
-      failed = WriteNumbered(output, k, m->pages[o].bytes);
-    else if (output.after)
-      failed = HoldPage(k, *m, o, &(*files)[o]);
-    else
+    if (!output.numbered->empty()) {
+      failed = WriteNumbered(output, k, m->pages[o].bytes, &numbered[o]);
+      if (failed == 0) written[n++] = &numbered[o];
+    } else if (output.after) {
+      failed = HoldPage(k, *m, o, (*files)[o - 1].writer, &(*files)[o]);
+    } else {
       failed = AddPage(book, output, k + 1, PageTitle(book, k, false, m->recipe), &m->pages[o],
                        &(*files)[o]);
-    if (failed != 0) return 1;
+    }
   }
-  return 0;
+  if (CommitPages(written, n) != 0) failed = 1;
+  return failed;
 }
 
+// Finishes the files of pages and puts them in place together. Returns 0,
+// or 1 when one failed.
 int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
   int status = 0;
+  std::vector<PageWriter*> closed;
   for (size_t o = 0; o < files->size(); ++o) {
     PageFile& f = (*files)[o];
     if (!f.started) continue;
@@ -307,8 +317,12 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
     if (!bad)
       bad = output.format->finish_book(&f.book, BookTitle(book, output), recipe,
                                        [&book](int64_t number) { return LateTitle(book, number); });
-    if (FinishPage(&f.writer, bad != 0) != 0 || bad != 0) status = 1;
+    if (ClosePage(&f.writer, bad != 0) != 0 || bad != 0)
+      status = 1;
+    else
+      closed.push_back(&f.writer);
   }
+  if (CommitPages(closed.data(), closed.size()) != 0) status = 1;
   return status;
 }
 

@@ -1,13 +1,20 @@
 // Puzzles through the built binary: the carving styles make perfect mazes
 // over every cell, reproducibly; braiding removes the share of dead ends
 // asked for; --stats counts what a person solving the maze would count.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/image.h"
@@ -358,6 +365,88 @@ TEST(Answers, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_NE(r.err, "") << name << " " << c.limit;
     EXPECT_TRUE(ReadFile(dir + "/" + name) == "old\n") << name << " " << c.limit;
   }
+}
+
+// The names in folder dir, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && std::string(e->d_name) != ".."))
+      names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The files the process pid holds open that have no name any more.
+std::vector<std::string> NamelessFilesOf(pid_t pid) {
+  std::vector<std::string> files;
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (d == nullptr) return files;
+  const std::string kDeleted = " (deleted)";
+  while (dirent* e = readdir(d)) {
+    char target[PATH_MAX];
+    ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string path(target, n);
+    // The test's own captures of the run's output have no name either.
+    if (path.find("/trimaze-capture-") != std::string::npos) continue;
+    if (path.size() > kDeleted.size() &&
+        path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+      files.push_back(path.substr(0, path.size() - kDeleted.size()));
+  }
+  closedir(d);
+  return files;
+}
+
+// The answers after the mazes wait in a nameless temporary file while the
+// mazes are written: beside the book, where the book's own temporary file
+// is, or in $TMPDIR for a book on standard output; never in a /tmp that
+// TMPDIR moved away from, which may be small.
+TEST(Answers, HeldAsideBesideTheBookOrInTmpdir) {
+  std::string dir = MakeScratchDir();
+  std::string books = dir + "/books", held = dir + "/held", unused = dir + "/unused";
+  for (const std::string& d : {books, held, unused}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  const std::string kBook = "-d 2 -t 30 36 --count 300 --jobs 2 --answers=after --format=pdf";
+  const struct {
+    std::string output, tmpdir, where;
+  } cases[] = {
+      {" -o book.pdf", unused, books},
+      {"", held, held},  // standard output
+  };
+  std::string made;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    RunOptions options;
+    options.environment = {"TMPDIR=" + c.tmpdir};
+    BackgroundRun run = StartTrimaze(SplitArgs(kBook + c.output), books, options);
+    std::vector<std::string> nameless;
+    RunResult r;
+    bool ended = false;
+    while (nameless.empty() && !ended) {
+      nameless = NamelessFilesOf(run.pid);
+      if (nameless.empty()) ended = WaitRun(&run, 0.0002, &r);
+    }
+    if (!ended) r = FinishRun(&run);
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    ASSERT_EQ(nameless.size(), 1u) << ::testing::PrintToString(nameless);
+    EXPECT_EQ(nameless[0].substr(0, c.where.size() + 2), c.where + "/.") << nameless[0];
+    std::string book = c.output.empty() ? r.out : ReadFile(books + "/book.pdf");
+    if (made.empty()) made = book;
+    EXPECT_TRUE(book == made) << "the books differ";
+    EXPECT_EQ(Names(books), std::vector<std::string>{"book.pdf"});
+  }
+  // A TMPDIR that takes no file fails the book on standard output in one
+  // line, not by writing elsewhere.
+  RunOptions options;
+  options.environment = {"TMPDIR=" + dir + "/missing"};
+  RunResult r = RunTrimazeBinary(SplitArgs("-d 2 -t 6 6 --count 2 --answers=after"), books, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "Can not hold the answer pages in a temporary file\n");
 }
 
 TEST(Answers, NoneWritesTheMazeAloneInEveryFormat) {

@@ -36,17 +36,17 @@ constexpr bool kFreeBeforeExit = false;
 constexpr bool kFreeBeforeExit = false;
 #endif
 
+// Writes the page for CommitPages. Returns 0, or 1 after a message.
 int WritePage(const OutputFile& out, Format format, const Pages& pages, bool with_solution,
-              Progress* progress) {
+              Progress* progress, PageWriter* page) {
   SetProgressStage(
       progress,
       ("writing " + std::string(out.name != nullptr ? out.name : "standard output")).c_str());
-  PageWriter page;
-  if (StartPage(out, &page) != 0) return 1;
+  if (StartPage(out, page) != 0) return 1;
   Sink sink;
-  sink.file = page.stream;
+  sink.file = page->stream;
   int failed = WriteFormat(format, pages, with_solution, &sink);
-  return FinishPage(&page, failed != 0);
+  return ClosePage(page, failed != 0);
 }
 
 // A single output carries the solution; with a solution file, the output
@@ -64,13 +64,24 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
                  out->name != nullptr ? out->name : "standard output", problem.c_str());
     return 1;
   }
+  // The maze and its answer are put in place together, once both are
+  // written; a maze whose answer failed is put in place alone.
   const OutputFile& first = config.output;
   Format format = FormatOfOutput(config, first.name);
-  if (!config.has_solution)
-    return WritePage(first, format, pages, config.answers != Answers::kNone, progress);
-  if (WritePage(first, format, pages, false, progress) != 0) return 1;
-  return WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
-                   progress);
+  PageWriter maze_page, answer_page;
+  PageWriter* written[] = {&maze_page, &answer_page};
+  if (!config.has_solution) {
+    if (WritePage(first, format, pages, config.answers != Answers::kNone, progress, &maze_page) != 0)
+      return 1;
+    return CommitPages(written, 1);
+  }
+  if (WritePage(first, format, pages, false, progress, &maze_page) != 0) return 1;
+  if (WritePage(config.solution, FormatOfOutput(config, config.solution.name), pages, true,
+                progress, &answer_page) != 0) {
+    CommitPages(written, 1);
+    return 1;
+  }
+  return CommitPages(written, 2);
 }
 
 int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progress* progress) {
