@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/json_messages.h"
 #include "app/maze_run.h"
 #include "app/output_file.h"
 #include "app/output_plan.h"
@@ -45,6 +46,7 @@ struct MadeMaze {
   bool made = false;  // the pages exist
   int status = 0;
   std::string messages;
+  std::vector<MessageMark> marks;  // which of the messages are failures
   MazeStats stats;
   std::string recipe;
   // One per output: the page of a file of pages, or the whole of a
@@ -123,7 +125,7 @@ void Make(const Book& book, int k, MadeMaze* out) {
     out->status = 1;
   }
   FreeMaze(&run);
-  out->messages = FinishCapture(&capture);
+  out->messages = FinishCapture(&capture, &out->marks);
 }
 
 void Work(Book* book) {
@@ -239,7 +241,7 @@ int HoldPage(int k, const MadeMaze& m, size_t o, const PageWriter& book, PageFil
   if (f->held == nullptr || page.offset < 0 ||
       std::fwrite(bytes.data(), 1, bytes.size(), f->held.get()) != bytes.size()) {
     if (!f->held_failed)
-      std::fprintf(stderr, "Can not hold the answer pages in a temporary file\n");
+      std::fprintf(MessageStream(), "Can not hold the answer pages in a temporary file\n");
     f->held_failed = true;
     return 1;
   }
@@ -374,6 +376,7 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
   std::vector<PageFile> files(book.outputs.size());
   int status = 0;
   bool failed = false;
+  bool json = config.stats == StatsForm::kJson;
   for (int k = 0; k < book.count && !failed; ++k) {
     MadeMaze m;
     if (threads.empty()) {
@@ -387,7 +390,10 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
       ++book.written;
     }
     book.freed.notify_all();
-    if (book.count > 1)
+    if (json)
+      WriteAboveProgress(progress,
+                         JsonMessages(m.messages, m.marks, k + 1, seed + static_cast<uint32_t>(k)));
+    else if (book.count > 1)
       Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
     else
       WriteAboveProgress(progress, m.messages);
@@ -395,7 +401,10 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
     if (m.made && config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
                  stderr);
-    if (m.made && WriteMaze(book, k, &m, &files) != 0) failed = true;
+    if (m.made) {
+      JsonMessageScope file_messages(json, 0, 0, progress);
+      if (WriteMaze(book, k, &m, &files) != 0) failed = true;
+    }
     SetProgress(progress, k + 1);
   }
   {
@@ -404,6 +413,7 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
   }
   book.freed.notify_all();
   for (std::thread& t : threads) t.join();
+  JsonMessageScope file_messages(json, 0, 0, progress);
   if (FinishFiles(book, &files, failed) != 0 || failed) status = 1;
   return status;
 }

@@ -57,8 +57,11 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
   }
   const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");
+  // Each stage that goes on marks its messages (warnings, or a point
+  // source's failure); a stage that ends the maze leaves its own unmarked.
   if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area) != 0)
     *status = 1;
+  MarkMessages(*status != 0);
   if (TriangulateIfItFits(run, progress) != 0) {
     std::fputs("Not enough memory\n", MessageStream());
     *status = 1;
@@ -77,6 +80,7 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
                    "other piece%s\n",
                    left_out, pieces, pieces == 1 ? "" : "s");
   }
+  MarkMessages(false);
   SetProgressStage(progress, "making the maze");
   MazeStats* stats = config.stats != StatsForm::kNone ? &run->stats : nullptr;
   MazeStyle style = config.maze;
@@ -96,6 +100,7 @@ int MakeMaze(const RunConfig& config, uint32_t seed, Progress* progress, MazeRun
     *status = 1;
     return 1;
   }
+  MarkMessages(false);
   return 0;
 }
 

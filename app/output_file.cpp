@@ -21,6 +21,7 @@
 #endif
 
 #include "app/standard_streams.h"
+#include "core/messages.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ int CannotCreate(const char* name) {
 }
 
 int ErrorWriting(const char* name) {
-  std::fprintf(stderr, "Error writing %s\n", name != nullptr ? name : "standard output");
+  std::fprintf(MessageStream(), "Error writing %s\n", name != nullptr ? name : "standard output");
   return 1;
 }
 

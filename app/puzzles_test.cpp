@@ -256,6 +256,67 @@ TEST(Stats, OneLinePerMazeOfABookInOrder) {
   }
 }
 
+// With --stats=json every line of standard error is a JSON object: the
+// statistics, and each warning and failure of the run, of a maze (with its
+// number and seed) or of a book's file (without). python3's json module
+// reads every line back.
+TEST(Stats, WarningsAndFailuresAreJsonObjectsToo) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/points.txt", "100 100\n1e999 5\n300 200\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* lines;  // maze seed kind text, a line each; - for none
+  } cases[] = {
+      // A skipped point and a fill too dense for its rectangle: warnings.
+      {"-d 7 -i points.txt -u 4 4 --count 2", 0,
+       "1 7 warning Skipping point (1e999, 5) of points.txt: not a finite number\n"
+       "1 7 stats\n"
+       "2 8 warning Skipping point (1e999, 5) of points.txt: not a finite number\n"
+       "2 8 stats\n"},
+      {"-d 1 -x 0 100 -y 0 100 --fill 5000", 0,
+       "1 1 warning Fill: 5000 points would come closer than 4 units; making about 375\n"
+       "1 1 stats\n"},
+      // A point source that fails, its maze made of the others; a maze not
+      // made; names that JSON must escape.
+      {"-d 2 -u 4 4 -i we\"ird\\.txt", 1,
+       "1 2 error Can not open we\"ird\\.txt\n"
+       "1 2 error LoadGrid(\"we\"ird\\.txt\") failed\n"
+       "1 2 stats\n"},
+      {"-d 2 -u 4 4 -i bad\xff.txt", 1,
+       "1 2 error Can not open bad\xef\xbf\xbd.txt\n"
+       "1 2 error LoadGrid(\"bad\xef\xbf\xbd.txt\") failed\n"
+       "1 2 stats\n"},
+      {"-d 1 -u 2 3", 1,
+       "1 1 error Parameter out of range\n1 1 error UniformGrid() failed\n"
+       "1 1 error nodes = 0, need at least 3\n1 1 error Error creating maze\n"},
+      // A write that fails: of the one maze, or of a book's file.
+      {"-d 1 -u 5 5 -o /dev/full", 1, "1 1 stats\n1 1 error Error writing /dev/full\n"},
+      {"-d 1 -u 5 5 --count 2 -o /dev/full", 1,
+       "1 1 stats\n2 2 stats\n- - error Error writing /dev/full\n"},
+  };
+  const char kRead[] =
+      "import json, sys\n"
+      "for line in open(sys.argv[1], encoding='utf-8'):\n"
+      "    o = json.loads(line)\n"
+      "    kind = next((k for k in ('warning', 'error') if k in o), 'stats')\n"
+      "    print(o.get('maze', '-'), o.get('seed', '-'), kind, o.get(kind, '')) if kind != "
+      "'stats' else print(o['maze'], o['seed'], kind)\n";
+  WriteFile(dir + "/read.py", kRead);
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.redirect = "2>stats.jsonl";
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string(c.args) + " --stats=json"), dir, options);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << Describe(r);
+    RunOptions utf8;
+    utf8.environment = {"PYTHONIOENCODING=utf-8"};
+    RunResult read = RunProgram("/bin/sh", {"-c", "python3 read.py stats.jsonl"}, dir, utf8);
+    EXPECT_EQ(read.status, 0) << c.args << ": " << read.err << ReadFile(dir + "/stats.jsonl");
+    EXPECT_EQ(read.out, c.lines) << c.args;
+  }
+}
+
 namespace {
 
 // The pages of a file in order: PDF content streams, or the bodies of a

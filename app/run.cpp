@@ -7,11 +7,13 @@
 #include <string>
 
 #include "app/book.h"
+#include "app/json_messages.h"
 #include "app/maze_run.h"
 #include "app/options.h"
 #include "app/output_file.h"
 #include "app/output_plan.h"
 #include "app/standard_streams.h"
+#include "core/messages.h"
 #include "core/progress.h"
 #include "viewer/viewer.h"
 
@@ -60,7 +62,7 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
     if (out == nullptr) continue;
     std::string problem = PagesProblem(pages, FormatOfOutput(config, out->name));
     if (problem.empty()) continue;
-    std::fprintf(stderr, "Can not write %s: %s\n",
+    std::fprintf(MessageStream(), "Can not write %s: %s\n",
                  out->name != nullptr ? out->name : "standard output", problem.c_str());
     return 1;
   }
@@ -92,7 +94,13 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
   MazeRun own;
   MazeRun& maze = kFreeBeforeExit || config.viewer ? own : left_for_exit;
   int status = 0;
-  if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
+  bool json = config.stats == StatsForm::kJson;  // the messages as JSON objects too
+  int made;
+  {
+    JsonMessageScope messages(json, 1, seed, progress);
+    made = MakeMaze(config, seed, progress, &maze, &status);
+  }
+  if (made == 0) {
     if (config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, 1, seed, maze.stats).c_str(), stderr);
     if (config.viewer) {
@@ -103,8 +111,9 @@ int RunOne(const RunConfig& config, uint32_t seed, int argc, char** argv, Progre
       ends.openings = config.ends == EndsStyle::kOpenings;
       ViewerCarving carving{true, maze.before_carving, maze.style};
       if (ViewMaze(&maze.tree, &maze.points, maze.bounds, ends, carving) != 0) status = 1;
-    } else if (WriteOutputs(config, maze, seed, progress) != 0) {
-      status = 1;
+    } else {
+      JsonMessageScope messages(json, 1, seed, progress);
+      if (WriteOutputs(config, maze, seed, progress) != 0) status = 1;
     }
   }
   if (&maze == &own) FreeMaze(&maze);
@@ -139,6 +148,9 @@ int Run(int argc, char** argv) {
   bool pages = config.count > 1 || (config.answers == Answers::kAfter && !config.viewer);
   int status = pages ? RunBook(config, seed, progress) : RunOne(config, seed, argc, argv, progress);
   StopProgress(progress);
+  // Standard output's last failure belongs to a book's file, or to the one
+  // maze.
+  JsonMessageScope messages(config.stats == StatsForm::kJson, pages ? 0 : 1, seed, nullptr);
   if (CloseStreams(&config) != 0) status = 1;
   return status;
 }
