@@ -1,12 +1,17 @@
 #include "app/book.h"
 
 #include <sched.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -65,6 +70,12 @@ struct Book {
   int next = 0;     // the next maze to start
   int written = 0;  // mazes handed to the writer
   bool stop = false;
+  // Mazes being made now, and how many may be at once: one per thread until
+  // a maze fails for memory beside others (FinishMaze); the mazes waiting to
+  // be made again then, which go before new ones.
+  int making = 0;
+  int most_at_once = 1;
+  std::set<int> waiting_again;
   std::vector<MadeMaze> slots;  // maze k in slots[k % window]
 };
 
@@ -128,26 +139,100 @@ void Make(const Book& book, int k, MadeMaze* out) {
   out->messages = FinishCapture(&capture, &out->marks);
 }
 
+// Whether the maze failed for want of memory, made or not: the stages say
+// so in one of two lines, "Not enough memory" where a need was refused
+// before the work and "Out of memory" where an allocation failed. Carving
+// reports its other failures in a line of their own before "Error creating
+// maze": that line alone, the stage's only message, is its work arrays that
+// could not be had.
+bool FailedForMemory(const MadeMaze& m) {
+  if (m.made && m.status == 0) return false;
+  size_t at = 0;
+  while (at < m.messages.size()) {
+    size_t end = m.messages.find('\n', at);
+    if (end == std::string::npos) end = m.messages.size();
+    std::string line = m.messages.substr(at, end - at);
+    if (line == "Not enough memory" || line == "Out of memory") return true;
+    at = end + 1;
+  }
+  size_t stage = m.marks.empty() ? 0 : m.marks.back().end;
+  return !m.made && m.messages.compare(stage, std::string::npos, "Error creating maze\n") == 0;
+}
+
+// Gives back to the system the memory the threads' allocators keep free,
+// so that the memory checks before each stage count what is in use.
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// Ends the making of maze k, which the caller started (counted in
+// book->making, with the lock held): alone when no other maze could be made
+// beside it. A maze that failed for memory beside others is made again as a
+// book on one thread would make it: from then on the book makes one maze at
+// a time; the maze waits until no other is in the making, the lowest such
+// maze first, and the mazes after it made meanwhile are dropped (their
+// pages held memory a book on one thread would not have held) and made
+// again after it. A maze that fails alone keeps its failure. Then the maze
+// goes to its slot for the writer, unless the writer stopped or an earlier
+// maze dropped it.
+void FinishMaze(Book* book, int k, bool alone, MadeMaze* made) {
+  std::unique_lock<std::mutex> lock(book->mutex);
+  while (!alone && !book->stop && FailedForMemory(*made)) {
+    book->most_at_once = 1;
+    --book->making;
+    book->waiting_again.insert(k);
+    book->freed.notify_all();
+    book->freed.wait(lock, [book, k] {
+      return book->stop || k >= book->next ||
+             (book->making == 0 && *book->waiting_again.begin() == k);
+    });
+    book->waiting_again.erase(k);
+    if (book->stop || k >= book->next) {
+      book->freed.notify_all();
+      return;
+    }
+    for (int j = k + 1; j < book->next; ++j) book->slots[j % book->window] = MadeMaze{};
+    book->next = k + 1;
+    ++book->making;
+    alone = true;
+    book->freed.notify_all();  // the mazes waiting again after k are dropped
+    lock.unlock();
+    *made = MadeMaze{};
+    ReleaseFreeMemory();
+    Make(*book, k, made);
+    lock.lock();
+  }
+  // In the same hold of the lock as the count, so that no maze can drop it
+  // in between.
+  --book->making;
+  MadeMaze& slot = book->slots[k % book->window];
+  slot = std::move(*made);
+  slot.done = true;
+  lock.unlock();
+  book->filled.notify_all();
+  book->freed.notify_all();
+}
+
 void Work(Book* book) {
   for (;;) {
     int k;
+    bool alone;
     {
       std::unique_lock<std::mutex> lock(book->mutex);
       book->freed.wait(lock, [book] {
-        return book->stop || book->next >= book->count || book->next < book->written + book->window;
+        return book->stop || book->next >= book->count ||
+               (book->next < book->written + book->window && book->waiting_again.empty() &&
+                book->making < book->most_at_once);
       });
       if (book->stop || book->next >= book->count) return;
       k = book->next++;
+      alone = ++book->making == 1 && book->most_at_once == 1;
     }
     MadeMaze made;
     Make(*book, k, &made);
-    {
-      std::lock_guard<std::mutex> lock(book->mutex);
-      MadeMaze& slot = book->slots[k % book->window];
-      slot = std::move(made);
-      slot.done = true;
-    }
-    book->filled.notify_all();
+    FinishMaze(book, k, alone, &made);
   }
 }
 
@@ -364,6 +449,7 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
 
   // One thread makes the mazes itself, in turn with writing them.
   std::vector<std::thread> threads;
+  book.most_at_once = jobs;
   for (int t = 0; t < jobs && jobs > 1; ++t) {
     try {
       threads.emplace_back(Work, &book);

@@ -277,6 +277,25 @@ TEST(Book, AFailedMazeLeavesNoPageAndTheRestAreWritten) {
   EXPECT_EQ(ReadFile(dir + "/old.pdf"), "old");
 }
 
+// Mazes that fit in memory one at a time but not four at once: a maze that
+// fails for memory beside others is made again alone, and the book is the
+// one a single thread makes, byte for byte.
+TEST(Book, AMazeShortOfMemoryBesideOthersIsMadeAgainAlone) {
+#ifdef TRIMAZE_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+#endif
+  const std::string kBook = "-d 1 --count 4 -x 0 2500 -y 0 2500 --shape heart --fill 100000";
+  std::string dir = MakeScratchDir();
+  RunOptions options;
+  options.memory_bytes = 400 * kMiB;
+  RunResult one = RunTrimazeBinary(SplitArgs(kBook + " --jobs 1 -o one.pdf"), dir, options);
+  RunResult four = RunTrimazeBinary(SplitArgs(kBook + " --jobs 4 -o four.pdf"), dir, options);
+  EXPECT_EQ(one.status, 0) << Describe(one);
+  EXPECT_EQ(four.status, 0) << Describe(four);
+  EXPECT_EQ(four.err, "");
+  EXPECT_TRUE(ReadFile(dir + "/four.pdf") == ReadFile(dir + "/one.pdf"));
+}
+
 TEST(Book, OptionsThatCannotMakeABookAreRefused) {
   const struct {
     const char* args;
