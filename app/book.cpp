@@ -450,6 +450,15 @@ int RunBook(const RunConfig& config, uint32_t seed, Progress* progress) {
   // One thread makes the mazes itself, in turn with writing them.
   std::vector<std::thread> threads;
   book.most_at_once = jobs;
+#ifdef __GLIBC__
+  // glibc serves large blocks from each thread's own heaps once a large
+  // block has been freed, and those heaps keep their address space: under
+  // a limit on it (ulimit -v) a maze made again alone then finds it taken
+  // by the other threads' free memory. Blocks of a mebibyte and more go
+  // back to the system when freed instead; at the book's rates the cost is
+  // below what bench/books.sh can tell.
+  if (jobs > 1) mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   for (int t = 0; t < jobs && jobs > 1; ++t) {
     try {
       threads.emplace_back(Work, &book);
