@@ -347,7 +347,8 @@ TEST(Ends, PlacesWorkWithShapesAndEveryCarving) {
 TEST(Ends, OneCellForBothIsRefused) {
   // The same place: refused with the options, before any file is touched.
   // With one end given, the message says where the other is by default.
-  const char kBoth[] = "Options --start and --goal name the same place; the ends must be two cells\n";
+  const char kBoth[] =
+      "Options --start and --goal name the same place; the ends must be two cells\n";
   struct {
     const char* places;
     const char* out;
@@ -356,10 +357,12 @@ TEST(Ends, OneCellForBothIsRefused) {
       {"--start=100,200 --goal=100,200", kBoth},
       {"--start=bottom-left --goal=bottom-left", kBoth},
       {"--start=1e2,2e2 --goal=100,200", kBoth},
-      {"--start=top", "Option --start names top, where the goal is when --goal is not given; the "
-                      "ends must be two cells\n"},
-      {"--goal=bottom", "Option --goal names bottom, where the start is when --start is not "
-                        "given; the ends must be two cells\n"},
+      {"--start=top",
+       "Option --start names top, where the goal is when --goal is not given; the "
+       "ends must be two cells\n"},
+      {"--goal=bottom",
+       "Option --goal names bottom, where the start is when --start is not "
+       "given; the ends must be two cells\n"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
@@ -402,9 +405,9 @@ TEST(Ends, BadValuesAreRefusedInOneLine) {
   };
   // Exponents as -x takes them, but no hexadecimal, no words and no
   // half-written exponent.
-  std::vector<std::string> bad = {"--start=0x10,5", "--start=e5,1", "--start=1e,2",
+  std::vector<std::string> bad = {"--start=0x10,5",  "--start=e5,1", "--start=1e,2",
                                   "--start=1e2e2,1", "--goal=inf,1", "--goal=1,nan",
-                                  "--goal=1,-", "--goal=1, 2"};
+                                  "--goal=1,-",      "--goal=1, 2"};
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
     RunResult r = RunTrimazeBinary(SplitArgs(std::string("-t 4 4 ") + c.option + " -o m.ps"), dir);

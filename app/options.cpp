@@ -477,11 +477,14 @@ bool ReadCoordinate(const std::string& text, double* value) {
 }
 
 // The places of an end that are words: the sides and the corners.
-const Word<PlaceKind> kPlaceWords[] = {
-    {"bottom", PlaceKind::kBottom},          {"top", PlaceKind::kTop},
-    {"left", PlaceKind::kLeft},              {"right", PlaceKind::kRight},
-    {"bottom-left", PlaceKind::kBottomLeft}, {"bottom-right", PlaceKind::kBottomRight},
-    {"top-left", PlaceKind::kTopLeft},       {"top-right", PlaceKind::kTopRight}};
+const Word<PlaceKind> kPlaceWords[] = {{"bottom", PlaceKind::kBottom},
+                                       {"top", PlaceKind::kTop},
+                                       {"left", PlaceKind::kLeft},
+                                       {"right", PlaceKind::kRight},
+                                       {"bottom-left", PlaceKind::kBottomLeft},
+                                       {"bottom-right", PlaceKind::kBottomRight},
+                                       {"top-left", PlaceKind::kTopLeft},
+                                       {"top-right", PlaceKind::kTopRight}};
 
 // The word of a side or a corner; "X,Y" for a point.
 const char* PlaceWord(PlaceKind kind) {
@@ -571,13 +574,15 @@ int SamePlaceProblem(const RunConfig& config) {
   // With one of them given, the other is at its default place, which the
   // user may not know.
   if (config.start_given && !config.goal_given)
-    std::printf("Option --start names %s, where the goal is when --goal is not given; the ends "
-                "must be two cells\n",
-                PlaceWord(a.kind));
+    std::printf(
+        "Option --start names %s, where the goal is when --goal is not given; the ends "
+        "must be two cells\n",
+        PlaceWord(a.kind));
   else if (config.goal_given && !config.start_given)
-    std::printf("Option --goal names %s, where the start is when --start is not given; the ends "
-                "must be two cells\n",
-                PlaceWord(b.kind));
+    std::printf(
+        "Option --goal names %s, where the start is when --start is not given; the ends "
+        "must be two cells\n",
+        PlaceWord(b.kind));
   else
     std::printf("Options --start and --goal name the same place; the ends must be two cells\n");
   return 1;

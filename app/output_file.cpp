@@ -232,8 +232,8 @@ void DropTemporary(PageWriter* page) {
 struct FolderLock {
   dev_t dev;
   ino_t ino;
-  int folder;    // the page's descriptor of it
-  int fd = -1;   // the descriptor holding the lock
+  int folder;   // the page's descriptor of it
+  int fd = -1;  // the descriptor holding the lock
 };
 
 // Locks the folders of the pages that wait for their rename, when there
@@ -451,9 +451,8 @@ std::FILE* OpenHoldingFile(const PageWriter& page) {
     folder = open(folder_path.c_str(), kFolderFlags);
   }
   if (folder < 0) return nullptr;
-  int fd = MakeTemporary(kHeldSlot, folder,
-                         TemporaryPattern(page.target.empty() ? "trimaze" : page.target),
-                         folder_path);
+  std::string pattern = TemporaryPattern(page.target.empty() ? "trimaze" : page.target);
+  int fd = MakeTemporary(kHeldSlot, folder, pattern, folder_path);
   std::FILE* file = nullptr;
   if (fd >= 0) {
     // Nameless from now on: it goes with its last descriptor.

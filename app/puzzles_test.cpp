@@ -476,7 +476,8 @@ TEST(Answers, HeldAsideBesideTheBookOrInTmpdir) {
     std::string output, tmpdir, where;
   } cases[] = {
       {" -o book.pdf", unused, books},
-      {"", held, held},  // standard output
+      // On standard output.
+      {"", held, held},
   };
   std::string made;
   for (const auto& c : cases) {
@@ -504,7 +505,8 @@ TEST(Answers, HeldAsideBesideTheBookOrInTmpdir) {
   // line, not by writing elsewhere.
   RunOptions options;
   options.environment = {"TMPDIR=" + dir + "/missing"};
-  RunResult r = RunTrimazeBinary(SplitArgs("-d 2 -t 6 6 --count 2 --answers=after"), books, options);
+  RunResult r =
+      RunTrimazeBinary(SplitArgs("-d 2 -t 6 6 --count 2 --answers=after"), books, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "Can not hold the answer pages in a temporary file\n");

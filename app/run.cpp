@@ -73,8 +73,8 @@ int WriteOutputs(const RunConfig& config, const MazeRun& maze, uint32_t seed, Pr
   PageWriter maze_page, answer_page;
   PageWriter* written[] = {&maze_page, &answer_page};
   if (!config.has_solution) {
-    if (WritePage(first, format, pages, config.answers != Answers::kNone, progress, &maze_page) != 0)
-      return 1;
+    bool shaded = config.answers != Answers::kNone;
+    if (WritePage(first, format, pages, shaded, progress, &maze_page) != 0) return 1;
     return CommitPages(written, 1);
   }
   if (WritePage(first, format, pages, false, progress, &maze_page) != 0) return 1;
