@@ -82,6 +82,7 @@ int MakeTemporary(int slot, int folder, const std::string& pattern,
   char* name = temporary_names[slot];
   std::memcpy(name, pattern.c_str(), pattern.size() + 1);
   temporary_folders[slot] = folder;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before marked
   temporary_used[slot] = 1;
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::atomic<unsigned long long> drawn{0};
