@@ -426,16 +426,27 @@ TEST(Outputs, AFolderMovedDuringABookKeepsItsBook) {
   enum Change { kRenamed, kSwappedForALink, kTargetMadeAFolder };
   for (Change change : {kRenamed, kSwappedForALink, kTargetMadeAFolder}) {
     SCOPED_TRACE(change);
-    std::string dir = MakeScratchDir();
-    std::string folder = dir + "/out", moved = dir + "/moved", other = dir + "/other";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
-    BackgroundRun run =
-        StartTrimaze(SplitArgs("-d 1 -u 40 40 --count 300 --jobs 2 -o book.ps"), folder);
-    ASSERT_TRUE(WaitForFile(run, folder, ".book.ps."));
-    // Stopped with its book under way, the folder is changed.
-    kill(run.pid, SIGSTOP);
-    ASSERT_TRUE(HoldsFileStartingWith(folder, ".book.ps.")) << "the book ended too soon";
+    // Stopped with its book under way, the folder is changed; a loaded
+    // machine may let the book end before the stop, and then it is made
+    // again (three tries at most).
+    std::string folder, moved, other;
+    BackgroundRun run;
+    bool stopped = false;
+    for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+      std::string dir = MakeScratchDir();
+      folder = dir + "/out", moved = dir + "/moved", other = dir + "/other";
+      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+      ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+      run = StartTrimaze(SplitArgs("-d 1 -u 40 40 --count 600 --jobs 2 -o book.ps"), folder);
+      ASSERT_TRUE(WaitForFile(run, folder, ".book.ps."));
+      kill(run.pid, SIGSTOP);
+      stopped = HoldsFileStartingWith(folder, ".book.ps.");
+      if (!stopped) {
+        kill(run.pid, SIGCONT);
+        FinishRun(&run);
+      }
+    }
+    ASSERT_TRUE(stopped) << "the book ended too soon, three times";
     if (change == kTargetMadeAFolder) {
       ASSERT_EQ(unlink((folder + "/book.ps").c_str()), 0);
       ASSERT_EQ(mkdir((folder + "/book.ps").c_str(), 0700), 0);
@@ -459,7 +470,7 @@ TEST(Outputs, AFolderMovedDuringABookKeepsItsBook) {
     EXPECT_EQ(Listing(moved), std::set<std::string>{"book.ps"});
     std::string book = ReadFile(moved + "/book.ps");
     EXPECT_EQ(book.substr(book.size() - 6), "%%EOF\n");
-    EXPECT_NE(book.find("%%Page: 300 300"), std::string::npos);
+    EXPECT_NE(book.find("%%Page: 600 600"), std::string::npos);
     EXPECT_EQ(Listing(other), std::set<std::string>{});
   }
 }
@@ -485,10 +496,21 @@ TEST(Outputs, APairOfFilesComesFromOneRun) {
   // A run that makes its pair while another, stopped, writes its answer:
   // the other's maze, written before, is not put in place before its answer
   // is, and then both are.
-  BackgroundRun slow = StartTrimaze(SplitArgs(std::string(kBig) + " -o a.ps b.ps"), dir);
-  ASSERT_TRUE(WaitForFile(slow, dir, ".b.ps."));
-  kill(slow.pid, SIGSTOP);
-  ASSERT_TRUE(HoldsFileStartingWith(dir, ".b.ps.")) << "the answer was written too soon";
+  // (Three tries at most, for a loaded machine that lets the answer be
+  // written before the stop.)
+  BackgroundRun slow;
+  bool stopped = false;
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+    slow = StartTrimaze(SplitArgs(std::string(kBig) + " -o a.ps b.ps"), dir);
+    ASSERT_TRUE(WaitForFile(slow, dir, ".b.ps."));
+    kill(slow.pid, SIGSTOP);
+    stopped = HoldsFileStartingWith(dir, ".b.ps.");
+    if (!stopped) {
+      kill(slow.pid, SIGCONT);
+      FinishRun(&slow);
+    }
+  }
+  ASSERT_TRUE(stopped) << "the answer was written too soon, three times";
   RunResult quick = RunTrimazeBinary(SplitArgs(std::string(kSmall) + " -o a.ps b.ps"), dir);
   EXPECT_EQ(quick.status, 0) << Describe(quick);
   EXPECT_TRUE(pair_in() == small);

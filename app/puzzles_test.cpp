@@ -484,15 +484,19 @@ TEST(Answers, HeldAsideBesideTheBookOrInTmpdir) {
     SCOPED_TRACE(c.output);
     RunOptions options;
     options.environment = {"TMPDIR=" + c.tmpdir};
-    BackgroundRun run = StartTrimaze(SplitArgs(kBook + c.output), books, options);
+    // The file is seen while the book is made; a loaded machine may let a
+    // book end unseen, and then it is made again (three tries at most).
     std::vector<std::string> nameless;
     RunResult r;
-    bool ended = false;
-    while (nameless.empty() && !ended) {
-      nameless = NamelessFilesOf(run.pid);
-      if (nameless.empty()) ended = WaitRun(&run, 0.0002, &r);
+    for (int attempt = 0; attempt < 3 && nameless.empty(); ++attempt) {
+      BackgroundRun run = StartTrimaze(SplitArgs(kBook + c.output), books, options);
+      bool ended = false;
+      while (nameless.empty() && !ended) {
+        nameless = NamelessFilesOf(run.pid);
+        if (nameless.empty()) ended = WaitRun(&run, 0.0002, &r);
+      }
+      if (!ended) r = FinishRun(&run);
     }
-    if (!ended) r = FinishRun(&run);
     EXPECT_EQ(r.status, 0) << Describe(r);
     ASSERT_EQ(nameless.size(), 1u) << ::testing::PrintToString(nameless);
     EXPECT_EQ(nameless[0].substr(0, c.where.size() + 2), c.where + "/.") << nameless[0];
