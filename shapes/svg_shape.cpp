@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "shapes/image_mask.h"
 
@@ -77,7 +78,7 @@ std::string TooLong(int seconds) {
 
 // The rendering itself, in the child. Returns 0, or 1 with *problem set.
 // May throw bad_alloc.
-int Render(const std::string& data, Mask* mask, std::string* problem) {
+int Render(const std::string& data, const SilhouetteRule& rule, Mask* mask, std::string* problem) {
   Rsvg rsvg;
   if (LoadRsvg(&rsvg) != 0) {
     *problem = "SVG outlines need librsvg (librsvg-2.so.2), which can not be loaded";
@@ -124,22 +125,22 @@ int Render(const std::string& data, Mask* mask, std::string* problem) {
   cairo_surface_flush(surface);
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
-  mask->width = w;
-  mask->height = h;
-  mask->inside.assign(static_cast<size_t>(w) * h, 0);
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
     const uint32_t* row =
         reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
       uint32_t p = row[x];
       unsigned a = p >> 24;
+      unsigned char* q = &rgba[4 * (static_cast<size_t>(y) * w + x)];
       // Premultiplied: the colour's own values are the stored ones over alpha.
-      unsigned r = a ? ((p >> 16) & 255) * 255 / a : 0;
-      unsigned g = a ? ((p >> 8) & 255) * 255 / a : 0;
-      unsigned b = a ? (p & 255) * 255 / a : 0;
-      mask->inside[static_cast<size_t>(y) * w + x] = DarkAndOpaque(r, g, b, a);
+      q[0] = static_cast<unsigned char>(a ? ((p >> 16) & 255) * 255 / a : 0);
+      q[1] = static_cast<unsigned char>(a ? ((p >> 8) & 255) * 255 / a : 0);
+      q[2] = static_cast<unsigned char>(a ? (p & 255) * 255 / a : 0);
+      q[3] = static_cast<unsigned char>(a);
     }
   }
+  MaskPixels(rgba.data(), w, h, rule, mask);
   return 0;
 }
 
@@ -175,7 +176,8 @@ double MappedBytes() {
 // The child: default signal actions (the parent's handlers remove its
 // temporary files), no core file, the limits, the library's chatter into
 // errors (which the parent reads and drops), then the rendering.
-[[noreturn]] void RenderInChild(const std::string& data, int reply, int errors) {
+[[noreturn]] void RenderInChild(const std::string& data, const SilhouetteRule& rule, int reply,
+                                int errors) {
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) std::signal(sig, SIG_DFL);
   sigset_t all;
@@ -205,7 +207,7 @@ double MappedBytes() {
   std::string problem;
   int failed;
   try {
-    failed = Render(data, &mask, &problem);
+    failed = Render(data, rule, &mask, &problem);
   } catch (const std::bad_alloc&) {
     problem = TooMuchMemory();
     failed = 1;
@@ -225,7 +227,8 @@ double Now() {
 
 }  // namespace
 
-int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
+int RasteriseSvg(const std::string& data, const SilhouetteRule& rule, Mask* mask,
+                 std::string* problem) {
   int reply[2], errors[2];
   if (pipe2(reply, O_CLOEXEC) != 0) {
     *problem = std::string("the SVG renderer can not start (") + std::strerror(errno) + ")";
@@ -242,7 +245,7 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
   if (child == 0) {
     close(reply[0]);
     close(errors[0]);
-    RenderInChild(data, reply[1], errors[1]);
+    RenderInChild(data, rule, reply[1], errors[1]);
   }
   int started = errno;
   close(reply[1]);
@@ -305,11 +308,10 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
   if (whole) {
     std::memcpy(&head, got.data(), sizeof head);
     size_t body = got.size() - sizeof head;
-    whole = head.failed == 1
-                ? head.length >= 0 && static_cast<size_t>(head.length) == body
-                : head.failed == 0 && head.width > 0 && head.height > 0 &&
-                      head.width <= kSvgPixels && head.height <= kSvgPixels &&
-                      static_cast<size_t>(head.width) * head.height == body;
+    whole = head.failed == 1 ? head.length >= 0 && static_cast<size_t>(head.length) == body
+                             : head.failed == 0 && head.width > 0 && head.height > 0 &&
+                                   head.width <= kSvgPixels && head.height <= kSvgPixels &&
+                                   static_cast<size_t>(head.width) * head.height == body;
   }
   if (!whole) {
     // The allocator of the library's Rust half reports an allocation it
@@ -318,8 +320,8 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
         said.find("out of memory") != std::string::npos) {
       *problem = TooMuchMemory();
     } else if (WIFSIGNALED(status)) {
-      *problem = std::string("the SVG renderer gave up: it crashed (") +
-                 strsignal(WTERMSIG(status)) + ")";
+      *problem =
+          std::string("the SVG renderer gave up: it crashed (") + strsignal(WTERMSIG(status)) + ")";
     } else {
       *problem = "the SVG renderer gave up: it ended without a reply";
     }
