@@ -103,7 +103,7 @@ int Render(const std::string& data, const SilhouetteRule& rule, Mask* mask, std:
     }
   }
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
-    *problem = "the SVG drawing has no size";
+    *problem = "the SVG drawing has no size (give it a viewBox, or a width and a height)";
     return 1;
   }
   double scale = kSvgPixels / std::fmax(width, height);
