@@ -135,3 +135,15 @@ TEST(Silhouettes, ThresholdRefusedOutsideItsRange) {
     EXPECT_EQ(r.out, "Option --threshold takes a luminance from 0 to 1, e.g. 0.3\n") << value;
   }
 }
+
+TEST(Silhouettes, ThresholdAndInvertInTheRecipe) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/disc.svg",
+            Svg(100, 100, "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"grey\"/>"));
+  RunResult r = RunTrimazeBinary(
+      SplitArgs("-d 9 --threshold=0.6 --shape disc.svg --invert --fill 300 -o m.svg"), dir);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  EXPECT_NE(ReadFile(dir + "/m.svg")
+                .find("trimaze -d 9 --threshold 0.6 --shape disc.svg --invert --fill 300"),
+            std::string::npos);
+}
