@@ -123,24 +123,26 @@ int Render(const std::string& data, const SilhouetteRule& rule, Mask* mask, std:
     return 1;
   }
   cairo_surface_flush(surface);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row =
-        reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = row[x];
-      unsigned a = p >> 24;
-      unsigned char* q = &rgba[4 * (static_cast<size_t>(y) * w + x)];
-      // Premultiplied: the colour's own values are the stored ones over alpha.
-      q[0] = static_cast<unsigned char>(a ? ((p >> 16) & 255) * 255 / a : 0);
-      q[1] = static_cast<unsigned char>(a ? ((p >> 8) & 255) * 255 / a : 0);
-      q[2] = static_cast<unsigned char>(a ? (p & 255) * 255 / a : 0);
-      q[3] = static_cast<unsigned char>(a);
-    }
+  // The pixels are turned into the order and form the rule reads (red,
+  // green, blue, alpha; not premultiplied) in place: an image surface of
+  // this format has rows of exactly four bytes a pixel.
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  if (cairo_image_surface_get_stride(surface) != 4 * w) {
+    *problem = "the SVG drawing could not be rendered (an unexpected image layout)";
+    return 1;
   }
-  MaskPixels(rgba.data(), w, h, rule, mask);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    uint32_t p;
+    std::memcpy(&p, pixels + 4 * i, 4);
+    unsigned a = p >> 24;
+    unsigned char* q = pixels + 4 * i;
+    // Premultiplied: the colour's own values are the stored ones over alpha.
+    q[0] = static_cast<unsigned char>(a ? ((p >> 16) & 255) * 255 / a : 0);
+    q[1] = static_cast<unsigned char>(a ? ((p >> 8) & 255) * 255 / a : 0);
+    q[2] = static_cast<unsigned char>(a ? (p & 255) * 255 / a : 0);
+    q[3] = static_cast<unsigned char>(a);
+  }
+  MaskPixels(pixels, w, h, rule, mask);
   return 0;
 }
 
