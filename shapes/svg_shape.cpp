@@ -136,10 +136,17 @@ int Render(const std::string& data, const SilhouetteRule& rule, Mask* mask, std:
     std::memcpy(&p, pixels + 4 * i, 4);
     unsigned a = p >> 24;
     unsigned char* q = pixels + 4 * i;
-    // Premultiplied: the colour's own values are the stored ones over alpha.
-    q[0] = static_cast<unsigned char>(a ? ((p >> 16) & 255) * 255 / a : 0);
-    q[1] = static_cast<unsigned char>(a ? ((p >> 8) & 255) * 255 / a : 0);
-    q[2] = static_cast<unsigned char>(a ? (p & 255) * 255 / a : 0);
+    unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    // Premultiplied: the colour's own values are the stored ones over alpha
+    // (the same where it is full, as most pixels are).
+    if (a != 255) {
+      r = a ? r * 255 / a : 0;
+      g = a ? g * 255 / a : 0;
+      b = a ? b * 255 / a : 0;
+    }
+    q[0] = static_cast<unsigned char>(r);
+    q[1] = static_cast<unsigned char>(g);
+    q[2] = static_cast<unsigned char>(b);
     q[3] = static_cast<unsigned char>(a);
   }
   MaskPixels(pixels, w, h, rule, mask);
