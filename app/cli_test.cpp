@@ -51,6 +51,8 @@ const std::string kLongHelp =
     "--start=PLACE       bottom (default), top, left, right, top-left, ... or X,Y\n"
     "--goal=PLACE        top (default), bottom, left, right, bottom-right, ... or X,Y\n"
     "--shape=NAME|FILE   maze in circle, ellipse, heart, star, hexagon, ring or FILE\n"
+    "--threshold=V       an image's inside is darker than V (0 to 1, default 0.5)\n"
+    "--invert            an image's inside is its light and transparent part\n"
     "--fill=N            add about N points spread evenly over the shape\n"
     "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
     "an option was refused or any stage failed: a point source, the\n"

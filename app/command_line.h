@@ -18,6 +18,7 @@
 #include "output/formats.h"
 #include "output/page.h"
 #include "points/point_sources.h"
+#include "shapes/image_mask.h"
 #include "shapes/outline.h"
 
 // What --stats prints for each maze on standard error.
@@ -60,6 +61,7 @@ struct CommandLine {
   // --shape: the outline the maze fills, in its own coordinates (each run
   // fits it into bounds); none for the whole rectangle.
   std::shared_ptr<const Outline> outline;
+  SilhouetteRule silhouette;  // --threshold, --invert: how --shape reads an image's pixels
   bool format_given = false;  // --format: every output in this format
   Format format = Format::kPostScript;
   PageOptions page;    // --page, --margin, --line-width, --dpi

@@ -1,6 +1,7 @@
 #include "app/maze_run.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/memory_limit.h"
 #include "core/messages.h"
@@ -42,6 +43,15 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
+// A share as a percentage of two figures ("3.1%"), and the smallest
+// shares as under a hundredth of one.
+std::string Percent(double share) {
+  if (share * 100 < 0.01) return "under 0.01%";
+  char text[32];
+  std::snprintf(text, sizeof text, share * 100 < 10 ? "%.2g%%" : "%.0f%%", share * 100);
+  return text;
+}
+
 }  // namespace
 
 int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeRun* run,
@@ -54,6 +64,13 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
   if (config.outline != nullptr) {
     shape.outline = FitOutline(*config.outline, config.bounds);
     IndexOutline(shape.outline, &shape.index);
+    if (config.outline->pieces_left_out > 0) {
+      size_t n = config.outline->pieces_left_out;
+      std::fprintf(MessageStream(),
+                   "The silhouette falls into pieces: kept the largest, left out %zu other "
+                   "piece%s (%s of its area); another --threshold may join or drop them\n",
+                   n, n == 1 ? "" : "s", Percent(config.outline->share_left_out).c_str());
+    }
   }
   const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");

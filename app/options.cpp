@@ -67,6 +67,8 @@ struct OptionRow {
   // The words the value may be, listed in --help before help; none where
   // help says it all.
   std::string (*words)() = nullptr;
+  // Read before the other options of its pass: --shape reads its file by it.
+  bool before_shape = false;
 };
 
 int Quiet(CommandLine* line, const Values&, std::string*) {
@@ -122,6 +124,12 @@ int EndsOption(CommandLine* line, const Values& values, std::string* refusal);
 int StartOption(CommandLine* line, const Values& values, std::string* refusal);
 int GoalOption(CommandLine* line, const Values& values, std::string* refusal);
 int ShapeOption(CommandLine* line, const Values& values, std::string* refusal);
+int ThresholdOption(CommandLine* line, const Values& values, std::string* refusal);
+int Invert(CommandLine* line, const Values&, std::string*) {
+  line->silhouette.invert = true;
+  line->silhouette.chosen = true;
+  return 0;
+}
 
 // The lists of words that --help gives, from the tables of the settings.
 std::string FormatWords() { return FormatNames(); }
@@ -209,6 +217,12 @@ const OptionRow kOptions[] = {
      "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption, kValue, Always},
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
      "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption, kValue, Always},
+    {0, "threshold", 1, false, nullptr, false, "V",
+     "an image's inside is darker than V (0 to 1, default 0.5)", ThresholdOption, kValue, Always, 0,
+     PlanRole::kNone, Reading::kRun, nullptr, true},
+    {0, "invert", 0, false, nullptr, false, nullptr,
+     "an image's inside is its light and transparent part", Invert, kValue, Always, 0,
+     PlanRole::kNone, Reading::kRun, nullptr, true},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
      FillOption, kInOrder, Always, 'f'},
 };
@@ -461,10 +475,18 @@ int GoalOption(CommandLine* line, const Values& values, std::string* refusal) {
   return EndPlace(values, "goal", &line->maze.goal, &line->goal_given, refusal);
 }
 
+int ThresholdOption(CommandLine* line, const Values& values, std::string* refusal) {
+  if (ReadShare(values.v[0], &line->silhouette.threshold) == 0) {
+    line->silhouette.chosen = true;
+    return 0;
+  }
+  return Refuse(refusal, "Option --threshold takes a luminance from 0 to 1, e.g. 0.3\n");
+}
+
 int ShapeOption(CommandLine* line, const Values& values, std::string* refusal) {
   auto outline = std::make_shared<Outline>();
   std::string problem;
-  if (ReadShape(values.v[0], outline.get(), &problem) != 0)
+  if (ReadShape(values.v[0], outline.get(), &problem, line->silhouette) != 0)
     return Refuse(refusal, "Can not use shape %s: %s\n", values.v[0], problem.c_str());
   line->outline = outline;
   return 0;
@@ -648,9 +670,24 @@ Reading ReadCommandLine(int argc, char** argv, CommandLine* line, OptionProblem*
   std::vector<OptionRead> readings;
   OptionProblem malformed;
   bool is_malformed = ReadOptions(argc, argv, &readings, &malformed) != 0;
+  // The options --shape reads its file by, wherever they stand; a refusal
+  // among them is reported in its place among the others.
+  const OptionRead* early_refused = nullptr;
+  std::string early_refusal;
+  for (const OptionRead& r : readings)
+    if (r.option->before_shape && r.option->handler(line, r.values, &early_refusal) != 0) {
+      early_refused = &r;
+      break;
+    }
   for (const OptionRead& r : readings) {
     const OptionRow& o = *r.option;
-    if (o.pass != Pass::kValue || o.handler(line, r.values, &problem->line) == 0) continue;
+    if (o.pass != Pass::kValue) continue;
+    if (o.before_shape) {
+      if (&r != early_refused) continue;
+      problem->line = early_refusal;
+    } else if (o.handler(line, r.values, &problem->line) == 0) {
+      continue;
+    }
     problem->option = NameOf(o);
     if (r.values.count > 0) problem->value = r.values.v[0];
     return Reading::kRefused;

@@ -7,6 +7,7 @@
 // the maze, are the same on every build.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct Outline {
   // Traced from pixels (an image or a drawing): its edges step along the
   // pixels' boundary, which the even fill smooths before it samples them.
   bool traced = false;
+  // Of a traced outline: the pieces left out, apart from the one kept, and
+  // their share of the traced inside area (0 to 1).
+  size_t pieces_left_out = 0;
+  double share_left_out = 0;
 };
 
 // The built-in shape called name (circle, ellipse, heart, star, hexagon,

@@ -1,6 +1,7 @@
 #include "shapes/shape_file.h"
 
 #include <stb_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include <sys/stat.h>
-
 #include "core/memory_limit.h"
 #include "shapes/image_mask.h"
+#include "shapes/outline_pieces.h"
 #include "shapes/stb_image.h"
 #include "shapes/svg_shape.h"
 #include "shapes/trace.h"
@@ -83,8 +83,8 @@ constexpr double kMostPixels = 64.0 * 1024 * 1024;
 
 // Traced outlines keep within this many pixels of the pixels' boundary.
 constexpr double kTraceTolerance = 0.5;
-// A silhouette of more pieces is noise, not an outline (and a maze keeps
-// only its largest piece anyway).
+// A silhouette of more pieces is noise, not an outline (and only its
+// largest piece is kept anyway).
 constexpr size_t kMostPieces = 10000;
 
 // Whether every Huffman table of a JPEG stream names at most 256 codes.
@@ -143,7 +143,8 @@ double PngDataBytes(const unsigned char* b, size_t n) {
 bool PngCutShort(const unsigned char* b, size_t n) {
   size_t at = 8;
   while (at + 8 <= n) {
-    double length = double(b[at]) * 16777216.0 + b[at + 1] * 65536.0 + b[at + 2] * 256.0 + b[at + 3];
+    double length =
+        double(b[at]) * 16777216.0 + b[at + 1] * 65536.0 + b[at + 2] * 256.0 + b[at + 3];
     if (at + 12 + length > n) return true;
     if (std::memcmp(b + at + 4, "IEND", 4) == 0) return false;
     at += 12 + static_cast<size_t>(length);
@@ -151,7 +152,8 @@ bool PngCutShort(const unsigned char* b, size_t n) {
   return at != n || n < 33;
 }
 
-int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
+int DecodeImage(const std::string& data, const SilhouetteRule& rule, Mask* mask,
+                std::string* problem) {
   bool png = data.size() >= 8 && std::memcmp(data.data(), "\x89PNG", 4) == 0;
   if (!png && !JpegTablesSound(data)) {
     *problem = "not a readable image (a JPEG Huffman table is corrupt)";
@@ -177,8 +179,8 @@ int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
     }
   }
   if (png && PngCutShort(bytes, data.size())) {
-    *problem = "not a readable image (the file is cut short after " +
-               std::to_string(data.size()) + " bytes)";
+    *problem = "not a readable image (the file is cut short after " + std::to_string(data.size()) +
+               " bytes)";
     return 1;
   }
   if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
@@ -221,17 +223,11 @@ int DecodeImage(const std::string& data, Mask* mask, std::string* problem) {
       *problem = "not a readable image (" + reason + ")";
     return 1;
   }
-  mask->width = width;
-  mask->height = height;
   try {
-    mask->inside.resize(static_cast<size_t>(width) * height);
+    MaskPixels(pixels, width, height, rule, mask);
   } catch (const std::bad_alloc&) {
     stbi_image_free(pixels);
     throw;
-  }
-  for (size_t i = 0; i < mask->inside.size(); ++i) {
-    const stbi_uc* p = pixels + 4 * i;
-    mask->inside[i] = DarkAndOpaque(p[0], p[1], p[2], p[3]);
   }
   stbi_image_free(pixels);
   return 0;
@@ -317,7 +313,7 @@ int ParseTextOutline(const std::string& text, Outline* out, std::string* problem
   return CheckOutline(*out, problem);
 }
 
-int ReadShape(const char* name, Outline* out, std::string* problem) {
+int ReadShape(const char* name, Outline* out, std::string* problem, const SilhouetteRule& rule) {
   try {
     if (BuiltInOutline(name, out) == 0) return 0;
     std::string data;
@@ -335,8 +331,8 @@ int ReadShape(const char* name, Outline* out, std::string* problem) {
       case Kind::kJpeg:
       case Kind::kSvg: {
         Mask mask;
-        int failed = KindOf(data) == Kind::kSvg ? RasteriseSvg(data, &mask, problem)
-                                                : DecodeImage(data, &mask, problem);
+        int failed = KindOf(data) == Kind::kSvg ? RasteriseSvg(data, rule, &mask, problem)
+                                                : DecodeImage(data, rule, &mask, problem);
         if (failed != 0) {
           // One line, whatever the library said.
           for (char& c : *problem)
@@ -358,6 +354,7 @@ int ReadShape(const char* name, Outline* out, std::string* problem) {
           *problem = "it holds no inside area (no dark, opaque part)";
           return 1;
         }
+        KeepLargestPiece(out, &out->pieces_left_out, &out->share_left_out);
         out->traced = true;
         return 0;
       }

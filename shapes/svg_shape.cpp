@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "shapes/image_mask.h"
 
@@ -77,7 +78,7 @@ std::string TooLong(int seconds) {
 
 // The rendering itself, in the child. Returns 0, or 1 with *problem set.
 // May throw bad_alloc.
-int Render(const std::string& data, Mask* mask, std::string* problem) {
+int Render(const std::string& data, const SilhouetteRule& rule, Mask* mask, std::string* problem) {
   Rsvg rsvg;
   if (LoadRsvg(&rsvg) != 0) {
     *problem = "SVG outlines need librsvg (librsvg-2.so.2), which can not be loaded";
@@ -102,7 +103,7 @@ int Render(const std::string& data, Mask* mask, std::string* problem) {
     }
   }
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
-    *problem = "the SVG drawing has no size";
+    *problem = "the SVG drawing has no size (give it a viewBox, or a width and a height)";
     return 1;
   }
   double scale = kSvgPixels / std::fmax(width, height);
@@ -122,24 +123,33 @@ int Render(const std::string& data, Mask* mask, std::string* problem) {
     return 1;
   }
   cairo_surface_flush(surface);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  mask->width = w;
-  mask->height = h;
-  mask->inside.assign(static_cast<size_t>(w) * h, 0);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row =
-        reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = row[x];
-      unsigned a = p >> 24;
-      // Premultiplied: the colour's own values are the stored ones over alpha.
-      unsigned r = a ? ((p >> 16) & 255) * 255 / a : 0;
-      unsigned g = a ? ((p >> 8) & 255) * 255 / a : 0;
-      unsigned b = a ? (p & 255) * 255 / a : 0;
-      mask->inside[static_cast<size_t>(y) * w + x] = DarkAndOpaque(r, g, b, a);
-    }
+  // The pixels are turned into the order and form the rule reads (red,
+  // green, blue, alpha; not premultiplied) in place: an image surface of
+  // this format has rows of exactly four bytes a pixel.
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  if (cairo_image_surface_get_stride(surface) != 4 * w) {
+    *problem = "the SVG drawing could not be rendered (an unexpected image layout)";
+    return 1;
   }
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    uint32_t p;
+    std::memcpy(&p, pixels + 4 * i, 4);
+    unsigned a = p >> 24;
+    unsigned char* q = pixels + 4 * i;
+    unsigned r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    // Premultiplied: the colour's own values are the stored ones over alpha
+    // (the same where it is full, as most pixels are).
+    if (a != 255) {
+      r = a ? r * 255 / a : 0;
+      g = a ? g * 255 / a : 0;
+      b = a ? b * 255 / a : 0;
+    }
+    q[0] = static_cast<unsigned char>(r);
+    q[1] = static_cast<unsigned char>(g);
+    q[2] = static_cast<unsigned char>(b);
+    q[3] = static_cast<unsigned char>(a);
+  }
+  MaskPixels(pixels, w, h, rule, mask);
   return 0;
 }
 
@@ -175,7 +185,8 @@ double MappedBytes() {
 // The child: default signal actions (the parent's handlers remove its
 // temporary files), no core file, the limits, the library's chatter into
 // errors (which the parent reads and drops), then the rendering.
-[[noreturn]] void RenderInChild(const std::string& data, int reply, int errors) {
+[[noreturn]] void RenderInChild(const std::string& data, const SilhouetteRule& rule, int reply,
+                                int errors) {
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) std::signal(sig, SIG_DFL);
   sigset_t all;
@@ -205,7 +216,7 @@ double MappedBytes() {
   std::string problem;
   int failed;
   try {
-    failed = Render(data, &mask, &problem);
+    failed = Render(data, rule, &mask, &problem);
   } catch (const std::bad_alloc&) {
     problem = TooMuchMemory();
     failed = 1;
@@ -225,7 +236,8 @@ double Now() {
 
 }  // namespace
 
-int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
+int RasteriseSvg(const std::string& data, const SilhouetteRule& rule, Mask* mask,
+                 std::string* problem) {
   int reply[2], errors[2];
   if (pipe2(reply, O_CLOEXEC) != 0) {
     *problem = std::string("the SVG renderer can not start (") + std::strerror(errno) + ")";
@@ -242,7 +254,7 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
   if (child == 0) {
     close(reply[0]);
     close(errors[0]);
-    RenderInChild(data, reply[1], errors[1]);
+    RenderInChild(data, rule, reply[1], errors[1]);
   }
   int started = errno;
   close(reply[1]);
@@ -305,11 +317,10 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
   if (whole) {
     std::memcpy(&head, got.data(), sizeof head);
     size_t body = got.size() - sizeof head;
-    whole = head.failed == 1
-                ? head.length >= 0 && static_cast<size_t>(head.length) == body
-                : head.failed == 0 && head.width > 0 && head.height > 0 &&
-                      head.width <= kSvgPixels && head.height <= kSvgPixels &&
-                      static_cast<size_t>(head.width) * head.height == body;
+    whole = head.failed == 1 ? head.length >= 0 && static_cast<size_t>(head.length) == body
+                             : head.failed == 0 && head.width > 0 && head.height > 0 &&
+                                   head.width <= kSvgPixels && head.height <= kSvgPixels &&
+                                   static_cast<size_t>(head.width) * head.height == body;
   }
   if (!whole) {
     // The allocator of the library's Rust half reports an allocation it
@@ -318,8 +329,8 @@ int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem) {
         said.find("out of memory") != std::string::npos) {
       *problem = TooMuchMemory();
     } else if (WIFSIGNALED(status)) {
-      *problem = std::string("the SVG renderer gave up: it crashed (") +
-                 strsignal(WTERMSIG(status)) + ")";
+      *problem =
+          std::string("the SVG renderer gave up: it crashed (") + strsignal(WTERMSIG(status)) + ")";
     } else {
       *problem = "the SVG renderer gave up: it ended without a reply";
     }

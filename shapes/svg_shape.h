@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "shapes/image_mask.h"
 #include "shapes/trace.h"
 
 // The larger side of an SVG drawing's mask, in pixels.
@@ -22,9 +23,10 @@ constexpr int kSvgWallSeconds = 6;
 constexpr double kSvgMemoryBytes = 1024.0 * 1024 * 1024;
 
 // Renders the SVG document data so that its larger side is kSvgPixels wide
-// and marks the pixels as images are marked (dark and opaque is inside).
+// and marks the pixels as images are marked, by rule.
 // Nothing outside data is read: the drawing has no folder of its own, so
 // the files it names (images, other drawings, XInclude) are not loaded.
 // Returns 0, or 1 with *problem set (one line, also when the renderer
 // exceeded its limits or crashed). May throw bad_alloc.
-int RasteriseSvg(const std::string& data, Mask* mask, std::string* problem);
+int RasteriseSvg(const std::string& data, const SilhouetteRule& rule, Mask* mask,
+                 std::string* problem);

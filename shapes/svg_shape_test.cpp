@@ -27,6 +27,10 @@ bool At(const Mask& mask, int x, int y) {
 
 }  // namespace
 
+// The plain rule, dark and opaque, without the reading by contrast that
+// takes over where it finds nothing (shapes/image_mask_test.cpp).
+constexpr SilhouetteRule kDarkIsInside = {0.5, false, true};
+
 TEST(Svg, DrawingsIntoMasks) {
   struct {
     const char* name;
@@ -57,7 +61,7 @@ TEST(Svg, DrawingsIntoMasks) {
   for (const auto& c : cases) {
     Mask mask;
     std::string problem;
-    ASSERT_EQ(RasteriseSvg(c.data, &mask, &problem), 0) << c.name << ": " << problem;
+    ASSERT_EQ(RasteriseSvg(c.data, kDarkIsInside, &mask, &problem), 0) << c.name << ": " << problem;
     ASSERT_EQ(mask.width, c.width) << c.name;
     ASSERT_EQ(mask.height, c.height) << c.name;
     ASSERT_EQ(mask.inside.size(), static_cast<size_t>(mask.width) * mask.height) << c.name;
@@ -69,7 +73,7 @@ TEST(Svg, DrawingsIntoMasks) {
   std::string problem;
   ASSERT_EQ(RasteriseSvg(Svg("viewBox=\"0 0 100 100\"",
                              "<rect width=\"100\" height=\"50\" fill=\"black\"/>"),
-                         &mask, &problem),
+                         kDarkIsInside, &mask, &problem),
             0);
   EXPECT_TRUE(At(mask, 10, 10));
   EXPECT_FALSE(At(mask, 10, mask.height - 10));
@@ -92,7 +96,7 @@ TEST(Svg, UnusableDrawingsSayWhyOnOneLine) {
   for (const auto& c : cases) {
     Mask mask;
     std::string problem;
-    EXPECT_EQ(RasteriseSvg(c.data, &mask, &problem), 1) << c.name;
+    EXPECT_EQ(RasteriseSvg(c.data, kDarkIsInside, &mask, &problem), 1) << c.name;
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << c.name << ": " << problem;
     EXPECT_EQ(problem.find('\r'), std::string::npos) << c.name << ": " << problem;

@@ -478,6 +478,12 @@ function runPage() {
             `${m[1]} points do not fit at the smallest spacing: made about ${m[2]}.`, true);
         continue;
       }
+      if ((m = /^The silhouette falls into pieces: kept the largest, left out (\d+) other pieces? \((.*) of its area\)/
+        .exec(line))) {
+        say($('shape'), `The outline falls into pieces: the maze fills the largest (${m[1]} ` +
+            `other piece${m[1] === '1' ? '' : 's'}, ${m[2]} of the outline, left out).`, true);
+        continue;
+      }
       if ((m = /^The shape falls into pieces: kept the largest, left out (\d+) cells/.exec(line))) {
         say($('shape'), `The outline falls into pieces: the maze fills the largest (${m[1]} cells of the others ` +
             'left out).', true);
@@ -857,15 +863,40 @@ function runPage() {
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;
     document.body.dataset.pointFile = pointFile ? pointFile.name : '';
   };
+  // An SVG drawing's size as the program reads it (shapes/svg_shape.cpp):
+  // the svg element's width and height when both are lengths (a percentage
+  // is none), else its view box; null for a drawing with neither, or with a
+  // size of zero, which the program refuses. A document the browser can not
+  // parse is left to the browser.
+  const NO_SIZE = 'the SVG drawing has no size (give it a viewBox, or a width and a height)';
+  function svgSize(text) {
+    const root = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;
+    if (!root || root.localName !== 'svg') return { w: 1, h: 1 };
+    const unit = { '': 1, px: 1, pt: 4 / 3, pc: 16, mm: 96 / 25.4, cm: 96 / 2.54, in: 96, em: 16, ex: 8 };
+    const length = (name) => {
+      const m = /^\s*\+?((?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)\s*(px|pt|pc|mm|cm|in|em|ex)?\s*$/i
+        .exec(root.getAttribute(name) || '');
+      return m ? Number(m[1]) * unit[(m[2] || '').toLowerCase()] : null;
+    };
+    let w = length('width'), h = length('height');
+    if (w === null || h === null) {
+      const box = (root.getAttribute('viewBox') || '').trim().split(/[\s,]+/).map(Number);
+      [w, h] = box.length === 4 ? [box[2], box[3]] : [0, 0];
+    }
+    return w > 0 && h > 0 && Number.isFinite(w) && Number.isFinite(h) ? { w, h } : null;
+  }
+
   // An SVG drawing is rendered here, as the program would render it with
   // librsvg (its larger side 2048 pixels), and handed over as a PNG under
   // its own name: the program tells a file's kind by its content.
-  async function renderedSvg(file) {
+  async function renderedSvg(file, bytes) {
+    const size = svgSize(new TextDecoder().decode(bytes));
+    if (!size) throw new Error(NO_SIZE);
     const url = URL.createObjectURL(file);
     try {
       const image = new Image();
       await new Promise((resolve, reject) => { image.onload = resolve; image.onerror = reject; image.src = url; });
-      const w = image.naturalWidth || 2048, h = image.naturalHeight || 2048;
+      const { w, h } = size;
       const scale = 2048 / Math.max(w, h);
       const canvas = document.createElement('canvas');
       canvas.width = Math.max(1, Math.round(w * scale));
@@ -885,11 +916,12 @@ function runPage() {
       const bytes = new Uint8Array(await f.arrayBuffer());
       const svg = /\.svg$/i.test(f.name) || /<svg/.test(new TextDecoder().decode(bytes.subarray(0, 4096)));
       try {
-        shapeFile = { name, bytes: svg ? await renderedSvg(f) : bytes };
+        shapeFile = { name, bytes: svg ? await renderedSvg(f, bytes) : bytes };
       } catch (e) {
         document.body.dataset.shapeFile = '';
         clearErrors();
-        showError($('shape-file'), `The outline ${name} can not be used: this browser could not draw it.`, false);
+        const why = e && e.message === NO_SIZE ? NO_SIZE : 'this browser could not draw it';
+        showError($('shape-file'), `The outline ${name} can not be used: ${why}.`, false);
         return;
       }
       $('shape').value = 'file';

@@ -251,6 +251,37 @@ async function main() {
     const silhouette = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '--shape', 'ring.png', '-o', 'maze.svg',
                             's.svg'], [survey, ring]);
     assert.strictEqual(await shownSvg(), silhouette['maze.svg'].toString(), 'the PNG outline');
+    // A silhouette in pieces: the warning in plain words, from the
+    // program's line.
+    const speckSvg = path.join(work, 'speck.svg'), speck = path.join(work, 'speck.png');
+    fs.writeFileSync(speckSvg, '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">' +
+      '<circle cx="80" cy="100" r="70"/><rect x="180" y="10" width="6" height="6"/></svg>\n');
+    execFileSync('rsvg-convert', [speckSvg, '-o', speck]);
+    before = await page.evaluate(() => document.body.dataset.made);
+    await (await page.$('#shape-file')).uploadFile(speck);
+    await page.waitForFunction(() => document.body.dataset.shapeFile === 'speck.png');
+    await made(page, before);
+    assert.match(await page.$eval('.field-error.warning', (e) => e.textContent),
+                 /^The outline falls into pieces: the maze fills the largest \(1 other piece, [0-9.]+% of the outline, left out\)\.$/);
+    // A drawing without a size: refused by the page as by the program, in
+    // the same words.
+    const sizeless = path.join(work, 'sizeless.svg');
+    fs.writeFileSync(sizeless, '<svg xmlns="http://www.w3.org/2000/svg"><circle cx="50" cy="50" r="40"/></svg>\n');
+    let native_refusal = '';
+    try {
+      execFileSync(native, ['-d', '1', '--shape', sizeless, '--fill', '100', '-o', path.join(work, 'sizeless.ps')],
+                   { stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch (e) {
+      native_refusal = e.stdout.toString();
+    }
+    const reason = native_refusal.replace(/^Can not use shape [^:]*: /, '').trim();
+    assert.strictEqual(reason, 'the SVG drawing has no size (give it a viewBox, or a width and a height)');
+    await (await page.$('#shape-file')).uploadFile(sizeless);
+    await page.waitForFunction(() => document.querySelector('.field-error') &&
+                               /sizeless/.test(document.querySelector('.field-error').textContent));
+    assert.strictEqual(await page.$eval('.field-error', (e) => e.textContent),
+                       `The outline sizeless.svg can not be used: ${reason}.`);
+    assert.strictEqual(await page.evaluate(() => document.body.dataset.shapeFile), '');
     before = await page.evaluate(() => document.body.dataset.made);
     await page.select('#shape', '');
     await made(page, before);

@@ -53,6 +53,12 @@ cases=(
   "-d 11 --fill 3000 -r 100"
   "-d 12 --shape outline.txt --count 3 -o book.pdf"
   "-d 1 --shape missing.png -r 10"
+  # Silhouettes read by contrast (a yellow star on white), inverted (a white
+  # bar on transparency, the transparency inside), and one that falls into
+  # pieces under a threshold (its warning).
+  "-d 18 --shape star.png --fill 800 -o star.ps"
+  "-d 19 --shape bar.png --fill 800 --invert -o bar.svg"
+  "-d 20 --shape speck.png --threshold 0.3 --fill 800 -o speck.ps"
   # Refusals and failures.
   "-d 1 -u 2 3"
   "-d 1 -r 2"
@@ -86,12 +92,23 @@ closed=(
   "-d 1 -u 4 4 -o maze.ps"
 )
 
-# A square with a square hole, and a ring drawn in black as a PNG.
+# A square with a square hole, a ring drawn in black as a PNG, and the
+# silhouettes above.
 printf '0 0\n100 0\n100 100\n0 100\n\n30 30\n70 30\n70 70\n30 70\n' > "$work/outline.txt"
 printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="240" height="240">' \
   '<path fill="black" fill-rule="evenodd" d="M 20 120 A 100 100 0 1 0 220 120 A 100 100 0 1 0' \
   '20 120 Z M 70 120 A 50 50 0 1 0 170 120 A 50 50 0 1 0 70 120 Z"/></svg>' > "$work/ring.svg"
 rsvg-convert "$work/ring.svg" -o "$work/ring.png" || { echo "FAIL: rsvg-convert"; exit 1; }
+svg='<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">'
+printf '%s\n' "$svg" '<rect width="200" height="200" fill="white"/>' \
+  '<polygon fill="#ffdd00" points="100,5 129,90 195,90 142,140 162,195 100,158 38,195 58,140 5,90 71,90"/>' \
+  '</svg>' > "$work/star.svg"
+printf '%s\n' "$svg" '<rect x="20" y="80" width="160" height="40" fill="white"/></svg>' > "$work/bar.svg"
+printf '%s\n' "$svg" '<rect width="200" height="200" fill="white"/><circle cx="80" cy="100" r="70"/>' \
+  '<rect x="180" y="10" width="6" height="6"/></svg>' > "$work/speck.svg"
+for f in star bar speck; do
+  rsvg-convert "$work/$f.svg" -o "$work/$f.png" || { echo "FAIL: rsvg-convert"; exit 1; }
+done
 
 failed=0
 # compare ARGS [closed]: runs both, with standard output closed when asked.
@@ -101,7 +118,7 @@ compare() {
     dir=$work/$side
     rm -rf "$dir" && mkdir -p "$dir"
     cp "$source/output/testdata/survey.txt" "$dir/points.txt"
-    cp "$work/outline.txt" "$work/ring.png" "$dir/"
+    cp "$work/outline.txt" "$work/ring.png" "$work/star.png" "$work/bar.png" "$work/speck.png" "$dir/"
     # Both see themselves as "trimaze": the name appears in messages.
     if [ $side = native ] && [ -z "$closing" ]; then
       (cd "$dir" && (exec -a trimaze "$native" $args) >stdout 2>stderr; echo $? >status)
