@@ -52,6 +52,8 @@ const std::string kLongHelp =
     "--goal=PLACE        top (default), bottom, left, right, bottom-right, ... or X,Y\n"
     "--shape=NAME|FILE   maze in circle, ellipse, heart, star, hexagon, ring or FILE\n"
     "--fill=N            add about N points spread evenly over the shape\n"
+    "--cells=N           an even fill of about N cells (default 800 with --shape)\n"
+    "--cell-size=LENGTH  with --page: cells of about LENGTH on paper, e.g. 1cm\n"
     "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
     "an option was refused or any stage failed: a point source, the\n"
     "triangulation, the maze or writing. Warnings (points skipped or not\n"

@@ -1,5 +1,6 @@
 #include "app/maze_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/memory_limit.h"
@@ -40,6 +41,22 @@ std::string ShellWord(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The box a page fits: the drawing's, or on paper a shape's drawn extent
+// (its cells' vertices), so that the shape and not its rectangle fills the
+// paper.
+Bounds PageBox(const CommandLine& config, const Drawing& drawing) {
+  if (config.outline == nullptr || !config.page.paper || drawing.x.empty()) return drawing.box;
+  Bounds box = {drawing.x[0], drawing.y[0], drawing.x[0], drawing.y[0]};
+  for (size_t k = 1; k < drawing.x.size(); ++k) {
+    box.minx = std::min(box.minx, drawing.x[k]);
+    box.maxx = std::max(box.maxx, drawing.x[k]);
+    box.miny = std::min(box.miny, drawing.y[k]);
+    box.maxy = std::max(box.maxy, drawing.y[k]);
+  }
+  if (!(box.maxx > box.minx && box.maxy > box.miny)) return drawing.box;
+  return box;
 }
 
 }  // namespace
@@ -147,7 +164,7 @@ int MakePages(const CommandLine& config, const MazeRun& run, uint32_t seed,
     return 1;
   }
   pages->drawing.caption = caption;
-  pages->layout = LayOutPage(config.page, pages->drawing.box);
+  pages->layout = LayOutPage(config.page, PageBox(config, pages->drawing));
   pages->dpi = config.page.dpi;
   pages->recipe = Recipe(config, seed);
   return 0;

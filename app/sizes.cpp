@@ -1,0 +1,122 @@
+#include "app/sizes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "output/page.h"
+#include "points/fill.h"
+#include "shapes/outline.h"
+
+namespace {
+
+// A fill's points are kept this far apart, at the least, in a rectangle
+// chosen for them: twice the least distance of a fill, well clear of the
+// edges the triangulation refuses.
+constexpr double kRoomySpacing = 2 * kMinFillSpacing;
+
+// A cell's area over the square of its median edge, as the even fill makes
+// them: 0.43 (nearly equilateral) for a hundred thousand cells, 0.50 for
+// some hundreds, whose cells along the outline are larger.
+constexpr double kCellAreaPerEdge2 = 0.45;
+
+int Refused(OptionProblem* problem, const char* option, const char* value, const std::string& why) {
+  problem->option = option;
+  problem->value = value != nullptr ? value : "";
+  problem->reason = OptionProblem::kConflict;
+  problem->line = why;
+  return 1;
+}
+
+// The source's option as the user names it.
+std::string SourceName(const PointSource& s) {
+  return s.letter == 'f' ? std::string("--fill") : std::string("-") + s.letter;
+}
+
+// The room for the drawing on the paper, width over height.
+double PaperAspect(const PageOptions& page) {
+  double bottom = std::fmax(page.margin, page.caption_room);
+  return (page.paper_width - 2 * page.margin) / (page.paper_height - page.margin - bottom);
+}
+
+// The outline as the run will fit it: into the rectangle given, or (in
+// a rectangle chosen in its own proportions) as it is.
+Outline FittedShape(const CommandLine& line) {
+  return line.range_given ? FitOutline(*line.outline, line.bounds) : *line.outline;
+}
+
+// The cells of size on paper: the area the shape (or the rectangle) covers
+// on the page, over a cell's.
+double CellsOnPaper(const CommandLine& line) {
+  double area, scale;
+  if (line.outline != nullptr) {
+    Outline shape = FittedShape(line);
+    scale = LayOutPage(line.page, OutlineBox(shape)).scale;
+    area = OutlineArea(shape);
+  } else {
+    Bounds box = line.range_given ? line.bounds : Bounds{0, 0, PaperAspect(line.page), 1};
+    scale = LayOutPage(line.page, box).scale;
+    area = (box.maxx - box.minx) * (box.maxy - box.miny);
+  }
+  return area * scale * scale / (kCellAreaPerEdge2 * line.cell_size * line.cell_size);
+}
+
+// The rectangle for a fill of count points (above).
+Bounds ChosenRectangle(const CommandLine& line, int count) {
+  const Bounds& d = kDefaultBounds;
+  double aspect = (d.maxx - d.minx) / (d.maxy - d.miny), share = 1;
+  if (line.outline != nullptr) {
+    Bounds box = OutlineBox(*line.outline);
+    double w = box.maxx - box.minx, h = box.maxy - box.miny;
+    if (w > 0 && h > 0) {
+      aspect = w / h;
+      share = OutlineArea(*line.outline) / (w * h);
+    }
+  } else if (line.page.paper) {
+    aspect = PaperAspect(line.page);
+  }
+  double area = FillAreaForSpacing(count, kRoomySpacing) / (share > 0 ? share : 1);
+  area = std::fmax(area, (d.maxx - d.minx) * (d.maxy - d.miny));
+  return {d.minx, d.miny, d.minx + std::ceil(std::sqrt(area * aspect)),
+          d.miny + std::ceil(std::sqrt(area / aspect))};
+}
+
+}  // namespace
+
+int SizeByCells(CommandLine* line, OptionProblem* problem) {
+  const char* text = line->cells_text;
+  if (line->cell_size > 0 && !line->page.paper)
+    return Refused(problem, "--cell-size", text,
+                   "Option --cell-size sizes the cells on paper: give --page too\n");
+  if (line->cell_size > 0 && line->cells > 0)
+    return Refused(problem, "--cell-size", text,
+                   "Options --cells and --cell-size both set the number of cells; give one\n");
+  const char* option = line->cell_size > 0 ? "--cell-size" : "--cells";
+  if ((line->cells > 0 || line->cell_size > 0) && !line->sources.empty())
+    return Refused(problem, option, text,
+                   std::string("Option ") + option + " makes its own points; it can not be used " +
+                       "with " + SourceName(line->sources.front()) + "\n");
+  double cells;
+  if (line->cells > 0) {
+    cells = static_cast<double>(line->cells);
+  } else if (line->cell_size > 0) {
+    cells = CellsOnPaper(*line);
+    if (!(cells >= kFewestCells) || !(cells <= kMostCells)) {
+      char why[200];
+      std::snprintf(why, sizeof why,
+                    "Option --cell-size %s makes about %.3g cells on this paper; it takes a size "
+                    "that makes %ld to %ld\n",
+                    text, cells, kFewestCells, kMostCells);
+      return Refused(problem, option, text, why);
+    }
+  } else if (line->outline != nullptr && line->sources.empty()) {
+    cells = kShapeCells;
+    text = "800";
+  } else {
+    return 0;
+  }
+  int count = FillCountForCells(cells);
+  if (!line->range_given) line->bounds = ChosenRectangle(*line, count);
+  line->sources.push_back({'f', text, nullptr, count});
+  return 0;
+}
