@@ -1,6 +1,7 @@
 #include "app/maze_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/memory_limit.h"
@@ -57,6 +58,27 @@ Bounds PageBox(const CommandLine& config, const Drawing& drawing) {
   }
   if (!(box.maxx > box.minx && box.maxy > box.miny)) return drawing.box;
   return box;
+}
+
+// Shapes within this share of as tall as wide keep the paper as named.
+constexpr double kSquareShare = 0.01;
+
+// The page options for the drawing: on paper, a shape holds the paper the
+// way up that fits its outline best, decided on the outline (its drawn
+// extent, a sample of it, may lean either way by a few points); one as
+// tall as wide takes the paper as named (portrait for the named papers).
+PageOptions ShapePage(const CommandLine& config) {
+  PageOptions page = config.page;
+  if (config.outline == nullptr || !page.paper || page.turn != PaperTurn::kEither) return page;
+  Bounds box = config.outline->keep_aspect ? OutlineBox(*config.outline) : config.bounds;
+  double w = box.maxx - box.minx, h = box.maxy - box.miny;
+  page.turn = PaperTurn::kPortrait;  // held as it stands
+  if (!(w > 0 && h > 0) || std::fabs(w / h - 1) < kSquareShare) return page;
+  if (LayOutPage(config.page, box).width != page.paper_width) {
+    std::swap(page.paper_width, page.paper_height);
+    page.turn = PaperTurn::kLandscape;
+  }
+  return page;
 }
 
 }  // namespace
@@ -164,7 +186,7 @@ int MakePages(const CommandLine& config, const MazeRun& run, uint32_t seed,
     return 1;
   }
   pages->drawing.caption = caption;
-  pages->layout = LayOutPage(config.page, PageBox(config, pages->drawing));
+  pages->layout = LayOutPage(ShapePage(config), PageBox(config, pages->drawing));
   pages->dpi = config.page.dpi;
   pages->recipe = Recipe(config, seed);
   return 0;

@@ -39,10 +39,25 @@ double PaperAspect(const PageOptions& page) {
   return (page.paper_width - 2 * page.margin) / (page.paper_height - page.margin - bottom);
 }
 
-// The outline as the run will fit it: into the rectangle given, or (in
-// a rectangle chosen in its own proportions) as it is.
+// The proportions of the rectangle chosen for a fill (above), width over
+// height: a shape's own, unless it is stretched to the rectangle's (the
+// ellipse).
+double ChosenAspect(const CommandLine& line) {
+  const Bounds& d = kDefaultBounds;
+  if (line.outline != nullptr && line.outline->keep_aspect) {
+    Bounds box = OutlineBox(*line.outline);
+    double w = box.maxx - box.minx, h = box.maxy - box.miny;
+    if (w > 0 && h > 0) return w / h;
+  }
+  if (line.page.paper) return PaperAspect(line.page);
+  return (d.maxx - d.minx) / (d.maxy - d.miny);
+}
+
+// The outline as the run will fit it: into the rectangle given, or into
+// one in the proportions chosen.
 Outline FittedShape(const CommandLine& line) {
-  return line.range_given ? FitOutline(*line.outline, line.bounds) : *line.outline;
+  if (line.range_given) return FitOutline(*line.outline, line.bounds);
+  return FitOutline(*line.outline, Bounds{0, 0, ChosenAspect(line), 1});
 }
 
 // The cells of size on paper: the area the shape (or the rectangle) covers
@@ -64,18 +79,14 @@ double CellsOnPaper(const CommandLine& line) {
 // The rectangle for a fill of count points (above).
 Bounds ChosenRectangle(const CommandLine& line, int count) {
   const Bounds& d = kDefaultBounds;
-  double aspect = (d.maxx - d.minx) / (d.maxy - d.miny), share = 1;
+  double aspect = ChosenAspect(line), share = 1;
   if (line.outline != nullptr) {
     Bounds box = OutlineBox(*line.outline);
     double w = box.maxx - box.minx, h = box.maxy - box.miny;
-    if (w > 0 && h > 0) {
-      aspect = w / h;
-      share = OutlineArea(*line.outline) / (w * h);
-    }
-  } else if (line.page.paper) {
-    aspect = PaperAspect(line.page);
+    double inside = w > 0 && h > 0 ? OutlineArea(*line.outline) / (w * h) : 0;
+    if (inside > 0) share = inside;
   }
-  double area = FillAreaForSpacing(count, kRoomySpacing) / (share > 0 ? share : 1);
+  double area = FillAreaForSpacing(count, kRoomySpacing) / share;
   area = std::fmax(area, (d.maxx - d.minx) * (d.maxy - d.miny));
   return {d.minx, d.miny, d.minx + std::ceil(std::sqrt(area * aspect)),
           d.miny + std::ceil(std::sqrt(area / aspect))};
