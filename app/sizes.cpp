@@ -107,6 +107,12 @@ int SizeByCells(CommandLine* line, OptionProblem* problem) {
     return Refused(problem, option, text,
                    std::string("Option ") + option + " makes its own points; it can not be used " +
                        "with " + SourceName(line->sources.front()) + "\n");
+  const Bounds& b = line->bounds;
+  if ((line->cells > 0 || line->cell_size > 0) && line->range_given &&
+      !std::isfinite((b.maxx - b.minx) * (b.maxy - b.miny)))
+    return Refused(problem, option, text,
+                   std::string("Option ") + option +
+                       " can not fill the rectangle: it is too large (its area overflows)\n");
   double cells;
   if (line->cells > 0) {
     cells = static_cast<double>(line->cells);

@@ -228,6 +228,10 @@ TEST(Sizes, RequestsThatCanNotBeMetAreRefusedInOneLine) {
       {"--cell-size 0.01mm --page a0 --shape circle",
        "Option --cell-size 0.01mm makes about 1.16e+10 cells on this paper; it takes a size that "
        "makes 10 to 100000000\n"},
+      {"-x 0 1e200 -y 0 1e200 --cells 300",
+       "Option --cells can not fill the rectangle: it is too large (its area overflows)\n"},
+      {"-x 0 1e200 -y 0 1e200 --shape heart --cell-size 1cm --page a4",
+       "Option --cell-size can not fill the rectangle: it is too large (its area overflows)\n"},
       {"--page a4-sideways", nullptr},
   };
   std::string dir = MakeScratchDir();
