@@ -80,14 +80,26 @@ double CellsOnPaper(const CommandLine& line) {
 Bounds ChosenRectangle(const CommandLine& line, int count) {
   const Bounds& d = kDefaultBounds;
   double aspect = ChosenAspect(line), share = 1;
+  double area = (d.maxx - d.minx) * (d.maxy - d.miny);
   if (line.outline != nullptr) {
-    Bounds box = OutlineBox(*line.outline);
-    double w = box.maxx - box.minx, h = box.maxy - box.miny;
-    double inside = w > 0 && h > 0 ? OutlineArea(*line.outline) / (w * h) : 0;
+    // The shape as fitted to a rectangle of unit area.
+    Outline shape = FitOutline(*line.outline, Bounds{0, 0, std::sqrt(aspect), 1 / std::sqrt(aspect)});
+    double inside = OutlineArea(shape);
     if (inside > 0) share = inside;
+    // Twice its area over the length of its outline, a strip's width: the
+    // fill needs the shape at least its least distance across, kept here
+    // with the same room as the points.
+    double length = 0;
+    for (const auto& ring : shape.rings)
+      for (size_t i = 0; i < ring.size(); ++i) {
+        const OutlinePoint& a = ring[i];
+        const OutlinePoint& b = ring[(i + 1) % ring.size()];
+        length += std::hypot(b.x - a.x, b.y - a.y);
+      }
+    double across = length > 0 ? 2 * inside / length : 0;
+    if (across > 0) area = std::fmax(area, (kRoomySpacing / across) * (kRoomySpacing / across));
   }
-  double area = FillAreaForSpacing(count, kRoomySpacing) / share;
-  area = std::fmax(area, (d.maxx - d.minx) * (d.maxy - d.miny));
+  area = std::fmax(area, FillAreaForSpacing(count, kRoomySpacing) / share);
   return {d.minx, d.miny, d.minx + std::ceil(std::sqrt(area * aspect)),
           d.miny + std::ceil(std::sqrt(area / aspect))};
 }

@@ -115,8 +115,9 @@ TEST(Sizes, CellsComeWithinATenthOfTheCount) {
         if (*paper != '\0') args += std::string(" --page ") + paper;
         RunResult r = RunTrimazeBinary(SplitArgs(args), dir);
         ASSERT_EQ(r.status, 0) << args << "\n" << Describe(r);
-        // No fill point was set aside: the rectangle chosen was large enough.
-        EXPECT_EQ(r.err.find("Fill:"), std::string::npos) << args << "\n" << r.err;
+        // Nothing but the figures: no fill point was set aside nor skipped
+        // by the triangulation, the rectangle chosen being large enough.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << "\n" << r.err;
         long made = CellsOf(r);
         EXPECT_NEAR(made, cells, cells / 10) << args;
       }
