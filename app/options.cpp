@@ -489,7 +489,8 @@ int CellSizeOption(CommandLine* line, const Values& values, std::string* refusal
     line->cells_text = values.v[0];
     return 0;
   }
-  return Refuse(refusal, "Option --cell-size takes a positive length in pt, in, mm or cm, e.g. 1cm\n");
+  return Refuse(refusal,
+                "Option --cell-size takes a positive length in pt, in, mm or cm, e.g. 1cm\n");
 }
 
 const OptionRow* FindLetter(char letter) {

@@ -83,7 +83,8 @@ Bounds ChosenRectangle(const CommandLine& line, int count) {
   double area = (d.maxx - d.minx) * (d.maxy - d.miny);
   if (line.outline != nullptr) {
     // The shape as fitted to a rectangle of unit area.
-    Outline shape = FitOutline(*line.outline, Bounds{0, 0, std::sqrt(aspect), 1 / std::sqrt(aspect)});
+    Outline shape =
+        FitOutline(*line.outline, Bounds{0, 0, std::sqrt(aspect), 1 / std::sqrt(aspect)});
     double inside = OutlineArea(shape);
     if (inside > 0) share = inside;
     // Twice its area over the length of its outline, a strip's width: the

@@ -167,7 +167,7 @@ TEST(Sizes, AShapeFillsThePapersRoomOnItsLimitingSide) {
     const char* args;
     bool landscape;  // the page as it comes out
   } cases[] = {
-      {"--shape heart --page a4", true},  // wider than tall
+      {"--shape heart --page a4", true},    // wider than tall
       {"--shape circle --page a4", false},  // as tall as wide: portrait
       {"--shape heart --page a4-portrait", false},
       {"--shape circle --page letter-landscape", true},
