@@ -1,15 +1,21 @@
 #include "app/book.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/json_messages.h"
 #include "app/maze_run.h"
 #include "app/output_file.h"
 #include "app/output_plan.h"
@@ -45,6 +51,7 @@ struct MadeMaze {
   bool made = false;  // the pages exist
   int status = 0;
   std::string messages;
+  std::vector<MessageMark> marks;  // which of the messages are failures
   MazeStats stats;
   std::string recipe;
   // One per output: the page of a file of pages, or the whole of a
@@ -70,6 +77,12 @@ struct Book {
   int next = 0;     // the next maze to start
   int written = 0;  // mazes handed to the writer
   bool stop = false;
+  // Mazes being made now, and how many may be at once: one per thread until
+  // a maze fails for memory beside others (FinishMaze); the mazes waiting to
+  // be made again then, which go before new ones.
+  int making = 0;
+  int most_at_once = 1;
+  std::set<int> waiting_again;
   std::vector<MadeMaze> slots;  // maze k in slots[k % window]
 };
 
@@ -111,18 +124,27 @@ void Make(const Book& book, int k, MadeMaze* out, Progress* progress) {
   uint32_t seed = book.seed + static_cast<uint32_t>(k);  // modulo 2^32, as -d reads seeds
   MessageCapture capture;
   if (!book.single) StartCapture(&capture);
+  // With --stats=json a single maze's messages go out as JSON objects as it
+  // is made; a book's are made of what was gathered (RunBook).
+  bool json = book.single && config.stats == StatsForm::kJson;
   // A maze left for the exit is held where a memory checker still finds
   // what it holds.
   static MazeRun left_for_exit;
   MazeRun own;
   MazeRun& run = book.leave_maze ? left_for_exit : own;
   try {
-    if (MakeMaze(config, seed, progress, &run, &out->status) == 0) {
+    int made;
+    {
+      JsonMessageScope messages(json, 1, seed, progress);
+      made = MakeMaze(config, seed, progress, &run, &out->status);
+    }
+    if (made == 0) {
       out->stats = run.stats;
       // A single maze's figures come as soon as it is made, whatever
       // becomes of its pages; a book's with the pages of each maze.
       if (book.single && config.stats != StatsForm::kNone)
         std::fputs(StatsLine(config.stats, 1, seed, run.stats).c_str(), stderr);
+      JsonMessageScope messages(json, 1, seed, progress);
       auto pages = std::make_unique<Pages>();
       if (DrawMaze(config, run, seed, k + 1, pages.get()) == 0) {
         if (!book.leave_maze) FreeMaze(&run);  // the drawing is all the pages need
@@ -132,34 +154,109 @@ void Make(const Book& book, int k, MadeMaze* out, Progress* progress) {
       if (!out->made) out->status = 1;
     }
   } catch (const std::bad_alloc&) {
+    JsonMessageScope messages(json, 1, seed, progress);
     std::fputs("Out of memory\n", MessageStream());
     out->made = false;
     out->status = 1;
   }
   FreeMaze(&own);
-  if (!book.single) out->messages = FinishCapture(&capture);
+  if (!book.single) out->messages = FinishCapture(&capture, &out->marks);
+}
+
+// Whether the maze failed for want of memory, made or not: the stages say
+// so in one of two lines, "Not enough memory" where a need was refused
+// before the work and "Out of memory" where an allocation failed. Carving
+// reports its other failures in a line of their own before "Error creating
+// maze": that line alone, the stage's only message, is its work arrays that
+// could not be had.
+bool FailedForMemory(const MadeMaze& m) {
+  if (m.made && m.status == 0) return false;
+  size_t at = 0;
+  while (at < m.messages.size()) {
+    size_t end = m.messages.find('\n', at);
+    if (end == std::string::npos) end = m.messages.size();
+    std::string line = m.messages.substr(at, end - at);
+    if (line == "Not enough memory" || line == "Out of memory") return true;
+    at = end + 1;
+  }
+  size_t stage = m.marks.empty() ? 0 : m.marks.back().end;
+  return !m.made && m.messages.compare(stage, std::string::npos, "Error creating maze\n") == 0;
+}
+
+// Gives back to the system the memory the threads' allocators keep free,
+// so that the memory checks before each stage count what is in use.
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// Ends the making of maze k, which the caller started (counted in
+// book->making, with the lock held): alone when no other maze could be made
+// beside it. A maze that failed for memory beside others is made again as a
+// book on one thread would make it: from then on the book makes one maze at
+// a time; the maze waits until no other is in the making, the lowest such
+// maze first, and the mazes after it made meanwhile are dropped (their
+// pages held memory a book on one thread would not have held) and made
+// again after it. A maze that fails alone keeps its failure. Then the maze
+// goes to its slot for the writer, unless the writer stopped or an earlier
+// maze dropped it.
+void FinishMaze(Book* book, int k, bool alone, MadeMaze* made) {
+  std::unique_lock<std::mutex> lock(book->mutex);
+  while (!alone && !book->stop && FailedForMemory(*made)) {
+    book->most_at_once = 1;
+    --book->making;
+    book->waiting_again.insert(k);
+    book->freed.notify_all();
+    book->freed.wait(lock, [book, k] {
+      return book->stop || k >= book->next ||
+             (book->making == 0 && *book->waiting_again.begin() == k);
+    });
+    book->waiting_again.erase(k);
+    if (book->stop || k >= book->next) {
+      book->freed.notify_all();
+      return;
+    }
+    for (int j = k + 1; j < book->next; ++j) book->slots[j % book->window] = MadeMaze{};
+    book->next = k + 1;
+    ++book->making;
+    alone = true;
+    book->freed.notify_all();  // the mazes waiting again after k are dropped
+    lock.unlock();
+    *made = MadeMaze{};
+    ReleaseFreeMemory();
+    Make(*book, k, made, nullptr);
+    lock.lock();
+  }
+  // In the same hold of the lock as the count, so that no maze can drop it
+  // in between.
+  --book->making;
+  MadeMaze& slot = book->slots[k % book->window];
+  slot = std::move(*made);
+  slot.done = true;
+  lock.unlock();
+  book->filled.notify_all();
+  book->freed.notify_all();
 }
 
 void Work(Book* book) {
   for (;;) {
     int k;
+    bool alone;
     {
       std::unique_lock<std::mutex> lock(book->mutex);
       book->freed.wait(lock, [book] {
-        return book->stop || book->next >= book->count || book->next < book->written + book->window;
+        return book->stop || book->next >= book->count ||
+               (book->next < book->written + book->window && book->waiting_again.empty() &&
+                book->making < book->most_at_once);
       });
       if (book->stop || book->next >= book->count) return;
       k = book->next++;
+      alone = ++book->making == 1 && book->most_at_once == 1;
     }
     MadeMaze made;
     Make(*book, k, &made, nullptr);
-    {
-      std::lock_guard<std::mutex> lock(book->mutex);
-      MadeMaze& slot = book->slots[k % book->window];
-      slot = std::move(made);
-      slot.done = true;
-    }
-    book->filled.notify_all();
+    FinishMaze(book, k, alone, &made);
   }
 }
 
@@ -182,8 +279,8 @@ void Report(int number, uint32_t seed, const std::string& messages, Progress* pr
 }
 
 // The answer pages held aside until the mazes are written: their bytes in
-// a temporary file, so that a long book holds no more in memory than one
-// without.
+// a temporary file beside the book's own (OpenHoldingFile), so that a long
+// book holds no more in memory than one without.
 struct HeldPage {
   int k;
   long offset;
@@ -242,10 +339,10 @@ int AddPage(const Book& book, const Output& output, int label, const std::string
   return f->sink.failed ? 1 : 0;
 }
 
-// Holds maze k's answer page aside. Returns 0, or 1 after a message when
-// the temporary file takes no more.
-int HoldPage(int k, const MadeMaze& m, size_t o, PageFile* f) {
-  if (f->held == nullptr && !f->held_failed) f->held.reset(std::tmpfile());
+// Holds maze k's answer page aside, for the file that book writes. Returns
+// 0, or 1 after a message when the temporary file takes no more.
+int HoldPage(int k, const MadeMaze& m, size_t o, const PageWriter& book, PageFile* f) {
+  if (f->held == nullptr && !f->held_failed) f->held.reset(OpenHoldingFile(book));
   const BookPage& made = m.pages[o];
   const std::string& bytes = made.bytes;
   HeldPage page{k, f->held != nullptr ? std::ftell(f->held.get()) : -1, bytes.size(),
@@ -253,7 +350,7 @@ int HoldPage(int k, const MadeMaze& m, size_t o, PageFile* f) {
   if (f->held == nullptr || page.offset < 0 ||
       std::fwrite(bytes.data(), 1, bytes.size(), f->held.get()) != bytes.size()) {
     if (!f->held_failed)
-      std::fprintf(stderr, "Can not hold the answer pages in a temporary file\n");
+      std::fprintf(MessageStream(), "Can not hold the answer pages in a temporary file\n");
     f->held_failed = true;
     return 1;
   }
@@ -281,50 +378,60 @@ int AddHeldPages(const Book& book, const Output& output, PageFile* held, PageFil
   return 0;
 }
 
-int WriteNumbered(const Output& output, int k, const std::string& bytes) {
-  PageWriter page;
-  if (StartPage((*output.numbered)[k], &page) != 0) return 1;
+// Writes maze k's numbered file, for CommitPages. Returns 0, or 1 after a
+// message.
+int WriteNumbered(const Output& output, int k, const std::string& bytes, PageWriter* page) {
+  if (StartPage((*output.numbered)[k], page) != 0) return 1;
   Sink sink;
-  sink.file = page.stream;
+  sink.file = page->stream;
   sink.buffer = bytes;
-  return FinishPage(&page, SinkFinish(&sink) != 0);
+  return ClosePage(page, SinkFinish(&sink) != 0);
 }
 
-// Writes a single maze's page to its own file, straight from the drawing.
-int WriteSingle(const Output& output, const Pages& pages, Progress* progress) {
+// Writes a single maze's page to its own file, straight from the drawing,
+// for CommitPages. Returns 0, or 1 after a message.
+int WriteSingle(const Output& output, const Pages& pages, Progress* progress, PageWriter* page) {
   const OutputFile& file = *output.file;
   SetProgressStage(progress, ("writing " + std::string(NameOf(file))).c_str());
-  PageWriter page;
-  if (StartPage(file, &page) != 0) return 1;
+  if (StartPage(file, page) != 0) return 1;
   Sink sink;
-  sink.file = page.stream;
+  sink.file = page->stream;
   int failed = output.format->write(pages, output.with_solution, &sink);
-  return FinishPage(&page, failed != 0);
+  return ClosePage(page, failed != 0);
 }
 
-// Writes maze k's pages. Returns 0, or 1 when a write failed (reported when
-// its file is finished, or at once for a single page).
+// Writes maze k's pages; its files of their own (numbered files, or a
+// single maze's), a maze and its answer, are put in place together, or the
+// maze alone when its answer failed. Returns 0, or 1 when a write failed
+// (reported when its file is finished, or at once for a file of its own).
 int WriteMaze(const Book& book, int k, MadeMaze* m, std::vector<PageFile>* files,
               Progress* progress) {
-  for (size_t o = 0; o < book.outputs.size(); ++o) {
+  PageWriter own[2];
+  PageWriter* written[2];
+  size_t n = 0;
+  int failed = 0;
+  for (size_t o = 0; o < book.outputs.size() && failed == 0; ++o) {
     const Output& output = book.outputs[o];
-    int failed;
-    if (book.single)
-      failed = WriteSingle(output, *m->drawing, progress);
-    else if (!output.numbered->empty())
-      failed = WriteNumbered(output, k, m->pages[o].bytes);
-    else if (output.after)
-      failed = HoldPage(k, *m, o, &(*files)[o]);
-    else
+    if (book.single || !output.numbered->empty()) {
+      failed = book.single ? WriteSingle(output, *m->drawing, progress, &own[o])
+                           : WriteNumbered(output, k, m->pages[o].bytes, &own[o]);
+      if (failed == 0) written[n++] = &own[o];
+    } else if (output.after) {
+      failed = HoldPage(k, *m, o, (*files)[o - 1].writer, &(*files)[o]);
+    } else {
       failed = AddPage(book, output, k + 1, PageTitle(book, k, false, m->recipe), &m->pages[o],
                        &(*files)[o]);
-    if (failed != 0) return 1;
+    }
   }
-  return 0;
+  if (CommitPages(written, n) != 0) failed = 1;
+  return failed;
 }
 
+// Finishes the files of pages and puts them in place together. Returns 0,
+// or 1 when one failed.
 int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
   int status = 0;
+  std::vector<PageWriter*> closed;
   for (size_t o = 0; o < files->size(); ++o) {
     PageFile& f = (*files)[o];
     if (!f.started) continue;
@@ -336,8 +443,12 @@ int FinishFiles(const Book& book, std::vector<PageFile>* files, bool failed) {
     if (!bad)
       bad = output.format->finish_book(&f.book, BookTitle(book, output), recipe,
                                        [&book](int64_t number) { return LateTitle(book, number); });
-    if (FinishPage(&f.writer, bad != 0) != 0 || bad != 0) status = 1;
+    if (ClosePage(&f.writer, bad != 0) != 0 || bad != 0)
+      status = 1;
+    else
+      closed.push_back(&f.writer);
   }
+  if (CommitPages(closed.data(), closed.size()) != 0) status = 1;
   return status;
 }
 
@@ -380,6 +491,16 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
 
   // One thread makes the mazes itself, in turn with writing them.
   std::vector<std::thread> threads;
+  book.most_at_once = jobs;
+#ifdef __GLIBC__
+  // glibc serves large blocks from each thread's own heaps once a large
+  // block has been freed, and those heaps keep their address space: under
+  // a limit on it (ulimit -v) a maze made again alone then finds it taken
+  // by the other threads' free memory. Blocks of a mebibyte and more go
+  // back to the system when freed instead; at the book's rates the cost is
+  // below what bench/books.sh can tell.
+  if (jobs > 1) mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   for (int t = 0; t < jobs && jobs > 1; ++t) {
     try {
       threads.emplace_back(Work, &book);
@@ -392,6 +513,7 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
   std::vector<PageFile> files(book.outputs.size());
   int status = 0;
   bool failed = false;
+  bool json = config.stats == StatsForm::kJson;
   for (int k = 0; k < book.count && !failed; ++k) {
     MadeMaze m;
     if (threads.empty()) {
@@ -405,7 +527,10 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
       ++book.written;
     }
     book.freed.notify_all();
-    if (book.count > 1)
+    if (json && !book.single)
+      WriteAboveProgress(progress,
+                         JsonMessages(m.messages, m.marks, k + 1, seed + static_cast<uint32_t>(k)));
+    else if (book.count > 1)
       Report(k + 1, seed + static_cast<uint32_t>(k), m.messages, progress);
     else if (!book.single)  // a single maze's messages came as they were made
       WriteAboveProgress(progress, m.messages);
@@ -413,7 +538,11 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
     if (m.made && config.stats != StatsForm::kNone && !book.single)
       std::fputs(StatsLine(config.stats, k + 1, seed + static_cast<uint32_t>(k), m.stats).c_str(),
                  stderr);
-    if (m.made && WriteMaze(book, k, &m, &files, progress) != 0) failed = true;
+    if (m.made) {
+      // A single maze's file is its own; a book's files are the book's.
+      JsonMessageScope file_messages(json, book.single ? 1 : 0, book.single ? seed : 0, progress);
+      if (WriteMaze(book, k, &m, &files, progress) != 0) failed = true;
+    }
     if (!book.single) SetProgress(progress, k + 1);
   }
   {
@@ -422,6 +551,7 @@ int RunBook(const CommandLine& config, const OutputPlan& plan, uint32_t seed, Pr
   }
   book.freed.notify_all();
   for (std::thread& t : threads) t.join();
+  JsonMessageScope file_messages(json, 0, 0, progress);
   if (FinishFiles(book, &files, failed) != 0 || failed) status = 1;
   return status;
 }

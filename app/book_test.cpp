@@ -277,6 +277,32 @@ TEST(Book, AFailedMazeLeavesNoPageAndTheRestAreWritten) {
   EXPECT_EQ(ReadFile(dir + "/old.pdf"), "old");
 }
 
+// Mazes that fit in memory one at a time but not four at once: a maze that
+// fails for memory beside others is made again alone, and the book is the
+// one made without the limit, byte for byte. How far the four overlap
+// depends on the machine's timing, so the book is made twice (before, 5
+// tries of 8 failed on the 15-core development machine).
+TEST(Book, AMazeShortOfMemoryBesideOthersIsMadeAgainAlone) {
+#ifdef TRIMAZE_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+#endif
+  const std::string kBook =
+      "-d 1 --count 4 --jobs 4 -x 0 2500 -y 0 2500 --shape heart --fill 100000 -o book.pdf";
+  std::string dir = MakeScratchDir();
+  ASSERT_EQ(RunTrimazeBinary(SplitArgs(kBook), dir).status, 0);
+  const std::string unlimited = ReadFile(dir + "/book.pdf");
+  // Each maze peaks at some 65 MB; the four threads' heaps and stacks take
+  // some 290 MB of address space besides.
+  RunOptions options;
+  options.memory_bytes = 460 * kMiB;
+  for (int run = 0; run < 2; ++run) {
+    RunResult r = RunTrimazeBinary(SplitArgs(kBook), dir, options);
+    EXPECT_EQ(r.status, 0) << "run " << run << ": " << Describe(r);
+    EXPECT_EQ(r.err, "") << "run " << run;
+    EXPECT_TRUE(ReadFile(dir + "/book.pdf") == unlimited) << "run " << run;
+  }
+}
+
 TEST(Book, OptionsThatCannotMakeABookAreRefused) {
   const struct {
     const char* args;

@@ -346,18 +346,34 @@ TEST(Ends, PlacesWorkWithShapesAndEveryCarving) {
 
 TEST(Ends, OneCellForBothIsRefused) {
   // The same place: refused with the options, before any file is touched.
-  for (const char* places : {"--start=top --goal=top", "--goal=bottom",
-                             "--start=100,200 --goal=100,200", "--start=bottom-left --goal=bottom-left"}) {
+  // With one end given, the message says where the other is by default.
+  const char kBoth[] =
+      "Options --start and --goal name the same place; the ends must be two cells\n";
+  struct {
+    const char* places;
+    const char* out;
+  } cases[] = {
+      {"--start=top --goal=top", kBoth},
+      {"--start=100,200 --goal=100,200", kBoth},
+      {"--start=bottom-left --goal=bottom-left", kBoth},
+      {"--start=1e2,2e2 --goal=100,200", kBoth},
+      {"--start=top",
+       "Option --start names top, where the goal is when --goal is not given; the "
+       "ends must be two cells\n"},
+      {"--goal=bottom",
+       "Option --goal names bottom, where the start is when --start is not "
+       "given; the ends must be two cells\n"},
+  };
+  for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
     WriteFile(dir + "/old.ps", "kept\n");
     RunResult r = RunTrimazeBinary(
-        SplitArgs("-d 1 -t 9 12 " + std::string(places) + " -o old.ps new.ps"), dir);
-    EXPECT_EQ(r.status, 1) << places;
-    EXPECT_EQ(r.out, "Options --start and --goal name the same place; the ends must be two cells\n")
-        << places;
-    EXPECT_EQ(r.err, "") << places;
-    EXPECT_EQ(ReadFile(dir + "/old.ps"), "kept\n") << places;
-    EXPECT_FALSE(FileExists(dir + "/new.ps")) << places;
+        SplitArgs("-d 1 -t 9 12 " + std::string(c.places) + " -o old.ps new.ps"), dir);
+    EXPECT_EQ(r.status, 1) << c.places;
+    EXPECT_EQ(r.out, c.out) << c.places;
+    EXPECT_EQ(r.err, "") << c.places;
+    EXPECT_EQ(ReadFile(dir + "/old.ps"), "kept\n") << c.places;
+    EXPECT_FALSE(FileExists(dir + "/new.ps")) << c.places;
   }
   // Two places that name one cell of the maze made: one line, status 1,
   // no page written over an existing file.
@@ -387,11 +403,39 @@ TEST(Ends, BadValuesAreRefusedInOneLine) {
                          "bottom-right, top-left, top-right or X,Y in drawing units, e.g. "
                          "100,200\n"},
   };
+  // Exponents as -x takes them, but no hexadecimal, no words and no
+  // half-written exponent.
+  std::vector<std::string> bad = {"--start=0x10,5",  "--start=e5,1", "--start=1e,2",
+                                  "--start=1e2e2,1", "--goal=inf,1", "--goal=1,nan",
+                                  "--goal=1,-",      "--goal=1, 2"};
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
     RunResult r = RunTrimazeBinary(SplitArgs(std::string("-t 4 4 ") + c.option + " -o m.ps"), dir);
     EXPECT_EQ(r.status, 1) << c.option;
     EXPECT_EQ(r.out, c.out) << c.option;
     EXPECT_FALSE(FileExists(dir + "/m.ps")) << c.option;
+  }
+  for (const std::string& option : bad) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary({"-t", "4", "4", option, "-o", "m.ps"}, dir);
+    EXPECT_EQ(r.status, 1) << option;
+    std::string role = option.substr(2, option.find('=') - 2);
+    EXPECT_EQ(r.out, "Option --" + role +
+                         " takes bottom, top, left, right, bottom-left, bottom-right, top-left, "
+                         "top-right or X,Y in drawing units, e.g. 100,200\n")
+        << option;
+    EXPECT_FALSE(FileExists(dir + "/m.ps")) << option;
+  }
+}
+
+TEST(Ends, PointsTakeExponentsAsTheRectangleDoes) {
+  // Each spelling of 100,720 makes the same maze, byte for byte.
+  std::string dir = MakeScratchDir();
+  std::string first;
+  for (const char* start : {"100,720", "1e2,7.2e2", "+1E+2,720.0", "1000e-1,72E1"}) {
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 4 -t 9 12 --start=") + start), dir);
+    ASSERT_EQ(r.status, 0) << start << Describe(r);
+    if (first.empty()) first = r.out;
+    EXPECT_EQ(r.out, first) << start;
   }
 }

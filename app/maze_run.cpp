@@ -96,9 +96,12 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
   }
   const ShapeArea* area = config.outline != nullptr ? &shape : nullptr;
   SetProgressStage(progress, "adding points");
+  // Each stage that goes on marks its messages (warnings, or a point
+  // source's failure); a stage that ends the maze leaves its own unmarked.
   if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area,
                       &run->failed_sources) != 0)
     *status = 1;
+  MarkMessages(*status != 0);
   if (TriangulateIfItFits(run, progress) != 0) {
     std::fputs("Not enough memory\n", MessageStream());
     *status = 1;
@@ -117,6 +120,7 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
                    "other piece%s\n",
                    left_out, pieces, pieces == 1 ? "" : "s");
   }
+  MarkMessages(false);
   SetProgressStage(progress, "making the maze");
   MazeStyle style = config.maze;
   style.rectangle = run->bounds;
@@ -139,6 +143,7 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
     *status = 1;
     return 1;
   }
+  MarkMessages(false);
   return 0;
 }
 

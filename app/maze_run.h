@@ -31,10 +31,11 @@ struct MazeRun {
 };
 
 // Makes the maze of config with the seed: the point sources, the
-// triangulation and the maze, their messages on MessageStream(). Returns 0
-// when the maze was made; *status becomes 1 when any stage failed, which a
-// failing point source does without stopping the rest. progress may be
-// none.
+// triangulation and the maze, their messages on MessageStream(), marked
+// (MarkMessages) after each stage that goes on; the messages after the last
+// mark are those of the stage that failed. Returns 0 when the maze was
+// made; *status becomes 1 when any stage failed, which a failing point
+// source does without stopping the rest. progress may be none.
 int MakeMaze(const CommandLine& line, uint32_t seed, Progress* progress, MazeRun* run, int* status);
 
 // Frees the mesh, the points and the finished maze.

@@ -411,14 +411,22 @@ int EndsOption(CommandLine* line, const Values& values, std::string* refusal) {
   return Refuse(refusal, "Option --ends takes %s\n", WordList(kEndsStyles).c_str());
 }
 
-// A coordinate of X,Y: a plain decimal number, perhaps signed.
+// A coordinate of X,Y: a decimal number, perhaps signed, perhaps with an
+// exponent (1e2), as -x and -y read them; no hexadecimal, no words.
 bool ReadCoordinate(const std::string& text, double* value) {
   size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (text.size() == sign || text.find_first_not_of("0123456789.", sign) != std::string::npos)
+  if (text.size() == sign || text.find_first_not_of("0123456789.", sign) == sign ||
+      text.find_first_not_of("0123456789.eE+-", sign) != std::string::npos)
     return false;
   char* end = nullptr;
   *value = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(*value);
+}
+
+// The word of a side or a corner; "X,Y" for a point.
+const char* PlaceWord(PlaceKind kind) {
+  const WordRow<PlaceKind>* row = RowOf(kPlaces, kind);
+  return row != nullptr ? row->word : "X,Y";
 }
 
 // Reads a place of an end: a side, a corner or X,Y. Returns 0, or 1 for
@@ -529,7 +537,20 @@ int SamePlaceProblem(const CommandLine& line, OptionProblem* problem) {
     return 0;
   problem->option = line.goal_given ? "--goal" : "--start";
   problem->reason = OptionProblem::kConflict;
-  problem->line = "Options --start and --goal name the same place; the ends must be two cells\n";
+  // With one of them given, the other is at its default place, which the
+  // user may not know.
+  if (line.start_given && !line.goal_given)
+    Refuse(&problem->line,
+           "Option --start names %s, where the goal is when --goal is not given; the ends "
+           "must be two cells\n",
+           PlaceWord(a.kind));
+  else if (line.goal_given && !line.start_given)
+    Refuse(&problem->line,
+           "Option --goal names %s, where the start is when --start is not given; the ends "
+           "must be two cells\n",
+           PlaceWord(b.kind));
+  else
+    problem->line = "Options --start and --goal name the same place; the ends must be two cells\n";
   return 1;
 }
 

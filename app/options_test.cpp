@@ -67,11 +67,14 @@ TEST(Options, RefusalsSayWhichOptionWhichValueAndWhy) {
        "Option --answers takes separate, after or none\n"},
       {"--format gif", "--format", "gif", OptionProblem::kBadValue, false, 0,
        "Option --format takes ps, svg, pdf or png\n"},
-      {"--goal 1e2,100", "--goal", "1e2,100", OptionProblem::kBadValue, false, 0,
+      {"--goal 0x10,100", "--goal", "0x10,100", OptionProblem::kBadValue, false, 0,
        "Option --goal takes bottom, top, left, right, bottom-left, bottom-right, top-left, "
        "top-right or X,Y in drawing units, e.g. 100,200\n"},
       {"--start top --goal top", "--goal", "", OptionProblem::kConflict, false, 0,
        "Options --start and --goal name the same place; the ends must be two cells\n"},
+      {"--start top", "--start", "", OptionProblem::kConflict, false, 0,
+       "Option --start names top, where the goal is when --goal is not given; the ends must "
+       "be two cells\n"},
       {"--page a5 --margin 300pt", "--margin", "", OptionProblem::kConflict, false, 0,
        "Option --margin takes a length that leaves room on the page\n"},
       // Where they stand: after the files of the -o options before them.

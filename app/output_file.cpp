@@ -1,9 +1,13 @@
 #include "app/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,22 +18,26 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-#include <time.h>
 #endif
 
 #include "app/file_identity.h"
 #include "app/standard_streams.h"
+#include "core/messages.h"
 
 namespace {
 
 // The temporary files being written, for the signal handler: it may only
-// read plain memory, so the paths are fixed buffers, filled before a slot is
-// marked in use.
-// Two pages at once (an output and its solution file in a book), and the
-// test of a folder.
-constexpr int kSlots = 3;
+// read plain memory, so each slot holds the descriptor of the file's folder
+// and the file's name there in fixed memory, filled before the slot is
+// marked in use. Two pages at once (a maze and its answer, kept until both
+// are renamed), the test of a folder, and the file that holds a book's
+// answers aside (removed as soon as it is open).
+constexpr int kSlots = 4;
+constexpr int kPageSlots = 2;
 constexpr int kFolderTestSlot = 2;
-char temporary_paths[kSlots][PATH_MAX + 32];
+constexpr int kHeldSlot = 3;
+char temporary_names[kSlots][NAME_MAX + 1];
+int temporary_folders[kSlots];
 volatile std::sig_atomic_t temporary_used[kSlots];
 
 // Every signal whose default action ends the process, SIGKILL and SIGSTOP
@@ -37,6 +45,14 @@ volatile std::sig_atomic_t temporary_used[kSlots];
 const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
                               SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
+
+// A folder is opened only to name files in it: a folder that may be
+// written and searched but not listed takes the temporary files as well.
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 #ifdef __EMSCRIPTEN__
 // Under Node the program runs in a worker thread while the main thread waits
@@ -49,34 +65,51 @@ EM_JS(void, TellTemporary, (int slot, const char* path), {
 });
 #endif
 
-// Makes the temporary file whose mkstemp pattern is in the slot's buffer,
-// marking the slot in use before the file exists, so that an interrupt
-// cannot leave it behind. Returns its descriptor, or -1 with the slot free.
-int MakeTemporary(int slot) {
-  char* path = temporary_paths[slot];
+// The name of a temporary file beside a file named leaf: ".LEAF.XXXXXX",
+// or ".trimaze.XXXXXX" where that would be longer than a name may be, the
+// X's to be drawn.
+std::string TemporaryPattern(const std::string& leaf) {
+  std::string base = leaf.size() + 8 > NAME_MAX ? "trimaze" : leaf;
+  return "." + base + ".XXXXXX";
+}
+
+// Makes a new temporary file named after pattern (its six X's drawn) in the
+// folder of descriptor folder, whose path is folder_path, marking the slot
+// in use before the file exists, so that an interrupt cannot leave it
+// behind. Returns its descriptor, or -1 with the slot free.
+int MakeTemporary(int slot, int folder, const std::string& pattern,
+                  const std::string& folder_path) {
+  if (pattern.size() >= sizeof temporary_names[slot]) return -1;
+  char* name = temporary_names[slot];
+  std::memcpy(name, pattern.c_str(), pattern.size() + 1);
+  temporary_folders[slot] = folder;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before marked
   temporary_used[slot] = 1;
-#ifdef __EMSCRIPTEN__
-  // The main thread must know a name before the file exists, so the name is
-  // drawn here rather than inside mkstemp.
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static unsigned long long drawn = 0;
-  char* suffix = path + std::strlen(path) - 6;
+  static std::atomic<unsigned long long> drawn{0};
+  char* suffix = name + pattern.size() - 6;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long r =
-        static_cast<unsigned long long>(now.tv_nsec) * 2654435761u + ++drawn * 40503u;
+    unsigned long long r = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u +
+                           ++drawn * 40503u + static_cast<unsigned long long>(getpid()) * 97u;
     for (int i = 0; i < 6; ++i, r /= 62) suffix[i] = kLetters[r % 62];
-    TellTemporary(slot, path);
-    fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+#ifdef __EMSCRIPTEN__
+    // The main thread must know a name before the file exists.
+    TellTemporary(slot, (folder_path + name).c_str());
+#else
+    (void)folder_path;
+#endif
+    fd = openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) TellTemporary(slot, "");
-#else
-  int fd = mkstemp(path);
+  if (fd < 0) {
+#ifdef __EMSCRIPTEN__
+    TellTemporary(slot, "");
 #endif
-  if (fd < 0) temporary_used[slot] = 0;
+    temporary_used[slot] = 0;
+  }
   return fd;
 }
 
@@ -88,9 +121,15 @@ void FreeTemporary(int slot) {
 #endif
 }
 
+// Removes the slot's temporary file and forgets it.
+void RemoveTemporary(int slot) {
+  unlinkat(temporary_folders[slot], temporary_names[slot], 0);
+  FreeTemporary(slot);
+}
+
 void RemoveTemporariesAndDie(int sig) {
   for (int i = 0; i < kSlots; ++i)
-    if (temporary_used[i]) unlink(temporary_paths[i]);
+    if (temporary_used[i]) unlinkat(temporary_folders[i], temporary_names[i], 0);
   std::signal(sig, SIG_DFL);
   // Delivered once the handler returns, the signal being blocked in it; a
   // fault recurs then as well.
@@ -103,65 +142,120 @@ int CannotCreate(const char* name) {
 }
 
 int ErrorWriting(const char* name) {
-  std::fprintf(stderr, "Error writing %s\n", name != nullptr ? name : "standard output");
+  std::fprintf(MessageStream(), "Error writing %s\n", name != nullptr ? name : "standard output");
   return 1;
 }
 
-// The mkstemp pattern of a temporary file beside the file at path:
-// ".NAME.XXXXXX", or ".trimaze.XXXXXX" where that would be longer than a
-// name may be.
-std::string TemporaryPattern(const std::string& path) {
+// The folder of the file at path (up to its last slash) and its name there.
+void SplitPath(const std::string& path, std::string* folder, std::string* leaf) {
   size_t slash = path.rfind('/');
-  std::string folder = path.substr(0, slash + 1), base = path.substr(slash + 1);
-  if (base.size() + 8 > NAME_MAX) base = "trimaze";
-  return folder + "." + base + ".XXXXXX";
+  *folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  *leaf = path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 // Whether the folder of the file at path takes a new file: a temporary file
 // is made there and removed again.
 bool FolderTakesNewFile(const std::string& path) {
-  std::string temp = TemporaryPattern(path);
-  char* slot = temporary_paths[kFolderTestSlot];
-  if (temp.size() >= sizeof temporary_paths[kFolderTestSlot]) return false;
-  std::memcpy(slot, temp.c_str(), temp.size() + 1);
-  int fd = MakeTemporary(kFolderTestSlot);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(slot);
-  FreeTemporary(kFolderTestSlot);
-  return true;
+  std::string folder_path, leaf;
+  SplitPath(path, &folder_path, &leaf);
+  int folder = open(folder_path.c_str(), kFolderFlags);
+  if (folder < 0) return false;
+  int fd = MakeTemporary(kFolderTestSlot, folder, TemporaryPattern(leaf), folder_path);
+  if (fd >= 0) {
+    close(fd);
+    RemoveTemporary(kFolderTestSlot);
+  }
+  close(folder);
+  return fd >= 0;
 }
 
 // Starts a replacement for the regular file name: a temporary file beside
-// the file a symbolic link leads to, with that file's permissions. Returns
-// its descriptor and fills slot and page->target, or -1 when the folder
-// takes no new file.
-int StartReplacement(const char* name, int slot, PageWriter* page) {
+// the file a symbolic link leads to, with that file's permissions, named in
+// a descriptor of that folder opened here, so that renaming the folder or
+// putting a link in its place meanwhile changes nothing. Returns its
+// descriptor and fills page's slot, folder and target, or -1 when the
+// folder takes no new file or no page slot is free.
+int StartReplacement(const char* name, PageWriter* page) {
+  int slot = 0;
+  while (slot < kPageSlots && temporary_used[slot]) ++slot;
+  if (slot == kPageSlots) return -1;
   char target[PATH_MAX];
   if (realpath(name, target) == nullptr) return -1;
-  std::string path = target;
-  std::string temp = TemporaryPattern(path);
-  if (temp.size() >= sizeof temporary_paths[slot]) return -1;
-  std::memcpy(temporary_paths[slot], temp.c_str(), temp.size() + 1);
-  int fd = MakeTemporary(slot);
-  if (fd < 0) return -1;
+  std::string folder_path, leaf;
+  SplitPath(target, &folder_path, &leaf);
+  int folder = open(folder_path.c_str(), kFolderFlags);
+  if (folder < 0) return -1;
+  int fd = MakeTemporary(slot, folder, TemporaryPattern(leaf), folder_path);
+  if (fd < 0) {
+    close(folder);
+    return -1;
+  }
   // The owner too, where the user may give it away (root may); otherwise
   // the file is the user's own, which is as good.
   struct stat st;
-  if (stat(target, &st) == 0) {
+  if (fstatat(folder, leaf.c_str(), &st, 0) == 0) {
     if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
     fchmod(fd, st.st_mode & 07777);
   }
-  page->target = path;
+  page->folder = folder;
+  page->target = leaf;
   page->temporary = slot;
   return fd;
 }
 
+void CloseFolder(PageWriter* page) {
+  if (page->folder >= 0) close(page->folder);
+  page->folder = -1;
+}
+
 void DropTemporary(PageWriter* page) {
-  if (page->temporary < 0) return;
-  unlink(temporary_paths[page->temporary]);
-  FreeTemporary(page->temporary);
+  if (page->temporary >= 0) RemoveTemporary(page->temporary);
   page->temporary = -1;
+  CloseFolder(page);
+}
+
+// A folder locked while pages are renamed in it.
+struct FolderLock {
+  dev_t dev;
+  ino_t ino;
+  int folder;   // the page's descriptor of it
+  int fd = -1;  // the descriptor holding the lock
+};
+
+// Locks the folders of the pages that wait for their rename, when there
+// are two or more: each once, in the order of their device and inode, so
+// that two runs locking the same folders cannot wait for each other. A
+// folder that cannot be locked (not readable, or a file system without
+// locks) is renamed in unlocked.
+std::vector<FolderLock> LockFolders(PageWriter* const* pages, size_t n) {
+  std::vector<FolderLock> locks;
+  size_t waiting = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (pages[i]->temporary >= 0) ++waiting;
+  if (waiting < 2) return locks;
+  for (size_t i = 0; i < n; ++i) {
+    struct stat st;
+    if (pages[i]->temporary < 0 || fstat(pages[i]->folder, &st) != 0) continue;
+    bool known = false;
+    for (const FolderLock& l : locks) known = known || (l.dev == st.st_dev && l.ino == st.st_ino);
+    if (!known) locks.push_back(FolderLock{st.st_dev, st.st_ino, pages[i]->folder});
+  }
+  std::sort(locks.begin(), locks.end(), [](const FolderLock& a, const FolderLock& b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+  });
+  for (FolderLock& l : locks) {
+    l.fd = openat(l.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (l.fd < 0) continue;
+    while (flock(l.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  return locks;
+}
+
+void UnlockFolders(std::vector<FolderLock>* locks) {
+  for (FolderLock& l : *locks)
+    if (l.fd >= 0) close(l.fd);  // which releases the lock
+  locks->clear();
 }
 
 }  // namespace
@@ -269,7 +363,7 @@ int StartPage(const OutputFile& out, PageWriter* page) {
   if (out.replace) {
     // Never written in place: a folder that takes no temporary file any more
     // (a full disk) leaves the file as it was.
-    fd = StartReplacement(out.name, temporary_used[0] ? 1 : 0, page);
+    fd = StartReplacement(out.name, page);
 #ifdef __EMSCRIPTEN__
   } else if (out.fd == 1 || out.fd == 2) {
     page->stream = out.fd == 1 ? stdout : stderr;
@@ -285,24 +379,66 @@ int StartPage(const OutputFile& out, PageWriter* page) {
   return ErrorWriting(out.name);
 }
 
-int FinishPage(PageWriter* page, bool failed) {
+int ClosePage(PageWriter* page, bool failed) {
   if (page->stream == stdout || page->stream == stderr) {
     if (std::fflush(page->stream) != 0) failed = true;
   } else if (page->stream != nullptr) {
     if (std::fclose(page->stream) != 0) failed = true;
   }
   page->stream = nullptr;
-  if (page->temporary >= 0) {
-    if (!failed && rename(temporary_paths[page->temporary], page->target.c_str()) != 0)
-      failed = true;
-    if (failed) {
+  if (!failed) return 0;
+  DropTemporary(page);
+  return ErrorWriting(page->name);
+}
+
+int CommitPages(PageWriter* const* pages, size_t n) {
+  std::vector<FolderLock> locks = LockFolders(pages, n);
+  int status = 0;
+  for (size_t i = 0; i < n; ++i) {
+    PageWriter* page = pages[i];
+    if (page->temporary < 0) continue;
+    if (renameat(page->folder, temporary_names[page->temporary], page->folder,
+                 page->target.c_str()) != 0) {
       DropTemporary(page);
-    } else {
-      FreeTemporary(page->temporary);
-      page->temporary = -1;
+      status = ErrorWriting(page->name);
+      continue;
     }
+    FreeTemporary(page->temporary);
+    page->temporary = -1;
+    CloseFolder(page);
   }
-  return failed ? ErrorWriting(page->name) : 0;
+  UnlockFolders(&locks);
+  return status;
+}
+
+int FinishPage(PageWriter* page, bool failed) {
+  if (ClosePage(page, failed) != 0) return 1;
+  return CommitPages(&page, 1);
+}
+
+std::FILE* OpenHoldingFile(const PageWriter& page) {
+  std::string folder_path;
+  int folder;
+  if (page.folder >= 0) {
+    folder = fcntl(page.folder, F_DUPFD_CLOEXEC, 3);
+  } else {
+    const char* tmpdir = std::getenv("TMPDIR");
+    folder_path = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+    if (folder_path.back() != '/') folder_path += '/';
+    folder = open(folder_path.c_str(), kFolderFlags);
+  }
+  if (folder < 0) return nullptr;
+  std::string pattern = TemporaryPattern(page.target.empty() ? "trimaze" : page.target);
+  int fd = MakeTemporary(kHeldSlot, folder, pattern, folder_path);
+  std::FILE* file = nullptr;
+  if (fd >= 0) {
+    // Nameless from now on: it goes with its last descriptor.
+    RemoveTemporary(kHeldSlot);
+    file = fdopen(fd, "w+");
+    if (file == nullptr) close(fd);
+  }
+  close(folder);
+  return file;
 }
 
 int CloseStandardOutput() {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 // One -o file, or standard output.
 struct OutputFile {
   const char* name = nullptr;  // as given on the command line; none for standard output
@@ -51,18 +50,41 @@ struct PageWriter {
   std::FILE* stream = nullptr;  // where the page goes
   const char* name = nullptr;   // the output's name; none for standard output
   int temporary = -1;           // the slot of the temporary file in use, -1 for none
-  std::string target;           // the file the temporary file replaces
+  // For a replaced file: a descriptor of the folder of the file replaced,
+  // opened once, in which the temporary file is made, renamed or removed
+  // wherever the folder goes meanwhile; and the replaced file's name there.
+  int folder = -1;
+  std::string target;
 };
 
 // Starts a page for out. Returns 0, or 1 after printing "Error writing %s"
 // on standard error.
 int StartPage(const OutputFile& out, PageWriter* page);
 
-// Finishes the page: flushes it and, for a replaced file, renames the
-// temporary file over the target. When failed (the page was not completed)
-// or any of that fails, the temporary file is removed and the target keeps
-// its content. Returns 0, or 1 after printing "Error writing %s".
+// Ends the writing of the page: flushes and closes its stream. A replaced
+// file's temporary file then waits for CommitPages. When failed (the page
+// was not completed) or the stream fails, the temporary file is removed and
+// the target keeps its content. Returns 0, or 1 after printing "Error
+// writing %s".
+int ClosePage(PageWriter* page, bool failed);
+
+// Renames the temporary files of the closed pages over their targets, in
+// order. Two or more are renamed under an advisory lock on their folders,
+// so that runs writing the same files (a maze and its answer) at once leave
+// each pair whole from one run. A page whose rename fails loses its
+// temporary file and keeps its target's content; the others are renamed.
+// Returns 0, or 1 after printing "Error writing %s" for each that failed.
+int CommitPages(PageWriter* const* pages, size_t n);
+
+// ClosePage, then CommitPages of the page alone.
 int FinishPage(PageWriter* page, bool failed);
+
+// A temporary file without a name, read and written, for what a run holds
+// aside until its output is finished (the answers after the mazes): in the
+// folder of page's target when page replaces a file (where the page's own
+// temporary file is), else in $TMPDIR, or /tmp when that is not set.
+// Returns the stream, or none when no such file can be made.
+std::FILE* OpenHoldingFile(const PageWriter& page);
 
 // Ends a run's use of standard output, on every path (a stopped command
 // line, the batch run, the viewer), once the output plan's files are closed:

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,6 +43,23 @@ std::set<std::string> Listing(const std::string& dir) {
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Whether dir holds a file whose name begins with prefix.
+bool HoldsFileStartingWith(const std::string& dir, const std::string& prefix) {
+  for (const std::string& name : Listing(dir))
+    if (name.compare(0, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
+// Waits (20 s at most) until dir holds a file whose name begins with
+// prefix, while the run goes on. Returns whether it did.
+bool WaitForFile(const BackgroundRun& run, const std::string& dir, const std::string& prefix) {
+  while (Now() - run.started < 20) {
+    if (HoldsFileStartingWith(dir, prefix)) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
 }  // namespace
@@ -428,4 +447,135 @@ TEST(Outputs, ClosedStandardStreams) {
       EXPECT_EQ(ReadFile(dir + "/maze.ps"), RunTrimazeBinary(SplitArgs("-d 1 -u 3 3"), dir).out);
     }
   }
+}
+
+// The folder of a book's file is opened once, when its first page is
+// written: renaming the folder meanwhile, or putting a link to another in
+// its place, leaves the book in the folder it was made in. A rename that
+// fails all the same (a folder now stands where the book goes) removes the
+// temporary file.
+TEST(Outputs, AFolderMovedDuringABookKeepsItsBook) {
+  enum Change { kRenamed, kSwappedForALink, kTargetMadeAFolder };
+  for (Change change : {kRenamed, kSwappedForALink, kTargetMadeAFolder}) {
+    SCOPED_TRACE(change);
+    // Stopped with its book under way, the folder is changed; a loaded
+    // machine may let the book end before the stop, and then it is made
+    // again (three tries at most).
+    std::string folder, moved, other;
+    BackgroundRun run;
+    bool stopped = false;
+    for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+      std::string dir = MakeScratchDir();
+      folder = dir + "/out", moved = dir + "/moved", other = dir + "/other";
+      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+      ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+      run = StartTrimaze(SplitArgs("-d 1 -u 40 40 --count 600 --jobs 2 -o book.ps"), folder);
+      ASSERT_TRUE(WaitForFile(run, folder, ".book.ps."));
+      kill(run.pid, SIGSTOP);
+      stopped = HoldsFileStartingWith(folder, ".book.ps.");
+      if (!stopped) {
+        kill(run.pid, SIGCONT);
+        FinishRun(&run);
+      }
+    }
+    ASSERT_TRUE(stopped) << "the book ended too soon, three times";
+    if (change == kTargetMadeAFolder) {
+      ASSERT_EQ(unlink((folder + "/book.ps").c_str()), 0);
+      ASSERT_EQ(mkdir((folder + "/book.ps").c_str(), 0700), 0);
+    } else {
+      ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+      if (change == kSwappedForALink) {
+        ASSERT_EQ(symlink("other", folder.c_str()), 0);
+      }
+    }
+    kill(run.pid, SIGCONT);
+    RunResult r = FinishRun(&run);
+    if (change == kTargetMadeAFolder) {
+      EXPECT_EQ(r.status, 1) << Describe(r);
+      EXPECT_EQ(r.err, "Error writing book.ps\n");
+      EXPECT_EQ(Listing(folder), std::set<std::string>{"book.ps"});
+      EXPECT_EQ(Listing(folder + "/book.ps"), std::set<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Listing(moved), std::set<std::string>{"book.ps"});
+    std::string book = ReadFile(moved + "/book.ps");
+    EXPECT_EQ(book.substr(book.size() - 6), "%%EOF\n");
+    EXPECT_NE(book.find("%%Page: 600 600"), std::string::npos);
+    EXPECT_EQ(Listing(other), std::set<std::string>{});
+  }
+}
+
+// A maze and its answer are put in place in one step: both are written
+// first, then renamed under an advisory lock on their folder, so that runs
+// writing the same pair at once leave both files from one of them.
+TEST(Outputs, APairOfFilesComesFromOneRun) {
+  std::string dir = MakeScratchDir();
+  const char kBig[] = "-d 1 -u 300 300", kSmall[] = "-d 2 -u 6 6", kOther[] = "-d 3 -u 7 7";
+  struct Pair {
+    std::string maze, answer;
+    bool operator==(const Pair& p) const { return maze == p.maze && answer == p.answer; }
+  };
+  auto pair_of = [&dir](const char* args) {
+    std::string apart = MakeScratchDir();
+    EXPECT_EQ(RunTrimazeBinary(SplitArgs(std::string(args) + " -o a.ps b.ps"), apart).status, 0);
+    return Pair{ReadFile(apart + "/a.ps"), ReadFile(apart + "/b.ps")};
+  };
+  auto pair_in = [&dir]() { return Pair{ReadFile(dir + "/a.ps"), ReadFile(dir + "/b.ps")}; };
+  const Pair big = pair_of(kBig), small = pair_of(kSmall), other = pair_of(kOther);
+
+  // A run that makes its pair while another, stopped, writes its answer:
+  // the other's maze, written before, is not put in place before its answer
+  // is, and then both are.
+  // (Three tries at most, for a loaded machine that lets the answer be
+  // written before the stop.)
+  BackgroundRun slow;
+  bool stopped = false;
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+    slow = StartTrimaze(SplitArgs(std::string(kBig) + " -o a.ps b.ps"), dir);
+    ASSERT_TRUE(WaitForFile(slow, dir, ".b.ps."));
+    kill(slow.pid, SIGSTOP);
+    stopped = HoldsFileStartingWith(dir, ".b.ps.");
+    if (!stopped) {
+      kill(slow.pid, SIGCONT);
+      FinishRun(&slow);
+    }
+  }
+  ASSERT_TRUE(stopped) << "the answer was written too soon, three times";
+  RunResult quick = RunTrimazeBinary(SplitArgs(std::string(kSmall) + " -o a.ps b.ps"), dir);
+  EXPECT_EQ(quick.status, 0) << Describe(quick);
+  EXPECT_TRUE(pair_in() == small);
+  kill(slow.pid, SIGCONT);
+  EXPECT_EQ(FinishRun(&slow).status, 0);
+  EXPECT_TRUE(pair_in() == big);
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"a.ps", "b.ps"}));
+
+  // The lock is the folder's: while another holds it, the pair waits.
+  Pair before = pair_in();
+  int lock = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  BackgroundRun waiting = StartTrimaze(SplitArgs(std::string(kOther) + " -o a.ps b.ps"), dir);
+  std::string call = "/proc/" + std::to_string(waiting.pid) + "/syscall";
+  std::string flock_call = std::to_string(SYS_flock) + " ";
+  bool blocked = false;
+  while (!blocked && Now() - waiting.started < 20) {
+    blocked = ReadFile(call).compare(0, flock_call.size(), flock_call) == 0;
+    if (!blocked) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(blocked) << "the run did not wait for the lock";
+  EXPECT_TRUE(pair_in() == before);
+  close(lock);
+  EXPECT_EQ(FinishRun(&waiting).status, 0);
+  EXPECT_TRUE(pair_in() == other);
+
+  // Runs of the same size side by side, a bounded number of times.
+  for (int i = 0; i < 16; ++i) {
+    BackgroundRun one = StartTrimaze(SplitArgs(std::string(kSmall) + " -o a.ps b.ps"), dir);
+    BackgroundRun two = StartTrimaze(SplitArgs(std::string(kOther) + " -o a.ps b.ps"), dir);
+    EXPECT_EQ(FinishRun(&one).status, 0);
+    EXPECT_EQ(FinishRun(&two).status, 0);
+    EXPECT_TRUE(pair_in() == small || pair_in() == other) << "try " << i << ": a mixed pair";
+  }
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"a.ps", "b.ps"}));
 }

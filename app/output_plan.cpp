@@ -160,6 +160,23 @@ int AnswersProblem(const CommandLine& config, const std::vector<FileOption>& opt
   return 0;
 }
 
+// A page in a format this build has no writer for is refused before the
+// maze is made, rather than after it with an empty file left behind.
+int MissingWriter(const CommandLine& config, const std::vector<FileOption>& options) {
+  NamedOutputs named = OutputsNamed(options);
+  if (!named.pages) return 0;
+  // The output may be standard output (none); the answer file is none when
+  // there is none.
+  for (int k = 0; k < (named.solution != nullptr ? 2 : 1); ++k) {
+    std::string missing =
+        FormatMissing(FormatOfOutput(config, k == 0 ? named.output : named.solution));
+    if (missing.empty()) continue;
+    std::printf("%s\n", missing.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Format FormatOfOutput(const CommandLine& config, const char* name) {
@@ -183,7 +200,7 @@ int OutputPlanProblem(const CommandLine& line) {
   if (BookProblem(line, line.files) != 0) return 1;
   if (SameFileAsPointFile(line) != 0) return 1;
   if (AnswersProblem(line, line.files) != 0 || SameOutputTwice(line, line.files) != 0) return 1;
-  return 0;
+  return MissingWriter(line, line.files);
 }
 
 int ProbeOutputs(const CommandLine& line, int outputs) {

@@ -45,7 +45,8 @@ std::string NumberedName(const std::string& name, int number, int count);
 // point files (the same file, whatever the path, or a file to be made where
 // a point file is named) is refused; --answers=after and none take one
 // output name, after one of PostScript or PDF; the answer can not go to the
-// maze's own file. Returns 0, or 1 after the line of the first problem.
+// maze's own file; a page in a format this build does not write is
+// refused. Returns 0, or 1 after the line of the first problem.
 int OutputPlanProblem(const CommandLine& line);
 
 // Whether the files of the first `outputs` -o options of line would be

@@ -1,13 +1,20 @@
 // Puzzles through the built binary: the carving styles make perfect mazes
 // over every cell, reproducibly; braiding removes the share of dead ends
 // asked for; --stats counts what a person solving the maze would count.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/image.h"
@@ -151,6 +158,22 @@ TEST(Carving, BadValuesAreRefusedBeforeAnythingIsCreated) {
   }
 }
 
+// A strip 60,000 cells long and 4 high, of square cells split in two: the
+// cells are well shaped, the strip is what makes the walks slow, and the
+// message says so. It gives up after its step bound (some seconds).
+TEST(Carving, UniformCarvingOnALongStripGivesUpNamingTheStrip) {
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/old.ps", "kept\n");
+  RunResult r = RunTrimazeBinary(
+      SplitArgs("-d 1 -x 0 200000 -y 0 20 -u 20000 3 --carve=wilson -o old.ps"), dir);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_EQ(r.err,
+            "The uniform carving gave up: its random walks take too long on a strip of cells this "
+            "long and narrow\n"
+            "Error creating maze\n");
+  EXPECT_EQ(ReadFile(dir + "/old.ps"), "kept\n");
+}
+
 // Braiding works on the maze the same seed carves without it, so the dead
 // ends before are those of the unbraided run.
 TEST(Braiding, RemovesTheShareOfDeadEndsAsked) {
@@ -230,6 +253,67 @@ TEST(Stats, OneLinePerMazeOfABookInOrder) {
       for (const char* key : {"cells", "dead_ends", "solution_cells", "decisions"})
         EXPECT_EQ(f[key], single[key]) << key << " of maze " << k;
     }
+  }
+}
+
+// With --stats=json every line of standard error is a JSON object: the
+// statistics, and each warning and failure of the run, of a maze (with its
+// number and seed) or of a book's file (without). python3's json module
+// reads every line back.
+TEST(Stats, WarningsAndFailuresAreJsonObjectsToo) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  std::string dir = MakeScratchDir();
+  WriteFile(dir + "/points.txt", "100 100\n1e999 5\n300 200\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* lines;  // maze seed kind text, a line each; - for none
+  } cases[] = {
+      // A skipped point and a fill too dense for its rectangle: warnings.
+      {"-d 7 -i points.txt -u 4 4 --count 2", 0,
+       "1 7 warning Skipping point (1e999, 5) of points.txt: not a finite number\n"
+       "1 7 stats\n"
+       "2 8 warning Skipping point (1e999, 5) of points.txt: not a finite number\n"
+       "2 8 stats\n"},
+      {"-d 1 -x 0 100 -y 0 100 --fill 5000", 0,
+       "1 1 warning Fill: 5000 points would come closer than 4 units; making about 375\n"
+       "1 1 stats\n"},
+      // A point source that fails, its maze made of the others; a maze not
+      // made; names that JSON must escape.
+      {"-d 2 -u 4 4 -i we\"ird\\.txt", 1,
+       "1 2 error Can not open we\"ird\\.txt\n"
+       "1 2 error LoadGrid(\"we\"ird\\.txt\") failed\n"
+       "1 2 stats\n"},
+      {"-d 2 -u 4 4 -i bad\xff.txt", 1,
+       "1 2 error Can not open bad\xef\xbf\xbd.txt\n"
+       "1 2 error LoadGrid(\"bad\xef\xbf\xbd.txt\") failed\n"
+       "1 2 stats\n"},
+      {"-d 1 -u 2 3", 1,
+       "1 1 error Parameter out of range\n1 1 error UniformGrid() failed\n"
+       "1 1 error nodes = 0, need at least 3\n1 1 error Error creating maze\n"},
+      // A write that fails: of the one maze, or of a book's file.
+      {"-d 1 -u 5 5 -o /dev/full", 1, "1 1 stats\n1 1 error Error writing /dev/full\n"},
+      {"-d 1 -u 5 5 --count 2 -o /dev/full", 1,
+       "1 1 stats\n2 2 stats\n- - error Error writing /dev/full\n"},
+  };
+  const char kRead[] =
+      "import json, sys\n"
+      "for line in open(sys.argv[1], encoding='utf-8'):\n"
+      "    o = json.loads(line)\n"
+      "    kind = next((k for k in ('warning', 'error') if k in o), 'stats')\n"
+      "    print(o.get('maze', '-'), o.get('seed', '-'), kind, o.get(kind, '')) if kind != "
+      "'stats' else print(o['maze'], o['seed'], kind)\n";
+  WriteFile(dir + "/read.py", kRead);
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.redirect = "2>stats.jsonl";
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string(c.args) + " --stats=json"), dir, options);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << Describe(r);
+    RunOptions utf8;
+    utf8.environment = {"PYTHONIOENCODING=utf-8"};
+    RunResult read = RunProgram("/bin/sh", {"-c", "python3 read.py stats.jsonl"}, dir, utf8);
+    EXPECT_EQ(read.status, 0) << c.args << ": " << read.err << ReadFile(dir + "/stats.jsonl");
+    EXPECT_EQ(read.out, c.lines) << c.args;
   }
 }
 
@@ -342,6 +426,94 @@ TEST(Answers, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_NE(r.err, "") << name << " " << c.limit;
     EXPECT_TRUE(ReadFile(dir + "/" + name) == "old\n") << name << " " << c.limit;
   }
+}
+
+// The names in folder dir, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && std::string(e->d_name) != ".."))
+      names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The files the process pid holds open that have no name any more.
+std::vector<std::string> NamelessFilesOf(pid_t pid) {
+  std::vector<std::string> files;
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (d == nullptr) return files;
+  const std::string kDeleted = " (deleted)";
+  while (dirent* e = readdir(d)) {
+    char target[PATH_MAX];
+    ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string path(target, n);
+    // The test's own captures of the run's output have no name either.
+    if (path.find("/trimaze-capture-") != std::string::npos) continue;
+    if (path.size() > kDeleted.size() &&
+        path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+      files.push_back(path.substr(0, path.size() - kDeleted.size()));
+  }
+  closedir(d);
+  return files;
+}
+
+// The answers after the mazes wait in a nameless temporary file while the
+// mazes are written: beside the book, where the book's own temporary file
+// is, or in $TMPDIR for a book on standard output; never in a /tmp that
+// TMPDIR moved away from, which may be small.
+TEST(Answers, HeldAsideBesideTheBookOrInTmpdir) {
+  std::string dir = MakeScratchDir();
+  std::string books = dir + "/books", held = dir + "/held", unused = dir + "/unused";
+  for (const std::string& d : {books, held, unused}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+  const std::string kBook = "-d 2 -t 30 36 --count 300 --jobs 2 --answers=after --format=pdf";
+  const struct {
+    std::string output, tmpdir, where;
+  } cases[] = {
+      {" -o book.pdf", unused, books},
+      // On standard output.
+      {"", held, held},
+  };
+  std::string made;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    RunOptions options;
+    options.environment = {"TMPDIR=" + c.tmpdir};
+    // The file is seen while the book is made; a loaded machine may let a
+    // book end unseen, and then it is made again (three tries at most).
+    std::vector<std::string> nameless;
+    RunResult r;
+    for (int attempt = 0; attempt < 3 && nameless.empty(); ++attempt) {
+      BackgroundRun run = StartTrimaze(SplitArgs(kBook + c.output), books, options);
+      bool ended = false;
+      while (nameless.empty() && !ended) {
+        nameless = NamelessFilesOf(run.pid);
+        if (nameless.empty()) ended = WaitRun(&run, 0.0002, &r);
+      }
+      if (!ended) r = FinishRun(&run);
+    }
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    ASSERT_EQ(nameless.size(), 1u) << ::testing::PrintToString(nameless);
+    EXPECT_EQ(nameless[0].substr(0, c.where.size() + 2), c.where + "/.") << nameless[0];
+    std::string book = c.output.empty() ? r.out : ReadFile(books + "/book.pdf");
+    if (made.empty()) made = book;
+    EXPECT_TRUE(book == made) << "the books differ";
+    EXPECT_EQ(Names(books), std::vector<std::string>{"book.pdf"});
+  }
+  // A TMPDIR that takes no file fails the book on standard output in one
+  // line, not by writing elsewhere.
+  RunOptions options;
+  options.environment = {"TMPDIR=" + dir + "/missing"};
+  RunResult r =
+      RunTrimazeBinary(SplitArgs("-d 2 -t 6 6 --count 2 --answers=after"), books, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "Can not hold the answer pages in a temporary file\n");
 }
 
 TEST(Answers, NoneWritesTheMazeAloneInEveryFormat) {

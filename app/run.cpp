@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/book.h"
+#include "app/json_messages.h"
 #include "app/maze_run.h"
 #include "app/options.h"
 #include "app/output_file.h"
@@ -30,7 +31,13 @@ constexpr bool kFreeBeforeExit = kLeakChecked;
 int ShowMaze(const CommandLine& config, uint32_t seed, int argc, char** argv, Progress* progress) {
   MazeRun maze;
   int status = 0;
-  if (MakeMaze(config, seed, progress, &maze, &status) == 0) {
+  bool json = config.stats == StatsForm::kJson;  // the messages as JSON objects too
+  int made;
+  {
+    JsonMessageScope messages(json, 1, seed, progress);
+    made = MakeMaze(config, seed, progress, &maze, &status);
+  }
+  if (made == 0) {
     if (config.stats != StatsForm::kNone)
       std::fputs(StatsLine(config.stats, 1, seed, maze.stats).c_str(), stderr);
     StopProgress(progress);
@@ -73,6 +80,10 @@ int Run(int argc, char** argv) {
                              : RunBook(config, plan, seed, progress, !kFreeBeforeExit);
   StopProgress(progress);
   CloseOutputs(&plan);
+  // Standard output's last failure belongs to a book's file, or to the one
+  // maze.
+  bool book = !config.viewer && (config.count > 1 || config.answers == Answers::kAfter);
+  JsonMessageScope messages(config.stats == StatsForm::kJson, book ? 0 : 1, seed, nullptr);
   if (CloseStandardOutput() != 0) status = 1;
   return status;
 }

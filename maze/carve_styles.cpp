@@ -156,9 +156,11 @@ int Wilson(size_t n, const Adjacency& a, const int32_t* neighbors, uint8_t* open
       exit[c] = a.cells[a.start[c] + Below(random, degree)];
       c = exit[c];
       if (++steps > most) {
+        // The cells may be as well shaped as any: what slows the walks is a
+        // mesh that runs far in one direction only.
         std::fprintf(MessageStream(),
-                     "The uniform carving gave up: its random walks take too long on cells this "
-                     "long and thin\n");
+                     "The uniform carving gave up: its random walks take too long on a strip of "
+                     "cells this long and narrow\n");
         return 1;
       }
     }

@@ -129,7 +129,8 @@ int WritePngFile(const Pages& pages, bool with_solution, Sink* sink) {
 
 // In the order of Format; the first is the format of a file name that asks
 // for no other. Columns: format, name, extension, title, book; page_problem,
-// drawing_problem; write; make_page, start_book, add_page, finish_book.
+// drawing_problem; write; make_page, start_book, add_page, finish_book;
+// built.
 constexpr PageFormat kFormats[] = {
     {Format::kPostScript, "ps", "ps", "PostScript", true, PostScriptPageProblem, PostScriptProblem,
      WritePostScriptFile, MakePostScriptPage, StartPostScriptFile, AddPostScriptFilePage,
@@ -139,7 +140,7 @@ constexpr PageFormat kFormats[] = {
     {Format::kPdf, "pdf", "pdf", "PDF", true, PdfPageProblem, nullptr, WritePdfFile,
      MakePdfBookPage, StartPdfFile, AddPdfFilePage, FinishPdfFile},
     {Format::kPng, "png", "png", "PNG", false, PngPageProblem, nullptr, WritePngFile, nullptr,
-     nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, PngWriterBuilt},
 };
 
 constexpr bool RowsHold() {
@@ -190,6 +191,12 @@ std::string PageProblem(const PageLayout& layout, Format format, double dpi) {
 
 int WriteFormat(Format format, const Pages& pages, bool with_solution, Sink* sink) {
   return FormatRow(format).write(pages, with_solution, sink);
+}
+
+std::string FormatMissing(Format format) {
+  const PageFormat& f = FormatRow(format);
+  if (f.built == nullptr || f.built()) return "";
+  return std::string(f.title) + " output is not available in this build";
 }
 
 std::string PagesProblem(const Pages& pages, Format format) {

@@ -74,6 +74,9 @@ struct PageFormat {
   void (*add_page)(BookFile* file, int label, const std::string& comment, BookPage* page);
   int (*finish_book)(BookFile* file, const std::string& title, const std::string& recipe,
                      const std::function<std::string(int64_t number)>& page_title);
+
+  // Whether this build has the writer; none where every build has it.
+  bool (*built)() = nullptr;
 };
 
 // The row of format.
@@ -90,6 +93,10 @@ std::string FormatNames();
 // Reads a format's name ("ps", "svg", "pdf" or "png"; any case). Returns 0,
 // or 1 for anything else (*format unchanged).
 int ParseFormat(const char* text, Format* format);
+
+// Empty when this build writes format; else the reason, one phrase without
+// a newline ("PNG output is not available in this build").
+std::string FormatMissing(Format format);
 
 // Empty when a page of this layout can be written in the format; else the
 // reason, one phrase without a newline.

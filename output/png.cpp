@@ -123,3 +123,5 @@ int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool with_s
   if (result != 0) return 1;
   return SinkFinish(sink);
 }
+
+bool PngWriterBuilt() { return true; }

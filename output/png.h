@@ -13,3 +13,6 @@
 // REQUIRES: PageProblem(layout, Format::kPng, dpi) is empty.
 int WritePng(const Drawing& d, const PageLayout& layout, double dpi, bool with_solution,
              Sink* sink);
+
+// Whether this build renders PNG (the WebAssembly one has no cairo).
+bool PngWriterBuilt();

@@ -3,6 +3,8 @@
 
 #include "output/png.h"
 
+bool PngWriterBuilt() { return false; }
+
 int WritePng(const Drawing&, const PageLayout&, double, bool, Sink*) {
   std::fputs("PNG output is not available in this build\n", stderr);
   return 1;

@@ -484,7 +484,7 @@ function runPage() {
         continue;
       }
       if (/^The uniform carving gave up/.test(line)) {
-        say($('carve'), inMaze + 'The uniformly random carving takes too long on cells this long and thin: ' +
+        say($('carve'), inMaze + 'The uniformly random carving takes too long on a strip of cells this long and narrow: ' +
             'choose another carving.');
         continue;
       }

@@ -296,7 +296,7 @@ async function main() {
     // value, why), not by the words of the line: a place the program
     // refuses, and both ends at one place.
     const refusals = [
-      [{ start: 'point', 'start-point': '1e5,2' }, '#start-point', /^The start is a side, a corner, or a point x,y/],
+      [{ start: 'point', 'start-point': '0x5,2' }, '#start-point', /^The start is a side, a corner, or a point x,y/],
       [{ start: 'top', goal: 'top' }, '#goal', /^The start and the goal are the same cell: choose two places apart\.$/],
     ];
     for (const [values, control, text] of refusals) {

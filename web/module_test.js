@@ -120,7 +120,7 @@ async function main() {
     {args: ['--page', '1x1in'], option: '--page', value: '', reason: 'Conflict'},
     {args: ['--start', 'top', '--goal', 'top'], option: '--goal', value: '', reason: 'Conflict',
      line: 'Options --start and --goal name the same place; the ends must be two cells'},
-    {args: ['--start', '1e5,2'], option: '--start', value: '1e5,2', reason: 'BadValue'},
+    {args: ['--start', '0x5,2'], option: '--start', value: '0x5,2', reason: 'BadValue'},
     {args: ['--bogus=3'], option: '--bogus', value: '', reason: 'Unknown', line: 'Unknown option --bogus; try --help'},
     {args: ['--quiet=3'], option: '--quiet', value: '3', reason: 'NoValue'},
     {args: ['-u', '3'], option: '-u', value: '', reason: 'MissingValue', line: 'Not enough arguments'},

@@ -139,6 +139,26 @@ if [ "$(cat "$dir/status")" != 1 ] || [ -s "$dir/stdout" ] || [ ! -e "$dir/a.ps"
   failed=1
 fi
 
+# Without a PNG writer a PNG page is refused with the options: one line,
+# status 1, no file made and an existing one kept.
+for args in "-d 1 -u 4 4 -o x.png" "-d 1 -u 4 4 -o old.png" "-d 1 -u 4 4 --format png" \
+            "-d 1 -u 4 4 -o a.ps x.png" "-d 1 -u 4 4 --count 2 -o x.png" \
+            "-d 1 -u 4 4 -o a.svg --format=png"; do
+  dir=$work/png
+  rm -rf "$dir" && mkdir -p "$dir"
+  echo kept > "$dir/old.png"
+  (cd "$dir" && node "$node_script" $args >stdout 2>stderr; echo $? >status)
+  if [ "$(cat "$dir/status")" != 1 ] || [ -s "$dir/stderr" ] ||
+     [ "$(cat "$dir/stdout")" != "PNG output is not available in this build" ] ||
+     [ "$(ls "$dir")" != "$(printf 'old.png\nstatus\nstderr\nstdout')" ] ||
+     [ "$(cat "$dir/old.png")" != kept ]; then
+    echo "FAIL: trimaze-node.js $args"
+    ls "$dir"; tail "$dir/status" "$dir/stdout" "$dir/stderr"
+    failed=1
+  fi
+done
+
 [ $failed -eq 0 ] &&
-  echo "all ${#cases[@]} command lines and ${#closed[@]} with standard output closed match, and -g is refused"
+  echo "all ${#cases[@]} command lines and ${#closed[@]} with standard output closed match," \
+       "-g is refused, and so are PNG pages"
 exit $failed
