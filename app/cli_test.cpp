@@ -54,6 +54,8 @@ const std::string kLongHelp =
     "--threshold=V       an image's inside is darker than V (0 to 1, default 0.5)\n"
     "--invert            an image's inside is its light and transparent part\n"
     "--fill=N            add about N points spread evenly over the shape\n"
+    "--cells=N           an even fill of about N cells (default 800 with --shape)\n"
+    "--cell-size=LENGTH  with --page: cells of about LENGTH on paper, e.g. 1cm\n"
     "\nExit status: 0 when the maze was made and written (or shown); 1 when\n"
     "an option was refused or any stage failed: a point source, the\n"
     "triangulation, the maze or writing. Warnings (points skipped or not\n"

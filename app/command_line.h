@@ -52,6 +52,7 @@ struct FileOption {
 
 struct CommandLine {
   Bounds bounds = kDefaultBounds;    // the rectangle as -x and -y leave it
+  bool range_given = false;          // a -x or a -y was given
   bool seeded = false;               // a -d was given
   uint32_t seed = 0;                 // the last -d, modulo 2^32
   bool viewer = false;               // -g
@@ -62,6 +63,11 @@ struct CommandLine {
   // fits it into bounds); none for the whole rectangle.
   std::shared_ptr<const Outline> outline;
   SilhouetteRule silhouette;  // --threshold, --invert: how --shape reads an image's pixels
+  // --cells and --cell-size (in points on paper), 0 when not given; the
+  // text of the last of them, for the fill they make (app/sizes.h).
+  long cells = 0;
+  double cell_size = 0;
+  const char* cells_text = nullptr;
   bool format_given = false;  // --format: every output in this format
   Format format = Format::kPostScript;
   PageOptions page;    // --page, --margin, --line-width, --dpi

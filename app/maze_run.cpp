@@ -1,5 +1,7 @@
 #include "app/maze_run.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +52,43 @@ std::string Percent(double share) {
   char text[32];
   std::snprintf(text, sizeof text, share * 100 < 10 ? "%.2g%%" : "%.0f%%", share * 100);
   return text;
+}
+
+// The box a page fits: the drawing's, or on paper a shape's drawn extent
+// (its cells' vertices), so that the shape and not its rectangle fills the
+// paper.
+Bounds PageBox(const CommandLine& config, const Drawing& drawing) {
+  if (config.outline == nullptr || !config.page.paper || drawing.x.empty()) return drawing.box;
+  Bounds box = {drawing.x[0], drawing.y[0], drawing.x[0], drawing.y[0]};
+  for (size_t k = 1; k < drawing.x.size(); ++k) {
+    box.minx = std::min(box.minx, drawing.x[k]);
+    box.maxx = std::max(box.maxx, drawing.x[k]);
+    box.miny = std::min(box.miny, drawing.y[k]);
+    box.maxy = std::max(box.maxy, drawing.y[k]);
+  }
+  if (!(box.maxx > box.minx && box.maxy > box.miny)) return drawing.box;
+  return box;
+}
+
+// Shapes within this share of as tall as wide keep the paper as named.
+constexpr double kSquareShare = 0.01;
+
+// The page options for the drawing: on paper, a shape holds the paper the
+// way up that fits its outline best, decided on the outline (its drawn
+// extent, a sample of it, may lean either way by a few points); one as
+// tall as wide takes the paper as named (portrait for the named papers).
+PageOptions ShapePage(const CommandLine& config) {
+  PageOptions page = config.page;
+  if (config.outline == nullptr || !page.paper || page.turn != PaperTurn::kEither) return page;
+  Bounds box = config.outline->keep_aspect ? OutlineBox(*config.outline) : config.bounds;
+  double w = box.maxx - box.minx, h = box.maxy - box.miny;
+  page.turn = PaperTurn::kPortrait;  // held as it stands
+  if (!(w > 0 && h > 0) || std::fabs(w / h - 1) < kSquareShare) return page;
+  if (LayOutPage(config.page, box).width != page.paper_width) {
+    std::swap(page.paper_width, page.paper_height);
+    page.turn = PaperTurn::kLandscape;
+  }
+  return page;
 }
 
 }  // namespace
@@ -169,7 +208,7 @@ int MakePages(const CommandLine& config, const MazeRun& run, uint32_t seed,
     return 1;
   }
   pages->drawing.caption = caption;
-  pages->layout = LayOutPage(config.page, pages->drawing.box);
+  pages->layout = LayOutPage(ShapePage(config), PageBox(config, pages->drawing));
   pages->dpi = config.page.dpi;
   pages->recipe = Recipe(config, seed);
   return 0;

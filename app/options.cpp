@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sizes.h"
 #include "output/caption.h"
 #include "points/point_sources.h"
 #include "shapes/shape_file.h"
@@ -130,6 +131,8 @@ int Invert(CommandLine* line, const Values&, std::string*) {
   line->silhouette.chosen = true;
   return 0;
 }
+int CellsOption(CommandLine* line, const Values& values, std::string* refusal);
+int CellSizeOption(CommandLine* line, const Values& values, std::string* refusal);
 
 // The lists of words that --help gives, from the tables of the settings.
 std::string FormatWords() { return FormatNames(); }
@@ -225,6 +228,10 @@ const OptionRow kOptions[] = {
      PlanRole::kNone, Reading::kRun, nullptr, true},
     {0, "fill", 1, false, nullptr, false, "N", "add about N points spread evenly over the shape",
      FillOption, kInOrder, Always, 'f'},
+    {0, "cells", 1, false, nullptr, false, "N",
+     "an even fill of about N cells (default 800 with --shape)", CellsOption, kValue, Always},
+    {0, "cell-size", 1, false, nullptr, false, "LENGTH",
+     "with --page: cells of about LENGTH on paper, e.g. 1cm", CellSizeOption, kValue, Always},
 };
 
 // Text of --help after the -h text and the long options.
@@ -269,10 +276,12 @@ int ReadRange(const Values& values, char letter, double* low, double* high, std:
 }
 
 int RangeX(CommandLine* line, const Values& values, std::string* refusal) {
+  line->range_given = true;
   return ReadRange(values, 'x', &line->bounds.minx, &line->bounds.maxx, refusal);
 }
 
 int RangeY(CommandLine* line, const Values& values, std::string* refusal) {
+  line->range_given = true;
   return ReadRange(values, 'y', &line->bounds.miny, &line->bounds.maxy, refusal);
 }
 
@@ -286,7 +295,7 @@ int FormatOption(CommandLine* line, const Values& values, std::string* refusal) 
 
 int Paper(CommandLine* line, const Values& values, std::string* refusal) {
   PageOptions& page = line->page;
-  if (ParsePaper(values.v[0], &page.paper_width, &page.paper_height) == 0) {
+  if (ParsePaper(values.v[0], &page.paper_width, &page.paper_height, &page.turn) == 0) {
     page.paper = true;
     return 0;
   }
@@ -490,6 +499,28 @@ int ShapeOption(CommandLine* line, const Values& values, std::string* refusal) {
     return Refuse(refusal, "Can not use shape %s: %s\n", values.v[0], problem.c_str());
   line->outline = outline;
   return 0;
+}
+
+int CellsOption(CommandLine* line, const Values& values, std::string* refusal) {
+  long cells = ReadWhole(values.v[0], kMostCells);
+  if (cells >= kFewestCells) {
+    line->cells = cells;
+    line->cells_text = values.v[0];
+    return 0;
+  }
+  return Refuse(refusal, "Option --cells takes a whole number from %ld to %ld\n", kFewestCells,
+                kMostCells);
+}
+
+int CellSizeOption(CommandLine* line, const Values& values, std::string* refusal) {
+  double size;
+  if (ParseLength(values.v[0], &size) == 0 && size > 0) {
+    line->cell_size = size;
+    line->cells_text = values.v[0];
+    return 0;
+  }
+  return Refuse(refusal,
+                "Option --cell-size takes a positive length in pt, in, mm or cm, e.g. 1cm\n");
 }
 
 const OptionRow* FindLetter(char letter) {
@@ -737,5 +768,6 @@ Reading ReadCommandLine(int argc, char** argv, CommandLine* line, OptionProblem*
     return Reading::kRefused;
   }
   if (answer == Reading::kRun && FillProblem(*line, problem) != 0) return Reading::kRefused;
+  if (answer == Reading::kRun && SizeByCells(line, problem) != 0) return Reading::kRefused;
   return answer;
 }

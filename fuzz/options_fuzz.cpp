@@ -5,7 +5,8 @@
 // made, so leaks and stale descriptors show up.
 //
 // Inputs that name a path outside the folder (any '/') or ask a source for
-// more than kMaxCount points per side are skipped: they would only measure
+// more than kMaxCount points per side (kMaxCount squared for a fill
+// reckoned from cells) are skipped: they would only measure
 // the disk or the allocator.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseResult result =
       AcceptCommandLine(static_cast<int>(words.size()), argv.data(), &config, &plan);
   Point* points = nullptr;
+  // A fill reckoned from --cells or --cell-size is held to the same bound
+  // (a side's count squared).
+  for (const PointSource& s : config.sources)
+    if (s.count > kMaxCount * kMaxCount) result = kParseFailed;
   if (result == kParseRun) {
     Bounds bounds = config.bounds;
     Random random;

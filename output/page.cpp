@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -64,7 +65,9 @@ int ParseLength(const char* text, double* points) {
   return 0;
 }
 
-int ParsePaper(const char* text, double* width, double* height) {
+namespace {
+
+int ParsePaperSize(const char* text, double* width, double* height) {
   for (const Paper& p : kPapers)
     if (SameTextAnyCase(text, p.name)) {
       double unit = p.inches ? 72 : 72 / 25.4;
@@ -80,6 +83,32 @@ int ParsePaper(const char* text, double* width, double* height) {
   if (unit == 0 || w <= 0 || h <= 0) return 1;
   *width = w * unit;
   *height = h * unit;
+  return 0;
+}
+
+}  // namespace
+
+int ParsePaper(const char* text, double* width, double* height, PaperTurn* turn) {
+  static const struct {
+    const char* suffix;
+    PaperTurn turn;
+  } kTurns[] = {{"-portrait", PaperTurn::kPortrait}, {"-landscape", PaperTurn::kLandscape}};
+  std::string size = text;
+  PaperTurn held = PaperTurn::kEither;
+  for (const auto& t : kTurns) {
+    size_t n = std::strlen(t.suffix);
+    if (size.size() > n && SameTextAnyCase(size.c_str() + size.size() - n, t.suffix)) {
+      size.resize(size.size() - n);
+      held = t.turn;
+      break;
+    }
+  }
+  double w, h;
+  if (ParsePaperSize(size.c_str(), &w, &h) != 0) return 1;
+  bool wide = held == PaperTurn::kLandscape ? w < h : held == PaperTurn::kPortrait && w > h;
+  *width = wide ? h : w;
+  *height = wide ? w : h;
+  if (turn != nullptr) *turn = held;
   return 0;
 }
 
@@ -112,6 +141,7 @@ PageLayout LayOutPage(const PageOptions& options, const Bounds& box) {
            bottom = options.caption_room;
     double upright = std::fmin((pw - 2 * m) / w, (ph - m - bottom) / h);
     double turned = std::fmin((ph - 2 * m) / w, (pw - m - bottom) / h);
+    if (options.turn != PaperTurn::kEither) turned = upright;
     if (turned > upright) std::swap(pw, ph);
     page.width = pw;
     page.height = ph;
@@ -122,6 +152,7 @@ PageLayout LayOutPage(const PageOptions& options, const Bounds& box) {
     double pw = options.paper_width, ph = options.paper_height, m = options.margin;
     double upright = std::fmin((pw - 2 * m) / w, (ph - 2 * m) / h);
     double turned = std::fmin((ph - 2 * m) / w, (pw - 2 * m) / h);
+    if (options.turn != PaperTurn::kEither) turned = upright;
     if (turned > upright) std::swap(pw, ph);
     page.width = pw;
     page.height = ph;

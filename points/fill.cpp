@@ -372,6 +372,16 @@ int SampleArea(const Outline& outline, const OutlineIndex& index, int count, Ran
 
 }  // namespace
 
+int FillCountForCells(double cells) {
+  double count = std::round(cells / kCellsPerFillPoint);
+  if (!(count >= 3)) return 3;
+  return count < 2147483647.0 ? static_cast<int>(count) : 2147483647;
+}
+
+double FillAreaForSpacing(double count, double spacing) {
+  return count * spacing * spacing / kPacking;
+}
+
 int FillGrid(Point** points, Bounds* bounds, int count, const Outline* outline,
              const OutlineIndex* index, Random* random) {
   if (count < 3) {

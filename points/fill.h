@@ -15,6 +15,18 @@
 // units.
 constexpr double kMinFillSpacing = 4.0;
 
+// A fill of n points triangulates into about kCellsPerFillPoint * n cells
+// (its points along the outline included), whatever the shape: measured on
+// the rectangle and the built-in shapes from a hundred to a hundred
+// thousand cells.
+constexpr double kCellsPerFillPoint = 2.03;
+
+// The fill's count that makes about cells cells, at least 3.
+int FillCountForCells(double cells);
+
+// The area over which a fill of count points keeps them spacing apart.
+double FillAreaForSpacing(double count, double spacing);
+
 // Adds about count points spread over outline (whose inside test is index),
 // or over the rectangle *bounds when outline is none, drawing from random in
 // a fixed order. When count points would come closer than kMinFillSpacing it

@@ -25,8 +25,8 @@ int RandomPoints(const PointSource& s, const SourceScope& at) {
 
 int FillPoints(const PointSource& s, const SourceScope& at) {
   const ShapeArea* shape = at.shape;
-  return FillGrid(at.points, at.bounds, ToFillCount(s.first), shape ? &shape->outline : nullptr,
-                  shape ? &shape->index : nullptr, at.random);
+  return FillGrid(at.points, at.bounds, s.count > 0 ? s.count : ToFillCount(s.first),
+                  shape ? &shape->outline : nullptr, shape ? &shape->index : nullptr, at.random);
 }
 
 int PointFile(const PointSource& s, const SourceScope& at) {

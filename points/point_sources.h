@@ -15,6 +15,7 @@ struct PointSource {
   char letter;                   // b, c, s, t, u, r or i; f for --fill
   const char* first;             // its first value
   const char* second = nullptr;  // its second value, for the two-value sources
+  int count = 0;  // a fill's count reckoned from cells (--cells), in place of first's; 0 for none
 };
 
 // What a source adds to and draws from.

@@ -59,6 +59,11 @@ cases=(
   "-d 18 --shape star.png --fill 800 -o star.ps"
   "-d 19 --shape bar.png --fill 800 --invert -o bar.svg"
   "-d 20 --shape speck.png --threshold 0.3 --fill 800 -o speck.ps"
+  # Sized in cells and on paper: the rectangle chosen, the shape fitted.
+  "-d 2 --shape heart --cells 300 --page a4 -o heart.pdf"
+  "-d 3 --cell-size 1cm --page letter-landscape -o page.svg"
+  "-d 4 --shape star --cell-size 0.5in --page 24x36in --label -o star.ps"
+  "-d 5 --cells 300 -u 4 4"
   # Refusals and failures.
   "-d 1 -u 2 3"
   "-d 1 -r 2"
