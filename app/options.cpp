@@ -139,6 +139,21 @@ std::string FormatWords() { return FormatNames(); }
 std::string CarveWords() { return NotedList(kCarveStyles); }
 std::string AnswersWords() { return NotedList(kAnswersPlaces); }
 std::string EndsWords() { return NotedList(kEndsStyles); }
+// --help names a few of the places, the default first, then the other
+// sides and a corner on the far side; the rest are left to "...".
+std::string PlaceWords(PlaceKind usual, const PlaceKind (&more)[4]) {
+  std::string words = std::string(RowOf(kPlaces, usual)->word) + " (default)";
+  for (PlaceKind kind : more) words += std::string(", ") + RowOf(kPlaces, kind)->word;
+  return words + ", ...";
+}
+std::string StartWords() {
+  return PlaceWords(MazeStyle{}.start.kind, {PlaceKind::kTop, PlaceKind::kLeft, PlaceKind::kRight,
+                                             PlaceKind::kTopLeft});
+}
+std::string GoalWords() {
+  return PlaceWords(MazeStyle{}.goal.kind, {PlaceKind::kBottom, PlaceKind::kLeft,
+                                            PlaceKind::kRight, PlaceKind::kBottomRight});
+}
 
 bool Always(const CommandLine&) { return true; }
 // --carve, --braid and --ends stay out of the recipe when the last of them
@@ -214,10 +229,10 @@ const OptionRow kOptions[] = {
      PlanRole::kNone, Reading::kRun, AnswersWords},
     {0, "ends", 1, false, nullptr, false, "STYLE", "", EndsOption, kValue, UnlessCells, 0,
      PlanRole::kNone, Reading::kRun, EndsWords},
-    {0, "start", 1, false, nullptr, false, "PLACE",
-     "bottom (default), top, left, right, top-left, ... or X,Y", StartOption, kValue, Always},
-    {0, "goal", 1, false, nullptr, false, "PLACE",
-     "top (default), bottom, left, right, bottom-right, ... or X,Y", GoalOption, kValue, Always},
+    {0, "start", 1, false, nullptr, false, "PLACE", " or X,Y", StartOption, kValue, Always, 0,
+     PlanRole::kNone, Reading::kRun, StartWords},
+    {0, "goal", 1, false, nullptr, false, "PLACE", " or X,Y", GoalOption, kValue, Always, 0,
+     PlanRole::kNone, Reading::kRun, GoalWords},
     {0, "shape", 1, false, nullptr, false, "NAME|FILE",
      "maze in circle, ellipse, heart, star, hexagon, ring or FILE", ShapeOption, kValue, Always},
     {0, "threshold", 1, false, nullptr, false, "V",
