@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/point_list.h"
@@ -78,13 +79,18 @@ TEST(Triangulate, SixteenPointGrid) {
 }
 
 TEST(Triangulate, DroppedPoints) {
+  // One point of 17 dropped near a vertex is more than 1 %: the warning;
+  // a copy of a vertex is dropped without one.
   struct {
     const char* name;
     double x, y;  // added before the grid, so inserted after it
+    std::string err;
   } cases[] = {
-      {"2 units from a vertex of its triangle", 384, 290},
-      {"a duplicate", 384, 288},
-      {"on the outer boundary's edge", 72 - 16, 400},
+      {"2 units from a vertex of its triangle", 384, 290,
+       "Dropped 1 of 17 points that lay within 3.16 units of another; use a larger rectangle "
+       "with -x and -y, fewer points, or --cells\n"},
+      {"a duplicate", 384, 288, ""},
+      {"on the outer boundary's edge", 72 - 16, 400, ""},
   };
   for (const auto& c : cases) {
     Mesh m;
@@ -94,7 +100,7 @@ TEST(Triangulate, DroppedPoints) {
     EXPECT_EQ(m.result, 0) << c.name;
     EXPECT_EQ(extra->triangles, nullptr) << c.name;
     EXPECT_EQ(CountTriangles(m.tree), 18u) << c.name;
-    EXPECT_EQ(m.err, "") << c.name;
+    EXPECT_EQ(m.err, c.err) << c.name;
   }
 }
 
@@ -184,8 +190,14 @@ TEST(Triangulate, KeysAscendInTheWalk) {
 TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
   RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -c 5 200"), MakeScratchDir());
   EXPECT_EQ(r.status, 0);
-  // Every report is two lines: the point, then the four corners around it.
-  std::istringstream lines(r.err);
+  // Every report is two lines: the point, then the four corners around it;
+  // the rings' inner points, crowded, end it with the warning.
+  const std::string dense =
+      "Dropped 232 of 1,001 points that lay within 3.16 units of another; use a larger "
+      "rectangle with -x and -y, fewer points, or --cells\n";
+  ASSERT_GE(r.err.size(), dense.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - dense.size()), dense);
+  std::istringstream lines(r.err.substr(0, r.err.size() - dense.size()));
   std::string point, around;
   int reports = 0;
   while (std::getline(lines, point)) {
