@@ -216,3 +216,63 @@ TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
   EXPECT_GT(reports, 0);
   EXPECT_NE(r.out.find("showpage"), std::string::npos);
 }
+
+// Through the program: one line at the end of the triangulation when more
+// than 1 % of the points were dropped near a vertex without being its copy;
+// copies are dropped without a word but counted in the line's figure.
+TEST(Triangulate, CrowdedPointsAreToldInOneLine) {
+  auto dropped = [](const char* n, const char* of) {
+    return std::string("Dropped ") + n + " of " + of +
+           " points that lay within 3.16 units of another; use a larger rectangle with -x and "
+           "-y, fewer points, or --cells\n";
+  };
+  // Of the 99 points of -u 8 10: the 18 of its bottom and top rows,
+  // exactly; and points a unit or so from two others.
+  std::string copies;
+  for (const char* y : {"72", "720"})
+    for (const char* x : {"72", "130.5", "189", "247.5", "306", "364.5", "423", "481.5", "540"})
+      copies += std::string(x) + " " + y + "\n";
+  const std::string near1 = "190 201.6\n", near2 = near1 + "307 396\n";
+  const struct {
+    const char* name;
+    std::string points;  // the point file beside -u 8 10, or none
+    const char* args;
+    std::string err;
+  } cases[] = {
+      {"a grid too dense for the default rectangle", "", "-d 1 -t 183 274",
+       dropped("34,753", "50,508")},
+      {"1 of 100 near: 1 %, not more", near1, "-d 1 -u 8 10 -i p.txt", ""},
+      {"2 of 101 near", near2, "-d 1 -u 8 10 -i p.txt", dropped("2", "101")},
+      {"18 copies of 117", copies, "-d 1 -u 8 10 -i p.txt", ""},
+      {"18 copies and 1 near of 118", copies + near1, "-d 1 -u 8 10 -i p.txt", ""},
+      {"18 copies and 2 near of 119", copies + near2, "-d 1 -u 8 10 -i p.txt",
+       dropped("20", "119")},
+      {"a grid twice: all copies", "", "-d 1 -u 10 10 -u 10 10", ""},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    if (!c.points.empty()) WriteFile(dir + "/p.txt", c.points);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string(c.args) + " -o m.ps"), dir);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(Triangulate, CopiesOfRandomPointsAreNotCrowding) {
+  // Random points lie on a lattice, so copies come at any rectangle size;
+  // here every point of the first list comes again, on a rectangle whose
+  // lattice is wider than the reach: no near point, no warning.
+  Mesh m;
+  m.bounds = {0, 0, 20000, 20000};
+  for (int copy = 0; copy < 2; ++copy) {
+    Random random;
+    SeedRandom(&random, 5);
+    ASSERT_EQ(RandomGrid(&m.points, &m.bounds, 2000, &random), 0);
+  }
+  m.Run();
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(m.err, "");
+  size_t kept = 0;
+  for (const Point* p = m.points; p != nullptr; p = p->next) kept += p->triangles != nullptr;
+  EXPECT_EQ(kept, 2000u);
+}
