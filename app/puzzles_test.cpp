@@ -239,8 +239,8 @@ TEST(Stats, OneLinePerMazeOfABookInOrder) {
   // dropped point would add its warning's line).
   const std::string points = "-r 60 -x 0 1000 -y 0 1000";
   for (const char* jobs : {"1", "4"}) {
-    std::string args = "-d 40 " + points + " --count 5 --jobs " + jobs +
-                       " --carve prim --stats=json -o book.pdf";
+    std::string args =
+        "-d 40 " + points + " --count 5 --jobs " + jobs + " --carve prim --stats=json -o book.pdf";
     RunResult r = RunTrimazeBinary(SplitArgs(args), MakeScratchDir());
     ASSERT_EQ(r.status, 0) << args << ": " << Describe(r);
     std::vector<std::string> lines = Lines(r.err);

@@ -141,8 +141,8 @@ TEST(Progress, StatusLineOnATerminal) {
       size_t at = r.err.find(warning);
       ASSERT_NE(at, std::string::npos) << r.err;
       size_t from = at;
-      if (at >= 1 + clear.size() && r.err.compare(at - 1 - clear.size(), 1 + clear.size(),
-                                                  "\r" + clear) == 0)
+      if (at >= 1 + clear.size() &&
+          r.err.compare(at - 1 - clear.size(), 1 + clear.size(), "\r" + clear) == 0)
         from = at - 1 - clear.size();
       else
         EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << "glued: " << r.err.substr(0, at);

@@ -18,5 +18,4 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
 // written them already and hands the insertion over. *dropped (when given)
 // receives the points dropped near a vertex.
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress, long written = 0,
-                                NearDrops* dropped = nullptr);
+                                Progress* progress, long written = 0, NearDrops* dropped = nullptr);
