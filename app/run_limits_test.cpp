@@ -146,7 +146,10 @@ TEST(Progress, StatusLineOnATerminal) {
         from = at - 1 - clear.size();
       else
         EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << "glued: " << r.err.substr(0, at);
+      // Last of all, its erasure is the one that ends the line.
+      bool last = at + warning.size() == r.err.size();
       r.err.erase(from, at + warning.size() - from);
+      if (last && from != at) r.err += "\r" + clear;
     }
     if (!c.shows) {
       EXPECT_EQ(r.err, "");
