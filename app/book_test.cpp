@@ -249,11 +249,20 @@ TEST(Book, AFailedMazeLeavesNoPageAndTheRestAreWritten) {
   RunResult r = RunTrimazeBinary(
       SplitArgs("-d 100 -x 0 20 -y 0 20 -r 6 --count 5 -o b.ps s.pdf -o m.svg"), dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Maze 2, seed 101: nodes = 2, need at least 3\n"
-            "Maze 2, seed 101: Error creating maze\n"
-            "Maze 4, seed 103: nodes = 1, need at least 3\n"
-            "Maze 4, seed 103: Error creating maze\n");
+  // Six points in so small a rectangle crowd: each maze says how many of
+  // them were dropped.
+  auto dropped = [](const char* maze, const char* n) {
+    return std::string(maze) + ": Dropped " + n +
+           " of 6 points that lay within 3.16 units of another; use a larger rectangle with -x "
+           "and -y, fewer points, or --cells\n";
+  };
+  EXPECT_EQ(r.err, dropped("Maze 1, seed 100", "1") + dropped("Maze 2, seed 101", "2") +
+                       "Maze 2, seed 101: nodes = 2, need at least 3\n"
+                       "Maze 2, seed 101: Error creating maze\n" +
+                       dropped("Maze 3, seed 102", "1") + dropped("Maze 4, seed 103", "2") +
+                       "Maze 4, seed 103: nodes = 1, need at least 3\n"
+                       "Maze 4, seed 103: Error creating maze\n" +
+                       dropped("Maze 5, seed 104", "1"));
   // The solution book: pages for seeds 100, 102 and 104 in that order.
   std::string pdf = ReadFile(dir + "/s.pdf");
   std::vector<std::string> titles = Between(pdf, "<< /Title (", ") /Parent");

@@ -235,9 +235,12 @@ TEST(Stats, FiguresOfAMazeCountedByHand) {
 }
 
 TEST(Stats, OneLinePerMazeOfABookInOrder) {
+  // Random points in a rectangle where none of these seeds drops one (a
+  // dropped point would add its warning's line).
+  const std::string points = "-r 60 -x 0 1000 -y 0 1000";
   for (const char* jobs : {"1", "4"}) {
-    std::string args = std::string("-d 40 -r 60 --count 5 --jobs ") + jobs +
-                       " --carve prim --stats=json -o book.pdf";
+    std::string args =
+        "-d 40 " + points + " --count 5 --jobs " + jobs + " --carve prim --stats=json -o book.pdf";
     RunResult r = RunTrimazeBinary(SplitArgs(args), MakeScratchDir());
     ASSERT_EQ(r.status, 0) << args << ": " << Describe(r);
     std::vector<std::string> lines = Lines(r.err);
@@ -249,7 +252,7 @@ TEST(Stats, OneLinePerMazeOfABookInOrder) {
       EXPECT_EQ(f["seed"], 39 + k) << lines[k - 1];
       EXPECT_NEAR(f["solution_share"], f["solution_cells"] / f["cells"], 1e-6);
       // Each line is the single run's line of the maze's seed.
-      auto single = StatsOf("-d " + std::to_string(39 + k) + " -r 60 --carve prim");
+      auto single = StatsOf("-d " + std::to_string(39 + k) + " " + points + " --carve prim");
       for (const char* key : {"cells", "dead_ends", "solution_cells", "decisions"})
         EXPECT_EQ(f[key], single[key]) << key << " of maze " << k;
     }
@@ -278,6 +281,14 @@ TEST(Stats, WarningsAndFailuresAreJsonObjectsToo) {
       {"-d 1 -x 0 100 -y 0 100 --fill 5000", 0,
        "1 1 warning Fill: 5000 points would come closer than 4 units; making about 375\n"
        "1 1 stats\n"},
+      // Points too dense for the rectangle, dropped by the triangulation.
+      {"-d 1 -x 0 40 -y 0 40 -u 20 20 --count 2", 0,
+       "1 1 warning Dropped 320 of 441 points that lay within 3.16 units of another; use a "
+       "larger rectangle with -x and -y, fewer points, or --cells\n"
+       "1 1 stats\n"
+       "2 2 warning Dropped 320 of 441 points that lay within 3.16 units of another; use a "
+       "larger rectangle with -x and -y, fewer points, or --cells\n"
+       "2 2 stats\n"},
       // A point source that fails, its maze made of the others; a maze not
       // made; names that JSON must escape.
       {"-d 2 -u 4 4 -i we\"ird\\.txt", 1,

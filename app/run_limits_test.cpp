@@ -107,7 +107,13 @@ TEST(Limits, SeedsWrapAround) {
 // The progress line: on a terminal only, not for short runs, rewritten at
 // most ten times a second and erased at the end; the page is the same.
 TEST(Progress, StatusLineOnATerminal) {
+  // A million points in the default rectangle, most of them dropped for
+  // crowding: the warning at the end of the triangulation gets a line of
+  // its own, the progress line erased before it.
   const std::string million = "-d 1 -u 999 999 -o maze.ps";
+  const std::string warning =
+      "Dropped 915,226 of 1,000,000 points that lay within 3.16 units of another; use a larger "
+      "rectangle with -x and -y, fewer points, or --cells\r\n";  // the terminal's newline
   std::string dir = MakeScratchDir();
   RunResult plain = RunTrimazeBinary(SplitArgs(million), dir);
   ASSERT_EQ(plain.status, 0);
@@ -129,15 +135,27 @@ TEST(Progress, StatusLineOnATerminal) {
     options.deadline_seconds = 120;
     RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir, options);
     ASSERT_EQ(r.status, 0) << Describe(r);
-    if (c.args == million) {
+    const std::string clear = "\033[K";
+    if (c.args.compare(0, million.size(), million) == 0) {
       EXPECT_EQ(ReadFile(dir + "/maze.ps"), page);
+      size_t at = r.err.find(warning);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      size_t from = at;
+      if (at >= 1 + clear.size() &&
+          r.err.compare(at - 1 - clear.size(), 1 + clear.size(), "\r" + clear) == 0)
+        from = at - 1 - clear.size();
+      else
+        EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << "glued: " << r.err.substr(0, at);
+      // Last of all, its erasure is the one that ends the line.
+      bool last = at + warning.size() == r.err.size();
+      r.err.erase(from, at + warning.size() - from);
+      if (last && from != at) r.err += "\r" + clear;
     }
     if (!c.shows) {
       EXPECT_EQ(r.err, "");
       continue;
     }
     // Every drawing is "\r<line>\033[K"; the erasure "\r\033[K" ends it.
-    const std::string clear = "\033[K";
     std::vector<std::string> pieces;
     for (size_t at = 0; at < r.err.size();) {
       size_t next = r.err.find('\r', at + 1);

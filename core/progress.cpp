@@ -23,16 +23,6 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-std::string Grouped(long long n) {
-  std::string digits = std::to_string(n < 0 ? 0 : n);
-  std::string text;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
 void Paint(Progress* p) {
   std::unique_lock<std::mutex> lock(p->mutex);
   if (p->wake.wait_for(lock, kQuietStart, [p] { return p->stopping; })) return;
@@ -50,6 +40,16 @@ void Paint(Progress* p) {
 }
 
 }  // namespace
+
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n < 0 ? 0 : n);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
 
 std::string ProgressLine(const std::string& stage, const std::string& unit, long long done,
                          long long total) {

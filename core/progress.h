@@ -46,6 +46,9 @@ void WriteAboveProgress(Progress* p, const std::string& text);
 // call more than once.
 void StopProgress(Progress* p);
 
+// n in digits grouped by three with commas: "1,000,000" (0 for below 0).
+std::string Grouped(long long n);
+
 // The line for a stage: "triangulating 412,000 of 1,000,000 points".
 std::string ProgressLine(const std::string& stage, const std::string& unit, long long done,
                          long long total);

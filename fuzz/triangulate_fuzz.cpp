@@ -1,7 +1,8 @@
 // Fuzzes the insertion over the mesh store (Triangulate) against the one over
 // the tree store (TriangulateReference) on arbitrary point files: the same result, the same
 // messages, the same tree (shape and order) and the same per-vertex triangle lists, since all of
-// these decide the maze. The first four bytes move the sides of the rectangle as in pipeline_fuzz;
+// these decide the maze, and the same counts of points dropped near a vertex, which decide the
+// warning about them. The first four bytes move the sides of the rectangle as in pipeline_fuzz;
 // the rest is the point file.
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
 #include "points/point_file.h"
+#include "triangulation/mesh/mesh_counts.h"
 #include "triangulation/reference_delaunay.h"
 #include "triangulation/triangle_tree.h"
 #include "triangulation/triangulate.h"
@@ -29,6 +31,20 @@ constexpr size_t kHeaderBytes = 4;
 [[noreturn]] void Fail(const char* what) { FuzzFail("triangulate_fuzz", what); }
 
 using Triangulation = int (*)(TriangleTree*, Point*, const Bounds&);
+
+// The points each insertion dropped near a vertex, from the last run.
+NearDrops mesh_dropped, plain_dropped;
+
+int MeshCounted(TriangleTree* tree, Point* points, const Bounds& bounds) {
+  MeshStats stats;
+  int result = TriangulateMeasured(tree, points, bounds, nullptr, &stats);
+  mesh_dropped = stats.dropped;
+  return result;
+}
+
+int PlainCounted(TriangleTree* tree, Point* points, const Bounds& bounds) {
+  return TriangulateReferenceCounted(tree, points, bounds, nullptr, 0, &plain_dropped);
+}
 
 // Runs one triangulation with standard error going to a file; returns what
 // it printed.
@@ -129,11 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count <= kMaxPoints) {
     TriangleTree mesh = nullptr, plain = nullptr;
     int mesh_result = 0, plain_result = 0;
-    std::string mesh_err = Capture(Triangulate, &mesh, mesh_points, mesh_bounds, &mesh_result);
+    std::string mesh_err = Capture(MeshCounted, &mesh, mesh_points, mesh_bounds, &mesh_result);
     std::string plain_err =
-        Capture(TriangulateReference, &plain, plain_points, plain_bounds, &plain_result);
+        Capture(PlainCounted, &plain, plain_points, plain_bounds, &plain_result);
     if (mesh_result != plain_result) Fail("results differ");
     if (mesh_err != plain_err) Fail("messages differ");
+    if (mesh_dropped.near != plain_dropped.near || mesh_dropped.copies != plain_dropped.copies)
+      Fail("counts of points dropped near a vertex differ");
     Picture a = Describe(mesh, mesh_points), b = Describe(plain, plain_points);
     if (a.words.size() != b.words.size()) Fail("trees or vertex lists differ in size");
     for (size_t i = 0; i < a.words.size(); ++i)

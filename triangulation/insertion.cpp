@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/messages.h"
+#include "core/progress.h"
 
 Bounds OuterRectangle(const Bounds& bounds) {
   return {bounds.minx - kOuterMargin, bounds.miny - kOuterMargin, bounds.maxx + kOuterMargin,
@@ -47,4 +49,25 @@ void CanNotInsertPoint(InsertionMessages* messages, const Point* p, const Triang
                  "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
                  p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
                  t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+}
+
+void DroppedNear(InsertionMessages* messages, const Triangle* t, const Point* p) {
+  for (const Point* v : t->vertex)
+    if (v->x == p->x && v->y == p->y) {
+      ++messages->dropped.copies;
+      return;
+    }
+  ++messages->dropped.near;
+}
+
+void DenseWarning(const InsertionMessages& messages, long long count, Progress* progress) {
+  const NearDrops& d = messages.dropped;
+  if (d.near * 100 <= count) return;
+  const std::string line = "Dropped " + Grouped(d.near + d.copies) + " of " + Grouped(count) +
+                           " points that lay within 3.16 units of another; use a larger "
+                           "rectangle with -x and -y, fewer points, or --cells\n";
+  if (MessageStream() == stderr)
+    WriteAboveProgress(progress, line);
+  else
+    std::fputs(line.c_str(), MessageStream());
 }

@@ -91,11 +91,22 @@ inline int Direction(const Triangle* t, const Point* x, const Point* y) {
   return t->vertex[(i + 1) % 3] == y ? 1 : -1;
 }
 
+// The points an insertion dropped for lying closer than kMinVertexDistance2
+// allows to a vertex of their triangle (EdgeToSplit's -1), told apart by
+// whether they sit on that very vertex: random points lie on a lattice of
+// 4096 x 4096, so copies come at any rectangle size, while the others mean
+// the points are too dense for the rectangle.
+struct NearDrops {
+  long long near = 0;    // within reach of a vertex, and not on it
+  long long copies = 0;  // on a vertex: the same coordinates
+};
+
 // The messages of an insertion. A run handed over from one store to the
 // other leaves out those the first has written already.
 struct InsertionMessages {
   long quiet = 0;  // messages still to leave out
   long due = 0;    // messages so far, written or left out
+  NearDrops dropped;
 };
 
 // "No enclosing triangle for (x, y)": no triangle holds p, which is dropped.
@@ -105,6 +116,16 @@ void NoEnclosingTriangle(InsertionMessages* messages, const Point* p);
 // corner of t, could not split the edge it lies on either, and is dropped.
 void CanNotInsertPoint(InsertionMessages* messages, const Point* p, const Triangle* t,
                        const Point* d);
+
+// Counts p, dropped for lying too close to a vertex of t, in messages.
+void DroppedNear(InsertionMessages* messages, const Triangle* t, const Point* p);
+
+// At the end of an insertion of count points: "Dropped N of M points that
+// lay within 3.16 units of another" and the advice, one line, when more than
+// 1 % of them were dropped near a vertex without being its copy (N counts
+// the copies too). On standard error it starts a line of its own below the
+// progress line (when given).
+void DenseWarning(const InsertionMessages& messages, long long count, Progress* progress);
 
 // Begin's answer for a point the steps are to insert.
 constexpr int kInsertBySteps = -1;
@@ -209,7 +230,10 @@ template <typename Store>
 int SplitEdge(Insertion<Store>* ins, Point* p, Triangle* t, int serial) {
   Store* store = ins->store;
   int k = EdgeToSplit(t, p);
-  if (k < 0) return 0;
+  if (k < 0) {
+    DroppedNear(&ins->messages, t, p);
+    return 0;
+  }
 
   Point* vk = t->vertex[k];
   Point* d;
@@ -272,8 +296,9 @@ int InsertPoint(Insertion<Store>* ins, Point* p, int serial) {
 }
 
 // Inserts the points of the list in its order, counting them in progress
-// (when given). Returns 0, or the first other status of a point: 1 when
-// memory is exhausted, or what the store's Begin returned.
+// (when given), and ends with DenseWarning. Returns 0, or the first other
+// status of a point: 1 when memory is exhausted, or what the store's Begin
+// returned (no warning then).
 template <typename Store>
 int InsertPoints(Insertion<Store>* ins, Point* points, Progress* progress) {
   int serial = 1;
@@ -284,5 +309,6 @@ int InsertPoints(Insertion<Store>* ins, Point* points, Progress* progress) {
     if (result != 0) return result;
     ins->store->Committed(p);
   }
+  DenseWarning(ins->messages, serial - 1, progress);
   return 0;
 }

@@ -35,7 +35,7 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
 }
 
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress, long written) {
+                                Progress* progress, long written, NearDrops* dropped) {
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
@@ -55,6 +55,7 @@ int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds&
     } else {
       result = InsertPoints(&ins, points, progress);
     }
+    if (dropped != nullptr) *dropped = ins.messages.dropped;
   } catch (const std::bad_alloc&) {
     result = 1;
   }

@@ -7,6 +7,7 @@
 
 #include "core/progress.h"
 #include "core/records.h"
+#include "triangulation/insertion.h"
 #include "triangulation/triangle_tree.h"
 
 // Triangulate (triangulate.h), by the definition.
@@ -14,6 +15,7 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
 
 // TriangulateReference, counting the points tried in progress (when given)
 // and leaving out its first `written` messages: for a caller that has
-// written them already and hands the insertion over.
+// written them already and hands the insertion over. *dropped (when given)
+// receives the points dropped near a vertex.
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress, long written = 0);
+                                Progress* progress, long written = 0, NearDrops* dropped = nullptr);

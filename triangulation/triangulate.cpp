@@ -24,5 +24,6 @@ int TriangulateMeasured(TriangleTree* tree, Point* points, const Bounds& bounds,
     *stats = MeshStats{};
   }
   if (stats != nullptr) stats->whole_tree = true;
-  return TriangulateReferenceCounted(tree, points, bounds, progress, written);
+  return TriangulateReferenceCounted(tree, points, bounds, progress, written,
+                                     stats != nullptr ? &stats->dropped : nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/point_list.h"
@@ -78,13 +79,18 @@ TEST(Triangulate, SixteenPointGrid) {
 }
 
 TEST(Triangulate, DroppedPoints) {
+  // One point of 17 dropped near a vertex is more than 1 %: the warning;
+  // a copy of a vertex is dropped without one.
   struct {
     const char* name;
     double x, y;  // added before the grid, so inserted after it
+    std::string err;
   } cases[] = {
-      {"2 units from a vertex of its triangle", 384, 290},
-      {"a duplicate", 384, 288},
-      {"on the outer boundary's edge", 72 - 16, 400},
+      {"2 units from a vertex of its triangle", 384, 290,
+       "Dropped 1 of 17 points that lay within 3.16 units of another; use a larger rectangle "
+       "with -x and -y, fewer points, or --cells\n"},
+      {"a duplicate", 384, 288, ""},
+      {"on the outer boundary's edge", 72 - 16, 400, ""},
   };
   for (const auto& c : cases) {
     Mesh m;
@@ -94,7 +100,7 @@ TEST(Triangulate, DroppedPoints) {
     EXPECT_EQ(m.result, 0) << c.name;
     EXPECT_EQ(extra->triangles, nullptr) << c.name;
     EXPECT_EQ(CountTriangles(m.tree), 18u) << c.name;
-    EXPECT_EQ(m.err, "") << c.name;
+    EXPECT_EQ(m.err, c.err) << c.name;
   }
 }
 
@@ -184,8 +190,14 @@ TEST(Triangulate, KeysAscendInTheWalk) {
 TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
   RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -c 5 200"), MakeScratchDir());
   EXPECT_EQ(r.status, 0);
-  // Every report is two lines: the point, then the four corners around it.
-  std::istringstream lines(r.err);
+  // Every report is two lines: the point, then the four corners around it;
+  // the rings' inner points, crowded, end it with the warning.
+  const std::string dense =
+      "Dropped 232 of 1,001 points that lay within 3.16 units of another; use a larger "
+      "rectangle with -x and -y, fewer points, or --cells\n";
+  ASSERT_GE(r.err.size(), dense.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - dense.size()), dense);
+  std::istringstream lines(r.err.substr(0, r.err.size() - dense.size()));
   std::string point, around;
   int reports = 0;
   while (std::getline(lines, point)) {
@@ -203,4 +215,64 @@ TEST(Triangulate, EdgeSplitThatWouldMakeARefusedTriangleIsReported) {
   }
   EXPECT_GT(reports, 0);
   EXPECT_NE(r.out.find("showpage"), std::string::npos);
+}
+
+// Through the program: one line at the end of the triangulation when more
+// than 1 % of the points were dropped near a vertex without being its copy;
+// copies are dropped without a word but counted in the line's figure.
+TEST(Triangulate, CrowdedPointsAreToldInOneLine) {
+  auto dropped = [](const char* n, const char* of) {
+    return std::string("Dropped ") + n + " of " + of +
+           " points that lay within 3.16 units of another; use a larger rectangle with -x and "
+           "-y, fewer points, or --cells\n";
+  };
+  // Of the 99 points of -u 8 10: the 18 of its bottom and top rows,
+  // exactly; and points a unit or so from two others.
+  std::string copies;
+  for (const char* y : {"72", "720"})
+    for (const char* x : {"72", "130.5", "189", "247.5", "306", "364.5", "423", "481.5", "540"})
+      copies += std::string(x) + " " + y + "\n";
+  const std::string near1 = "190 201.6\n", near2 = near1 + "307 396\n";
+  const struct {
+    const char* name;
+    std::string points;  // the point file beside -u 8 10, or none
+    const char* args;
+    std::string err;
+  } cases[] = {
+      {"a grid too dense for the default rectangle", "", "-d 1 -t 183 274",
+       dropped("34,753", "50,508")},
+      {"1 of 100 near: 1 %, not more", near1, "-d 1 -u 8 10 -i p.txt", ""},
+      {"2 of 101 near", near2, "-d 1 -u 8 10 -i p.txt", dropped("2", "101")},
+      {"18 copies of 117", copies, "-d 1 -u 8 10 -i p.txt", ""},
+      {"18 copies and 1 near of 118", copies + near1, "-d 1 -u 8 10 -i p.txt", ""},
+      {"18 copies and 2 near of 119", copies + near2, "-d 1 -u 8 10 -i p.txt",
+       dropped("20", "119")},
+      {"a grid twice: all copies", "", "-d 1 -u 10 10 -u 10 10", ""},
+  };
+  for (const auto& c : cases) {
+    std::string dir = MakeScratchDir();
+    if (!c.points.empty()) WriteFile(dir + "/p.txt", c.points);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string(c.args) + " -o m.ps"), dir);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(Triangulate, CopiesOfRandomPointsAreNotCrowding) {
+  // Random points lie on a lattice, so copies come at any rectangle size;
+  // here every point of the first list comes again, on a rectangle whose
+  // lattice is wider than the reach: no near point, no warning.
+  Mesh m;
+  m.bounds = {0, 0, 20000, 20000};
+  for (int copy = 0; copy < 2; ++copy) {
+    Random random;
+    SeedRandom(&random, 5);
+    ASSERT_EQ(RandomGrid(&m.points, &m.bounds, 2000, &random), 0);
+  }
+  m.Run();
+  EXPECT_EQ(m.result, 0);
+  EXPECT_EQ(m.err, "");
+  size_t kept = 0;
+  for (const Point* p = m.points; p != nullptr; p = p->next) kept += p->triangles != nullptr;
+  EXPECT_EQ(kept, 2000u);
 }

@@ -466,6 +466,11 @@ function runPage() {
         continue;
       }
       if (/^Contained in: /.test(line)) continue;  // the detail of the line before
+      if ((m = /^Dropped ([\d,]+) of ([\d,]+) points that lay within ([\d.]+) units of another; /.exec(line))) {
+        say($('size'), inMaze + `${m[1]} of ${m[2]} points lay within ${m[3]} units of another and were left out: ` +
+            'use fewer points, or a larger rectangle under Advanced.', true);
+        continue;
+      }
       if ((m = /^Skipping point .* of (.*): not a finite number$/.exec(line))) {
         const file = m[1];
         count('skip', $('point-file'), (n) => `${n} point${n > 1 ? 's' : ''} of ${file} ` +

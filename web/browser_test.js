@@ -323,6 +323,30 @@ async function main() {
     assert.deepStrictEqual(await page.$$eval('.field-error, [aria-invalid]', (es) => es.length), 0);
     assert.strictEqual(await page.$eval('[data-format=pdf]', (e) => e.disabled), false);
 
+    // Rings too dense for the rectangle: the maze is made, and the points
+    // the triangulation dropped are told beside the size controls.
+    for (const [input, value] of [[counts[0], '60'], [counts[1], '200']])
+      await input.evaluate((e, v) => { e.value = v; }, value);
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.click('#make');
+    await made(page, before);
+    const crowded = await page.$eval('#size', (e) => {
+      const note = e.closest('label').nextElementSibling;
+      return { note: note && note.className === 'field-error warning' ? note.textContent : '',
+               invalid: e.getAttribute('aria-invalid'), pdf: document.querySelector('[data-format=pdf]').disabled,
+               messages: document.getElementById('messages').textContent };
+    });
+    assert.deepStrictEqual(crowded, {
+      note: '3,191 of 12,001 points lay within 3.16 units of another and were left out: use fewer points, ' +
+            'or a larger rectangle under Advanced.',
+      invalid: null, pdf: false, messages: '' }, 'the dropped points beside the size');
+    for (const [input, value] of [[counts[0], '4'], [counts[1], '12']])
+      await input.evaluate((e, v) => { e.value = v; }, value);
+    before = await page.evaluate(() => document.body.dataset.made);
+    await page.click('#make');
+    await made(page, before);
+    assert.deepStrictEqual(await page.$$eval('.field-error', (es) => es.length), 0, 'no warning at 4 x 12');
+
     // Faults the page tells by the module's refusal (which option, which
     // value, why), not by the words of the line: a place the program
     // refuses, and both ends at one place.

@@ -7,6 +7,7 @@
 
 #include "core/progress.h"
 #include "core/records.h"
+#include "triangulation/insertion.h"
 #include "triangulation/triangle_tree.h"
 
 // Kept by the mesh while the insertion runs.
@@ -24,6 +25,7 @@ struct MeshStats {
   uint64_t searched = 0;         // triangles examined around located points
   uint64_t searched_around = 0;  // walks that circled and were followed by a search
   uint64_t irregular_made = 0, irregular_peak = 0, wide_peak = 0;
+  NearDrops dropped;        // points dropped near a vertex, by either store
   bool whole_tree = false;  // the input went to the tree store's insertion
   bool folded = false;      // the mesh stopped being a simple disc
 };

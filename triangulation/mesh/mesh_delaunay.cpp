@@ -36,7 +36,10 @@ int InsertOutlying(Mesh* m, Point* p, InsertionMessages* messages) {
       TriangleShape(v[0], v[1], p, &shape))
     return kMeshHandOver;
   int k = EdgeToSplit(t, p);
-  if (k < 0) return 0;
+  if (k < 0) {
+    DroppedNear(messages, t, p);
+    return 0;
+  }
   Point* vk = v[k];
   Point* d;
   if (MeshNeighbor(m, t, vk, &d) == nullptr) return 0;
@@ -191,6 +194,7 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
   MeshStore store{&m};
   Insertion<MeshStore> ins{&store, {}, {}};
   int result = InsertPoints(&ins, points, progress);
+  if (stats != nullptr) stats->dropped = ins.messages.dropped;
   if (result != 0) {
     Report(m, stats);
     *written = ins.messages.due;

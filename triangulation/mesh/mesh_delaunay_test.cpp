@@ -102,14 +102,24 @@ struct Input {
 };
 
 // Runs both insertions on the input; true when they agree, with the
-// difference reported under the case's name.
+// difference reported under the case's name, the counts of points dropped
+// near a vertex included.
 void ExpectSame(const std::string& name, Input* in, MeshStats* stats = nullptr) {
-  Outcome want = Run(TriangulateReference, in->points, in->bounds);
+  NearDrops want_dropped;
+  Outcome want = Run(
+      [&want_dropped](TriangleTree* t, Point* p, const Bounds& b) {
+        return TriangulateReferenceCounted(t, p, b, nullptr, 0, &want_dropped);
+      },
+      in->points, in->bounds);
+  MeshStats own;
+  MeshStats* got_stats = stats != nullptr ? stats : &own;
   Outcome got =
-      Run([stats](TriangleTree* t, Point* p,
-                  const Bounds& b) { return TriangulateMeasured(t, p, b, nullptr, stats); },
+      Run([got_stats](TriangleTree* t, Point* p,
+                      const Bounds& b) { return TriangulateMeasured(t, p, b, nullptr, got_stats); },
           in->points, in->bounds);
   EXPECT_TRUE(got == want) << name << ": " << FirstDifference(got, want);
+  EXPECT_EQ(got_stats->dropped.near, want_dropped.near) << name;
+  EXPECT_EQ(got_stats->dropped.copies, want_dropped.copies) << name;
 }
 
 // Points on the lines of a c x r grid over b, between and beside the grid
@@ -374,6 +384,13 @@ TEST(MeshTriangulate, TakesEachPathItHas) {
     std::function<void(Input*)> make;
     std::function<bool(const MeshStats&)> took;
   } cases[] = {
+      {"a grid twice and a point beside one: dropped near a vertex and on one",
+       [](Input* in) {
+         UniformGrid(&in->points, &in->bounds, 5, 5);
+         UniformGrid(&in->points, &in->bounds, 5, 5);
+         in->Add(541, 72);  // a unit from the corner (540, 72)
+       },
+       [](const MeshStats& s) { return s.dropped.near > 0 && s.dropped.copies > 0; }},
       {"grid: walk only", [](Input* in) { UniformGrid(&in->points, &in->bounds, 20, 20); },
        [](const MeshStats& s) { return s.exhaustive == 0 && s.searched_around == 0 && !s.folded; }},
       {"spiral: slivers and a circling walk",
