@@ -12,7 +12,12 @@ const SOURCES = {
   '-s': ['Spiral', 'spokes', 'steps'],
   '-r': ['Random points', 'points'],
   '--fill': ['Even fill', 'points'],
+  '--cells': ['Even fill of cells', 'cells'],
 };
+// The sources a shape gets when the rows are still the page's first one:
+// an even fill of cells, as the program's --cells.
+const FIRST_SOURCE = ['-t', 22, 28];
+const SHAPE_SOURCE = ['--cells', 800, ''];
 const SHAPES = ['circle', 'ellipse', 'heart', 'star', 'hexagon', 'ring'];
 
 if (typeof document === 'undefined') {
@@ -72,6 +77,19 @@ function runWorker() {
     return m.HEAPU8.slice(p, p + n);
   }
 
+  // The fill the writer gives the solution's cells, read from a page it
+  // wrote with the solution: the preview paints a route in it.
+  let routeFill = null;
+  function solutionFill(m) {
+    if (routeFill) return routeFill;
+    const bytes = written(m, 'svg', true, 'the page');
+    const svg = bytes ? new TextDecoder().decode(bytes) : '';
+    const walls = svg.indexOf('<g fill="none"');
+    const m2 = /<g fill="([^"]+)">\s*<path[^]*$/.exec(svg.slice(0, walls < 0 ? 0 : walls));
+    if (m2) routeFill = m2[1];
+    return routeFill;
+  }
+
   // A module that ran out of memory inside the standard library (which
   // aborts rather than throw in this build) is dead: report it and start a
   // fresh one.
@@ -122,7 +140,15 @@ function runWorker() {
     } else if (job.kind === 'route') {
       const n = m._TrimazeFindRoute(job.cell);
       const p = m._TrimazeRoute() >> 2;
-      self.postMessage({ kind: 'route', id: job.id, cells: Array.from(m.HEAP32.subarray(p, p + n)) });
+      const cells = Array.from(m.HEAP32.subarray(p, p + n));
+      self.postMessage({ kind: 'route', id: job.id, cells, fill: solutionFill(m) });
+    } else if (job.kind === 'check') {
+      const formatPtr = cString(m, job.format);
+      const namePtr = cString(m, job.name);
+      const status = m._TrimazeCheckPage(formatPtr, namePtr);
+      m._free(formatPtr);
+      m._free(namePtr);
+      self.postMessage({ kind: 'checked', id: job.id, status, lines });
     } else if (job.kind === 'write') {
       const bytes = written(m, job.format, job.solution, job.name);
       self.postMessage({ kind: 'written', id: job.id, bytes, lines });
@@ -182,6 +208,8 @@ function runPage() {
       input.type = 'number';
       input.value = v;
       input.step = '1';
+      input.addEventListener('input', remakeSoon);
+      input.addEventListener('change', typed);
       return input;
     });
     const names = counts.map(() => document.createElement('span'));
@@ -193,7 +221,7 @@ function runPage() {
     const remove = document.createElement('button');
     remove.type = 'button';
     remove.textContent = 'Remove';
-    remove.onclick = () => { row.remove(); };
+    remove.onclick = () => { row.remove(); remake(); };
     function relabel() {
       const words = SOURCES[select.value];
       labels.forEach((l, i) => {
@@ -201,7 +229,7 @@ function runPage() {
         names[i].textContent = words[i + 1] || '';
       });
     }
-    select.onchange = relabel;
+    select.onchange = () => { relabel(); remake(); };
     relabel();
     row.append(kindLabel, ...labels, remove);
     $('sources').appendChild(row);
@@ -257,7 +285,7 @@ function runPage() {
     [$('miny').value, $('maxy').value] = size.y;
     $('paper').value = size.paper;
     showSize();
-    make();
+    remake();
   }
 
   // An end's place: the chosen word, or the point typed beside "a point".
@@ -592,7 +620,6 @@ function runPage() {
   function clearMaze(why) {
     maze = null;
     $('maze').removeAttribute('src');
-    $('overlay').innerHTML = '';
     $('progress').textContent = '';
     const rest = $('messages').textContent;
     $('messages').textContent = (why ? 'No maze: ' + why : 'No maze') + (rest ? '\n' + rest : '');
@@ -614,10 +641,32 @@ function runPage() {
     document.body.dataset.failed = String(id);
   }
 
+  // Every control makes the maze again at once: remake() on a choice,
+  // remakeSoon() while a value is typed, once typing pauses.
+  let typing = null;
+  function remake() {
+    clearTimeout(typing);
+    typing = null;
+    make();
+  }
+  function remakeSoon() {
+    clearTimeout(typing);
+    typing = setTimeout(remake, 400);
+  }
+  // A typed box left: made again unless its maze is made already.
+  let lastLine = '';
+  function typed() {
+    if (typing !== null || JSON.stringify(commandLine()) !== lastLine) remake();
+  }
+
   let makes = 0;
-  async function make() {
+  // Makes the maze of the controls; show brings it into view when made (on a
+  // phone the maze is above the controls).
+  async function make(show = false) {
     const id = ++makes;
+    document.body.dataset.asked = String(id);
     const args = commandLine();
+    lastLine = JSON.stringify(args);
     $('command').textContent = 'trimaze ' + args.map(quote).join(' ');
     clearErrors();
     const bad = problem();
@@ -643,8 +692,8 @@ function runPage() {
     $('progress').textContent = `${reply.corners.length / 6} cells, made in ${Math.round(performance.now() - t0)} ms`;
     enableDownloads(true);
     showBookCommand();
-    if (id > 1) bringIntoView($('viewport'), 'center');
-    document.body.dataset.made = String(reply.id);
+    if (show) bringIntoView($('viewport'), 'center');
+    document.body.dataset.made = String(id);
   }
 
   // ---- Drawing: the writer's SVG, and the ends and route over it.
@@ -665,8 +714,6 @@ function runPage() {
     view.x = (port.width - w * fit) / 2;
     view.y = (port.height - h * fit) / 2;
     applyView();
-    $('overlay').setAttribute('viewBox', `0 0 ${w * 100} ${h * 100}`);
-    paintOverlay();
   }
 
   // Page position of drawing point (x, y), in hundredths of a point, y down.
@@ -685,15 +732,20 @@ function runPage() {
     return d + 'Z';
   }
 
-  // The viewer's colours: the route dark blue under the ends; the first end
-  // cell in the maze's order red, the others green.
-  function paintOverlay() {
-    const parts = [];
-    if (maze.route.length)
-      parts.push(`<path fill="rgb(0,26,128)" fill-opacity="0.85" d="${maze.route.map(cellPath).join('')}"/>`);
-    maze.ends.forEach((cell, k) =>
-      parts.push(`<path fill="${k === 0 ? '#f00' : '#0f0'}" d="${cellPath(cell)}"/>`));
-    $('overlay').innerHTML = parts.join('');
+  // The route shown as the writer paints a solution: the writer's page with
+  // the route's cells in the solution's fill (fill), under the walls and
+  // the end cells, so that the preview has the colours of the download.
+  function paintRoute(fill) {
+    if (!maze.svgText) maze.svgText = new TextDecoder().decode(maze.svg);
+    const walls = maze.svgText.indexOf('<g fill="none"');
+    let svg = maze.svgText;
+    if (maze.route.length && fill && walls >= 0) {
+      svg = svg.slice(0, walls) + `<g fill="${fill}">\n<path d="${maze.route.map(cellPath).join('')}"/>\n</g>\n` +
+            svg.slice(walls);
+    }
+    if (svgUrl) URL.revokeObjectURL(svgUrl);
+    svgUrl = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+    $('maze').src = svgUrl;
   }
 
   function applyView() {
@@ -719,9 +771,11 @@ function runPage() {
   }
 
   async function showRoute(cell) {
+    const shown = maze;
     const reply = await ask({ kind: 'route', cell });
+    if (maze !== shown) return;  // a new maze came meanwhile
     maze.route = reply.cells;
-    paintOverlay();
+    paintRoute(reply.fill);
     document.body.dataset.route = String(reply.cells.length);
   }
 
@@ -787,6 +841,10 @@ function runPage() {
     clearDownloadErrors();
     const base = 'trimaze-' + seedOf(maze.args) + (solution ? '-solution' : '');
     if (format === 'png') {
+      // Refused as the program refuses it (a page of too many pixels), said
+      // beside the downloads; no file.
+      const check = await ask({ kind: 'check', format: 'png', name: base + '.png' });
+      if (check.status !== 0) { showMessages(check.lines); return; }
       const reply = await ask({ kind: 'write', format: 'svg', solution, name: base + '.png' });
       if (!reply.bytes) { showMessages(reply.lines); return; }
       const dpi = Number($('dpi').value) || 150;
@@ -798,7 +856,11 @@ function runPage() {
       canvas.width = Math.max(1, Math.round((w * dpi) / 72));
       canvas.height = Math.max(1, Math.round((h * dpi) / 72));
       canvas.getContext('2d').drawImage(img, 0, 0, canvas.width, canvas.height);
-      canvas.toBlob((blob) => save(blob, base + '.png', 'image/png'), 'image/png');
+      canvas.toBlob((blob) => {
+        if (blob) save(blob, base + '.png', 'image/png');
+        else showError($('download-part'), `${base}.png can not be written: this browser can not draw a page of ` +
+                       `${canvas.width} x ${canvas.height} pixels; lower the PNG resolution.`, false);
+      }, 'image/png');
       return;
     }
     const reply = await ask({ kind: 'write', format, solution, name: base + '.' + format });
@@ -842,22 +904,31 @@ function runPage() {
 
   // ---- Controls.
 
-  $('add-source').onclick = () => addSource('-r', 100, '');
-  $('new-maze').onclick = () => { $('seed').value = String(Math.floor(Math.random() * 2147483647)); make(); };
-  $('make').onclick = make;
-  $('solution').onchange = make;
+  $('add-source').onclick = () => { addSource('-r', 100, ''); remake(); };
+  $('new-maze').onclick = () => {
+    clearTimeout(typing);
+    $('seed').value = String(Math.floor(Math.random() * 2147483647));
+    make(true);
+  };
+  $('solution').onchange = remake;
   $('size').onchange = chooseSize;
   for (const id of ['minx', 'maxx', 'miny', 'maxy', 'paper']) {
     $(id).addEventListener('input', showSize);
     $(id).addEventListener('change', showSize);
   }
-  for (const id of ['paper', 'margin', 'line-width', 'dpi', 'carve', 'braid', 'ends', 'start-point', 'goal-point'])
-    $(id).addEventListener('change', make);
+  // Typed values remake once typing pauses, and at once when the box is
+  // left; choices at once.
+  for (const id of ['seed', 'minx', 'maxx', 'miny', 'maxy', 'paper', 'margin', 'line-width', 'dpi', 'braid',
+                    'start-point', 'goal-point']) {
+    $(id).addEventListener('input', remakeSoon);
+    $(id).addEventListener('change', typed);
+  }
+  for (const id of ['carve', 'ends']) $(id).addEventListener('change', remake);
   for (const id of ['start', 'goal']) {
     const select = $(id);
     select.onchange = () => {
       $(id + '-point').closest('label').hidden = select.value !== 'point';
-      if (select.value !== 'point' || $(id + '-point').value.trim()) make();
+      if (select.value !== 'point' || $(id + '-point').value.trim()) remake();
     };
   }
   $('book-count').onchange = showBookCommand;
@@ -867,6 +938,7 @@ function runPage() {
     const f = $('point-file').files[0];
     pointFile = f ? { name: f.name.replace(/[^A-Za-z0-9_.-]/g, '_'), bytes: new Uint8Array(await f.arrayBuffer()) } : null;
     document.body.dataset.pointFile = pointFile ? pointFile.name : '';
+    remake();
   };
   // An SVG drawing's size as the program reads it (shapes/svg_shape.cpp):
   // the svg element's width and height when both are lengths (a percentage
@@ -932,9 +1004,20 @@ function runPage() {
       $('shape').value = 'file';
     }
     document.body.dataset.shapeFile = shapeFile ? shapeFile.name : '';
-    make();
+    offerCells();
+    remake();
   };
-  $('shape').onchange = make;
+  // A shape is filled evenly: the page's first grid becomes an even fill of
+  // cells once a shape is chosen; sources chosen here stay as they are.
+  function offerCells() {
+    if (!$('shape').value) return;
+    const rows = Array.from($('sources').querySelectorAll(':scope > .source'));
+    const values = rows.length === 1 && Array.from(rows[0].querySelectorAll('select, input')).map((e) => e.value);
+    if (!values || values.join() !== FIRST_SOURCE.join()) return;
+    rows[0].remove();
+    addSource(...SHAPE_SOURCE);
+  }
+  $('shape').onchange = () => { offerCells(); remake(); };
   for (const b of document.querySelectorAll('[data-format]'))
     b.onclick = () => download(b.dataset.format, b.dataset.solution === '1');
 
@@ -952,7 +1035,7 @@ function runPage() {
   ask({ kind: 'words' }).then((reply) => {
     words = reply.words;
     fillChoices();
-    addSource('-t', 22, 28);
+    addSource(...FIRST_SOURCE);
     $('seed').value = String(Math.floor(Math.random() * 2147483647));
     showSize();
     make();

@@ -1,7 +1,7 @@
 // Speed of the WebAssembly build against the native program on the same
 // machine: the whole run of trimaze-node.js and of the native binary, the
 // maze and its SVG made by the page's module in headless Chromium, and the
-// time from a click on "Make the maze" until a page-sized maze is shown.
+// time from a change of the point source until a page-sized maze is shown.
 // Median and minimum of several runs each; not part of the test suite.
 //   NODE_PATH=build/node_modules node web/bench.js build/trimaze build/web [runs]
 const { execFileSync } = require('child_process');
@@ -68,14 +68,14 @@ async function main() {
     await page.goto('file://' + path.join(web, 'site', 'index.html'));
     await page.waitForFunction(() => document.body.dataset.made, { timeout: 60000 });
 
-    // Sets the first point source and the seed, clicks, and returns the
-    // milliseconds until the maze's image is decoded and the worker's own
-    // time for making the maze and its SVG.
+    // Sets the first point source and the seed, chooses the source's kind
+    // (which makes the maze at once), and returns the milliseconds until the
+    // maze's image is decoded and the worker's own time for making the maze
+    // and its SVG.
     async function clickToMaze(kind, a, b) {
       return page.evaluate(async (kind, a, b) => {
         const row = document.querySelector('#sources .source');
         row.querySelector('select').value = kind;
-        row.querySelector('select').onchange();
         const inputs = row.querySelectorAll('input');
         inputs[0].value = a;
         inputs[1].value = b;
@@ -83,7 +83,7 @@ async function main() {
         const before = document.body.dataset.made;
         const img = document.getElementById('maze');
         const t0 = performance.now();
-        document.getElementById('make').click();
+        row.querySelector('select').onchange();
         await new Promise((resolve) => {
           const poll = () => (document.body.dataset.made !== before ? resolve() : setTimeout(poll, 1));
           poll();

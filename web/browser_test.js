@@ -1,11 +1,13 @@
 // The page in headless Chromium, driven through the DevTools protocol: it
-// loads without console errors, names every control on screen, makes the
-// maze of a command line, shows the route when the green cell is clicked,
-// changes the command line with the size chosen, downloads the program's
-// bytes under the maze's name (a book too), offers the carvings, loops and
-// end options, says a bad value's fault beside its control with the old
-// maze cleared, and shows the maze at desktop and phone widths, scrolled
-// into view on a phone.
+// loads without console errors, names every control on screen and shows no
+// hidden one, makes the maze of a command line again as a count is typed
+// (no button), shows the route when the goal is clicked in the colours of
+// the downloaded page, changes the command line with the size chosen,
+// downloads the program's bytes under the maze's name (a book too), refuses
+// a PNG the program would refuse, offers the carvings, loops and end
+// options, says a bad value's fault beside its control with the old maze
+// cleared, offers cells for a shape, and shows the maze at desktop and phone
+// widths, scrolled into view on a phone.
 //   node browser_test.js NATIVE_TRIMAZE SITE_DIR SOURCE_DIR
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -29,12 +31,13 @@ function cli(args, inputs = []) {
   return files;
 }
 
-// Counts screenshot pixels for which test(r, g, b) holds, inside the
-// viewport element, by decoding the screenshot in the page.
-async function countPixels(page, test) {
+// Counts screenshot pixels for which test(r, g, b, x, y) holds (x, y in
+// the page's pixels), inside the viewport element, by decoding the
+// screenshot in the page: { n, box }, or n alone when countOnly.
+async function countPixels(page, test, countOnly = false) {
   const png = await page.screenshot({ encoding: 'base64' });
   return page.evaluate(async (png, testSource) => {
-    const pick = new Function('r', 'g', 'b', 'return ' + testSource);
+    const pick = new Function('r', 'g', 'b', 'x', 'y', 'return ' + testSource);
     const img = new Image();
     img.src = 'data:image/png;base64,' + png;
     await img.decode();
@@ -50,16 +53,16 @@ async function countPixels(page, test) {
     const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
     const w = Math.round(r.width * scale);
     for (let i = 0; i < data.length; i += 4) {
-      if (!pick(data[i], data[i + 1], data[i + 2])) continue;
-      ++n;
       const x = r.left + ((i / 4) % w) / scale, y = r.top + Math.floor(i / 4 / w) / scale;
+      if (!pick(data[i], data[i + 1], data[i + 2], x, y)) continue;
+      ++n;
       box.left = Math.min(box.left, x);
       box.right = Math.max(box.right, x);
       box.top = Math.min(box.top, y);
       box.bottom = Math.max(box.bottom, y);
     }
     return { n, box };
-  }, png, test);
+  }, png, test).then((found) => (countOnly ? found.n : found));
 }
 
 let page;
@@ -73,6 +76,70 @@ async function shownSvg() {
 
 async function made(page, before) {
   await page.waitForFunction((b) => document.body.dataset.made !== b, { timeout: 20000 }, before);
+}
+
+// Waits until the page has begun the make of command and finished it
+// (made or failed): typed values are made once typing pauses.
+async function settled(command) {
+  await page.waitForFunction((c) => {
+    const d = document.body.dataset;
+    return document.getElementById('command').textContent === c && (d.made === d.asked || d.failed === d.asked);
+  }, { timeout: 20000 }, command);
+}
+
+// Controls and labels that are hidden but shown all the same.
+async function hiddenShown() {
+  return page.evaluate(() => {
+    for (const d of document.querySelectorAll('#controls details')) d.open = true;
+    const shown = Array.from(document.querySelectorAll('#controls [hidden]'))
+      .filter((e) => getComputedStyle(e).display !== 'none' || e.getClientRects().length > 0)
+      .map((e) => e.outerHTML.slice(0, 80));
+    for (const d of document.querySelectorAll('#controls details')) d.open = false;
+    return shown;
+  });
+}
+
+// A CSS colour as the browser reads it: "rgb(r, g, b)" -> [r, g, b].
+async function rgb(colour) {
+  return page.evaluate((c) => {
+    const e = document.createElement('div');
+    e.style.color = c;
+    document.body.append(e);
+    const v = getComputedStyle(e).color.match(/\d+/g).map(Number).slice(0, 3);
+    e.remove();
+    return v;
+  }, colour);
+}
+
+// The fills of a page the writer made: the solution's (the group before
+// the walls) and the end cells' (the first group after them).
+function fills(svg) {
+  const walls = svg.indexOf('<g fill="none"');
+  const before = /<g fill="([^"]+)">/.exec(svg.slice(0, walls));
+  const after = /<g fill="([^"]+)">/.exec(svg.slice(walls + 1));
+  return { solution: before && before[1], ends: after && after[1] };
+}
+
+// The centres of the cells of the first group filled with fill in the SVG
+// text, as the writer draws them ("M x y l dx dy dx dy z m dx dy l ...",
+// in hundredths of a point): [[x, y], ...] in its own units.
+function cellCentres(svg, fill) {
+  const group = svg.slice(svg.indexOf(`<g fill="${fill}">`));
+  const d = /<path d="([^"]*)"/.exec(group)[1];
+  const tokens = d.match(/[Mmlz]|-?\d+/g);
+  const centres = [];
+  let x = 0, y = 0;
+  for (let i = 0; i < tokens.length; ++i) {
+    const t = tokens[i];
+    if (t === 'M') { x = Number(tokens[++i]); y = Number(tokens[++i]); }
+    else if (t === 'm') { x += Number(tokens[++i]); y += Number(tokens[++i]); }
+    else if (t === 'l') {
+      const [a, b, c, e] = tokens.slice(i + 1, i + 5).map(Number);
+      i += 4;
+      centres.push([(3 * x + 2 * a + c) / 3, (3 * y + 2 * b + e) / 3]);
+    }
+  }
+  return centres;
 }
 
 async function main() {
@@ -109,31 +176,53 @@ async function main() {
     assert.deepStrictEqual(labels, { unlabelled: [], sources: ['Points from', 'columns', 'rows'] });
     assert.strictEqual(await page.$eval('#margin', (e) => e.placeholder), '72pt', 'the margin without a paper');
 
-    // Rings with a seed: the command line, then the maze the program makes.
-    let before = await page.evaluate(() => document.body.dataset.made);
+    // Hidden means hidden: the places' x,y boxes, and a source's second
+    // count where it has one count.
+    assert.strictEqual(await page.$$eval('#controls label.place[hidden]', (es) => es.length), 2);
+    await page.click('#add-source');
+    assert.strictEqual(await page.$$eval('#sources label[hidden]', (es) => es.length), 1);
+    assert.deepStrictEqual(await hiddenShown(), [], 'hidden controls on screen');
+    await page.click('#sources .source:last-child button');
+    await settled((await page.$eval('#command', (e) => e.textContent)).replace(/ -r 100$/, ''));
+
+    // Rings with a seed, typed: the maze the program makes for the command
+    // line shown, made again with no button pressed.
+    const first = await shownSvg();
     await page.select('#sources select', '-c');
     const counts = await page.$$('#sources input');
+    await page.$eval('#seed', (e) => { e.value = '1'; e.dispatchEvent(new Event('input')); });
     for (const [input, value] of [[counts[0], '4'], [counts[1], '12']]) {
       await input.click({ clickCount: 3 });
       await input.type(value);
     }
-    await page.$eval('#seed', (e) => { e.value = '1'; });
-    await page.click('#make');
-    await made(page, before);
-    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12');
+    await settled('trimaze -d 1 -c 4 12');
+    assert.strictEqual(await page.$('#make'), null, 'no button to press');
     const want = cli(['-d', '1', '-c', '4', '12', '-o', 'maze.svg', 'solution.svg']);
-    assert.strictEqual(await shownSvg(), want['maze.svg'].toString(), 'the page shows the program\'s SVG');
+    const shown = await shownSvg();
+    assert.notStrictEqual(shown, first, 'the maze made again');
+    assert.strictEqual(shown, want['maze.svg'].toString(), 'the page shows the program\'s SVG');
 
-    // The end cells' centres, on screen.
-    const [red, green] = await page.evaluate(() => ['#f00', '#0f0'].map((colour) => {
-      const p = document.querySelector(`#overlay path[fill="${colour}"]`);
-      const nums = p.getAttribute('d').match(/-?[\d.]+/g).map(Number);
-      const m = p.getScreenCTM();
-      const x = (nums[0] + nums[2] + nums[4]) / 3, y = (nums[1] + nums[3] + nums[5]) / 3;
-      return { x: m.a * x + m.e, y: m.d * y + m.f };
-    }));
-    const routeColour = 'b > 100 && b < 190 && r < 80 && g < 100 && b - r > 70';
+    // The preview's colours are the downloaded page's: the end cells in
+    // its end fill (both red with the usual ends), a clicked route in its
+    // solution's fill.
+    const fill = fills(want['solution.svg'].toString());
+    const [endColour, routeRgb] = [await rgb(fill.ends), await rgb(fill.solution)];
+    const near = (c) => c.map((v, k) => `Math.abs(${'rgb'[k]} - ${v}) <= 8`).join(' && ');
+    const units = /viewBox="0 0 (\d+) (\d+)"/.exec(shown).slice(1).map(Number);
+    await page.waitForFunction(() => document.getElementById('maze').complete);
+    // The start at the bottom, the goal at the top.
+    const [red, green] = await page.evaluate((centres, [w, h]) => {
+      const r = document.getElementById('maze').getBoundingClientRect();
+      return centres.map(([x, y]) => ({ x: r.left + (x / w) * r.width, y: r.top + (y / h) * r.height }));
+    }, cellCentres(shown, fill.ends).sort((a, b) => b[1] - a[1]), units);
+    const routeColour = near(routeRgb);
     assert.strictEqual((await countPixels(page, routeColour)).n, 0, 'no route before the click');
+    for (const end of [red, green]) {
+      const at = `Math.abs(x - ${end.x}) < 1.5 && Math.abs(y - ${end.y}) < 1.5`;
+      assert.deepStrictEqual(await countPixels(page, `(${at}) && !(${near(endColour)})`, true), 0,
+                             `the end at ${JSON.stringify(end)} in ${fill.ends}`);
+    }
+    assert.strictEqual((await countPixels(page, 'g > 110 && r < 80 && b < 80')).n, 0, 'no green goal');
     await page.mouse.click(green.x, green.y);
     await page.waitForFunction(() => Number(document.body.dataset.route) > 1, { timeout: 10000 });
     // The route's pixels reach from the red cell to the green one.
@@ -195,8 +284,21 @@ async function main() {
     const bookFile = path.join(downloads, 'trimaze-1-book.pdf');
     for (let i = 0; i < 200 && !fs.existsSync(bookFile); ++i) await new Promise((r) => setTimeout(r, 50));
     assert.ok(cli(bookArgs)['trimaze-1-book.pdf'].equals(fs.readFileSync(bookFile)), 'the book is the program\'s');
-    await page.$eval('#size', (e) => { e.value = 'letter'; });
-    await page.$eval('#paper', (e) => { e.value = ''; });
+
+    // A PNG the program would refuse (a poster at 600 dpi): its words
+    // beside the downloads, and no file.
+    await page.select('#size', 'poster');
+    await page.$eval('#dpi', (e) => { e.value = '600'; e.dispatchEvent(new Event('change')); });
+    await settled('trimaze -d 1 -c 4 12 --page=24x36in --dpi=600');
+    await page.click('[data-format=png][data-solution="0"]');
+    await page.waitForSelector('#download-part .field-error', { timeout: 10000 });
+    assert.match(await page.$eval('#download-part .field-error', (e) => e.textContent),
+                 /^trimaze-1\.png can not be written: the page of 14400 x 21600 pixels is too large for PNG/);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.ok(!fs.existsSync(path.join(downloads, 'trimaze-1.png')), 'no PNG saved');
+    await page.$eval('#dpi', (e) => { e.value = '150'; e.dispatchEvent(new Event('change')); });
+    await page.select('#size', 'letter');
+    await settled('trimaze -d 1 -c 4 12');
 
     // A point file from disk joins the command line after the sources.
     const survey = path.join(work, 'survey.txt');
@@ -204,10 +306,7 @@ async function main() {
     const fileInput = await page.$('#point-file');
     await fileInput.uploadFile(survey);
     await page.waitForFunction(() => document.body.dataset.pointFile === 'survey.txt');
-    before = await page.evaluate(() => document.body.dataset.made);
-    await page.click('#make');
-    await made(page, before);
-    assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze -d 1 -c 4 12 -i survey.txt');
+    await settled('trimaze -d 1 -c 4 12 -i survey.txt');
     const withFile = cli(['-d', '1', '-c', '4', '12', '-i', 'survey.txt', '-o', 'maze.svg', 's.svg'], [survey]);
     assert.strictEqual(await shownSvg(), withFile['maze.svg'].toString(), 'the maze with the point file');
 
@@ -301,25 +400,21 @@ async function main() {
       const failedBefore = await page.evaluate(() => document.body.dataset.failed);
       const input = control === 'divisions' ? counts[1] : await page.$(control);
       const old = await input.evaluate((e) => e.value);
-      await input.evaluate((e, v) => { e.value = v; }, value);
-      await page.click('#make');
+      await input.evaluate((e, v) => { e.value = v; e.dispatchEvent(new Event('change')); }, value);
       await page.waitForFunction((b) => document.body.dataset.failed !== b, { timeout: 10000 }, failedBefore);
       const said = await input.evaluate((e, beside) => {
         const note = e.closest(beside).nextElementSibling;
         return { note: note.className === 'field-error' ? note.textContent : '', invalid: e.getAttribute('aria-invalid'),
                  src: document.getElementById('maze').getAttribute('src'),
-                 overlay: document.getElementById('overlay').childElementCount,
                  downloads: document.querySelector('[data-format=pdf]').disabled };
       }, beside);
       assert.match(said.note, text, `${control} = ${value}`);
-      assert.deepStrictEqual([said.invalid, said.src, said.overlay, said.downloads], ['true', null, 0, true],
+      assert.deepStrictEqual([said.invalid, said.src, said.downloads], ['true', null, true],
                              `${control} = ${value}: the old maze cleared`);
       assert.doesNotMatch(await page.$eval('#messages', (e) => e.textContent), /Parameter|failed|nodes|Option/);
-      await input.evaluate((e, v) => { e.value = v; }, old);
+      await input.evaluate((e, v) => { e.value = v; e.dispatchEvent(new Event('change')); }, old);
+      await settled('trimaze -d 1 -c 4 12');
     }
-    before = await page.evaluate(() => document.body.dataset.made);
-    await page.click('#make');
-    await made(page, before);
     assert.deepStrictEqual(await page.$$eval('.field-error, [aria-invalid]', (es) => es.length), 0);
     assert.strictEqual(await page.$eval('[data-format=pdf]', (e) => e.disabled), false);
 
@@ -356,9 +451,10 @@ async function main() {
     ];
     for (const [values, control, text] of refusals) {
       const failedBefore = await page.evaluate(() => document.body.dataset.failed);
-      await page.evaluate((v) => { for (const [id, value] of Object.entries(v)) document.getElementById(id).value = value; },
-                          values);
-      await page.click('#make');
+      await page.evaluate((v) => {
+        for (const [id, value] of Object.entries(v)) document.getElementById(id).value = value;
+        for (const id of Object.keys(v)) document.getElementById(id).dispatchEvent(new Event('change'));
+      }, values);
       await page.waitForFunction((b) => document.body.dataset.failed !== b, { timeout: 10000 }, failedBefore);
       const note = await page.$eval(control, (e) => {
         const after = e.closest('label').nextElementSibling;
@@ -370,11 +466,10 @@ async function main() {
         document.getElementById('start').value = 'bottom';
         document.getElementById('goal').value = 'top';
         document.getElementById('start-point').value = '';
+        document.getElementById('start').dispatchEvent(new Event('change'));
       });
+      await settled('trimaze -d 1 -c 4 12');
     }
-    before = await page.evaluate(() => document.body.dataset.made);
-    await page.click('#make');
-    await made(page, before);
 
     // The ends: how they are marked and where they are, through to the
     // command line and the module; painted by role: the start red on the
@@ -388,11 +483,10 @@ async function main() {
     await page.select('#start', 'right');
     await made(page, before);
     await page.select('#goal', 'point');
-    before = await page.evaluate(() => document.body.dataset.made);
     await page.type('#goal-point', '100,700');
     await page.$eval('#goal-point', (e) => e.dispatchEvent(new Event('change')));
-    await made(page, before);
     const endArgs = ['-d', '1', '-c', '4', '12', '--ends=colours', '--start=right', '--goal=100,700'];
+    await settled('trimaze ' + endArgs.join(' '));
     assert.strictEqual(await page.$eval('#command', (e) => e.textContent), 'trimaze ' + endArgs.join(' '));
     assert.strictEqual(await shownSvg(), cli([...endArgs, '-o', 'maze.svg', 's.svg'])['maze.svg'].toString(),
                        'the maze with its ends placed');
@@ -421,12 +515,20 @@ async function main() {
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
     assert.ok(await page.$eval('#viewport', (e) => e.getBoundingClientRect().bottom < 0), 'the maze is scrolled off');
     before = await page.evaluate(() => document.body.dataset.made);
-    await page.click('#make');
+    await page.click('#new-maze');
     await made(page, before);
     await page.waitForFunction(() => {
       const r = document.getElementById('viewport').getBoundingClientRect();
       return r.top >= 0 && r.bottom <= window.innerHeight;
     }, { timeout: 5000 });
+
+    // A shape gets an even fill of cells in place of the page's first grid.
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    const seed = await page.$eval('#seed', (e) => e.value);
+    await page.select('#shape', 'heart');
+    await settled(`trimaze -d ${seed} --cells 800 --shape heart`);
+    assert.strictEqual(await page.$eval('[data-format=pdf]', (e) => e.disabled), false, 'the heart made');
+    assert.deepStrictEqual(await hiddenShown(), [], 'hidden controls on screen with cells');
     assert.deepStrictEqual(errors, [], 'console errors');
     fs.rmSync(work, { recursive: true, force: true });
   } finally {

@@ -259,6 +259,18 @@ EMSCRIPTEN_KEEPALIVE int TrimazeWrite(const char* format_name, int with_solution
 }
 EMSCRIPTEN_KEEPALIVE const char* TrimazeOutput() { return maze.output.data(); }
 
+// Whether the shown maze's page can be written in the format --format names
+// so, by the program's own limits (a PNG's pixels too), though this build
+// has no PNG writer: 0, or 1 after "Can not write NAME: reason" (or with no
+// maze, or a format it does not know).
+EMSCRIPTEN_KEEPALIVE int TrimazeCheckPage(const char* format_name, const char* name) {
+  return PageCall([&] {
+    Format format;
+    if (maze.run.tree == nullptr || ParseFormat(format_name, &format) != 0) return 1;
+    return CheckPage(maze.pages, format, name);
+  });
+}
+
 // Writes the book of the command line (argv[0] is the program's name) to
 // the file its -o names, as the program would; the maze shown stays as it
 // is. Returns the program's exit status: 1 when an option was refused or a
