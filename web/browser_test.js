@@ -423,7 +423,7 @@ async function main() {
     for (const [input, value] of [[counts[0], '60'], [counts[1], '200']])
       await input.evaluate((e, v) => { e.value = v; }, value);
     before = await page.evaluate(() => document.body.dataset.made);
-    await page.click('#make');
+    await counts[1].evaluate((e) => e.dispatchEvent(new Event('change')));  // every control remakes
     await made(page, before);
     const crowded = await page.$eval('#size', (e) => {
       const note = e.closest('label').nextElementSibling;
@@ -438,7 +438,7 @@ async function main() {
     for (const [input, value] of [[counts[0], '4'], [counts[1], '12']])
       await input.evaluate((e, v) => { e.value = v; }, value);
     before = await page.evaluate(() => document.body.dataset.made);
-    await page.click('#make');
+    await counts[1].evaluate((e) => e.dispatchEvent(new Event('change')));  // every control remakes
     await made(page, before);
     assert.deepStrictEqual(await page.$$eval('.field-error', (es) => es.length), 0, 'no warning at 4 x 12');
 
