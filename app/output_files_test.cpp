@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,11 +53,34 @@ bool HoldsFileStartingWith(const std::string& dir, const std::string& prefix) {
   return false;
 }
 
+// Whether the process pid holds an advisory lock (flock) on any file, as
+// /proc/locks lists them ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF").
+bool HoldsALock(pid_t pid) {
+  std::istringstream locks(ReadFile("/proc/locks"));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, holder;
+    if (fields >> number >> kind >> mode >> access >> holder && kind == "FLOCK" &&
+        holder == std::to_string(pid))
+      return true;
+  }
+  return false;
+}
+
+// Whether the run has ended (a zombie not yet reaped), as /proc tells.
+bool Ended(const BackgroundRun& run) {
+  std::string stat = ReadFile("/proc/" + std::to_string(run.pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
+}
+
 // Waits (20 s at most) until dir holds a file whose name begins with
 // prefix, while the run goes on. Returns whether it did.
 bool WaitForFile(const BackgroundRun& run, const std::string& dir, const std::string& prefix) {
   while (Now() - run.started < 20) {
     if (HoldsFileStartingWith(dir, prefix)) return true;
+    if (Ended(run)) return HoldsFileStartingWith(dir, prefix);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return false;
@@ -528,21 +552,24 @@ TEST(Outputs, APairOfFilesComesFromOneRun) {
   // A run that makes its pair while another, stopped, writes its answer:
   // the other's maze, written before, is not put in place before its answer
   // is, and then both are.
-  // (Three tries at most, for a loaded machine that lets the answer be
-  // written before the stop.)
+  // (Eight tries at most, for a loaded machine that lets the answer be
+  // written, or the pair put in place, before the stop.)
   BackgroundRun slow;
   bool stopped = false;
-  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+  for (int attempt = 0; attempt < 8 && !stopped; ++attempt) {
     slow = StartTrimaze(SplitArgs(std::string(kBig) + " -o a.ps b.ps"), dir);
-    ASSERT_TRUE(WaitForFile(slow, dir, ".b.ps."));
+    bool writing = WaitForFile(slow, dir, ".b.ps.");
     kill(slow.pid, SIGSTOP);
-    stopped = HoldsFileStartingWith(dir, ".b.ps.");
+    // Stopped while the answer is still being written: not yet putting the
+    // pair in place under the folder's lock, which the quick run would wait
+    // for.
+    stopped = writing && HoldsFileStartingWith(dir, ".b.ps.") && !HoldsALock(slow.pid);
     if (!stopped) {
       kill(slow.pid, SIGCONT);
       FinishRun(&slow);
     }
   }
-  ASSERT_TRUE(stopped) << "the answer was written too soon, three times";
+  ASSERT_TRUE(stopped) << "the answer was written too soon, eight times";
   RunResult quick = RunTrimazeBinary(SplitArgs(std::string(kSmall) + " -o a.ps b.ps"), dir);
   EXPECT_EQ(quick.status, 0) << Describe(quick);
   EXPECT_TRUE(pair_in() == small);
