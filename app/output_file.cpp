@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ volatile std::sig_atomic_t temporary_used[kSlots];
 
 // Every signal whose default action ends the process, SIGKILL and SIGSTOP
 // aside, which cannot be caught.
-const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
 
 // A folder is opened only to name files in it: a folder that may be
@@ -221,16 +222,21 @@ Placeholder* AddPlaceholder(const char* path, int fd) {
   SplitPath(path, &folder_path, &leaf);
   struct stat made;
   if (leaf.size() > NAME_MAX || fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) return nullptr;
+  Placeholder* p = new (std::nothrow) Placeholder{-1, made.st_dev, made.st_ino, {}, nullptr};
+  if (p == nullptr) return nullptr;
+  std::memcpy(p->leaf, leaf.c_str(), leaf.size() + 1);
   auto folder = std::find_if(placeholder_folders.begin(), placeholder_folders.end(),
                              [&](const PlaceholderFolder& f) { return f.path == folder_path; });
   if (folder == placeholder_folders.end()) {
     int dir = open(folder_path.c_str(), kFolderFlags);
-    if (dir < 0) return nullptr;
+    if (dir < 0) {
+      delete p;
+      return nullptr;
+    }
     placeholder_folders.push_back(PlaceholderFolder{folder_path, dir, 0});
     folder = placeholder_folders.end() - 1;
   }
-  Placeholder* p = new Placeholder{folder->fd, made.st_dev, made.st_ino, {}, nullptr};
-  std::memcpy(p->leaf, leaf.c_str(), leaf.size() + 1);
+  p->folder = folder->fd;
   ++folder->users;
   if (!StillPlaceholder(p)) {
     DropPlaceholder(p, false);
@@ -385,11 +391,18 @@ int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known)
   }
   // Write-only: opened for reading as well, a FIFO or a pipe behind a path
   // would never see its reader leave.
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    out->created = true;
-    out->placeholder = AddPlaceholder(name, fd);
-  } else if (errno == EEXIST) {
+  int fd, made_errno;
+  {
+    // A signal between making the file and recording it would leave it.
+    SignalsBlocked blocked;
+    fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made_errno = errno;
+    if (fd >= 0) {
+      out->created = true;
+      out->placeholder = AddPlaceholder(name, fd);
+    }
+  }
+  if (fd < 0 && made_errno == EEXIST) {
     fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   }
   if (fd < 0) return CannotCreate(name);

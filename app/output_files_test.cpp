@@ -225,7 +225,7 @@ TEST(Outputs, AFailedRunRemovesTheFilesItMadeForItsPages) {
   dir = MakeScratchDir();
   WriteFile(dir + "/old.ps", kOld);
   run = StartTrimaze(SplitArgs("-d 1 -u 700 700 -o old.ps new.ps"), dir);
-  ASSERT_TRUE(WaitForFile(run, dir, ".old.ps."));
+  ASSERT_TRUE(WaitForFile(run, dir, ".new.ps."));
   kill(run.pid, SIGTERM);
   r = FinishRun(&run);
   EXPECT_EQ(r.signal, SIGTERM) << Describe(r);
