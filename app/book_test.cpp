@@ -269,11 +269,13 @@ TEST(Book, AFailedMazeLeavesNoPageAndTheRestAreWritten) {
   ASSERT_EQ(titles.size(), 3u);
   EXPECT_EQ(titles[1], "Maze 3: trimaze -d 102 -x 0 20 -y 0 20 -r 6");
   EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
-  // The numbered files of the failed mazes stay as the options created them.
-  EXPECT_EQ(ReadFile(dir + "/m-2.svg"), "");
-  EXPECT_EQ(ReadFile(dir + "/m-4.svg"), "");
+  // The numbered files made for the failed mazes go again.
+  EXPECT_FALSE(FileExists(dir + "/m-2.svg"));
+  EXPECT_FALSE(FileExists(dir + "/m-4.svg"));
   EXPECT_NE(ReadFile(dir + "/m-5.svg").find("-d 104 "), std::string::npos);
-  // The first -o's file was replaced by the later -o before anything was made.
+  // The first -o's file was replaced by the later -o before anything was
+  // made, and stays created and empty.
+  EXPECT_TRUE(FileExists(dir + "/b.ps"));
   EXPECT_EQ(ReadFile(dir + "/b.ps"), "");
 
   // A book in which no maze is made leaves its files as they were.
@@ -397,8 +399,7 @@ TEST(Book, APdfBooksMemoryDoesNotGrowWithItsTitles) {
   path += "p.txt";
   auto peak = [&](int count) {
     RunResult r = RunTrimazeBinary({"-d", "1", "-u", "3", "3", "-i", path, "-i", path, "-i", path,
-                                    "--count", std::to_string(count), "--jobs", "2", "-o",
-                                    "b.pdf"},
+                                    "--count", std::to_string(count), "--jobs", "2", "-o", "b.pdf"},
                                    dir);
     EXPECT_EQ(r.status, 0) << Describe(r);
     // The largest resident size of any child so far: the runs go from small

@@ -278,12 +278,17 @@ TEST(CommandLine, OutputFiles) {
 }
 
 TEST(CommandLine, RequiredValuesAreTakenAsTheyAre) {
-  // '-o -u' names the output file "-u"; nothing else follows, so no points.
+  // '-o -u' names the output file "-u"; nothing else follows, so no points,
+  // and the file made for the page goes again.
   std::string dir = MakeScratchDir();
   RunResult r = RunTrimazeBinary({"-o", "-u"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "nodes = 0, need at least 3\nError creating maze\n");
-  EXPECT_TRUE(FileExists(dir + "/-u"));
+  EXPECT_FALSE(FileExists(dir + "/-u"));
+  // Followed by a grid, the file "-u" gets the page.
+  r = RunTrimazeBinary({"-o", "-u", "-u", "4", "4"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ParsePage(ReadFile(dir + "/-u")).ok);
 }
 
 TEST(CommandLine, SameSeedSameMazeSolutionMatchesSingleOutput) {

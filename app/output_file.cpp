@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,67 @@ EM_JS(void, TellTemporary, (int slot, const char* path), {
   if (Module['noteTemporary']) Module['noteTemporary'](slot, UTF8ToString(path));
 });
 #endif
+
+}  // namespace
+
+// An output this run made, still the empty file it made. The signal
+// handler walks the list of them, which is changed only with every signal
+// blocked (and only by the thread that makes the outputs, before and after
+// the book's threads run), so that it always sees whole records.
+struct Placeholder {
+  int folder;  // a descriptor of the folder the file was made in, shared
+  dev_t dev;
+  ino_t ino;
+  char leaf[NAME_MAX + 1];  // its name there
+  Placeholder* next;
+};
+
+namespace {
+
+Placeholder* volatile placeholders = nullptr;
+
+// The folders of the placeholders, opened once each, however many files a
+// book makes in them.
+struct PlaceholderFolder {
+  std::string path;
+  int fd;
+  int users;
+};
+std::vector<PlaceholderFolder> placeholder_folders;
+
+// Blocks every signal for as long as it lives.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Whether the placeholder's name still leads to the empty regular file
+// this run made. Only calls a signal handler may make.
+bool StillPlaceholder(const Placeholder* p) {
+  struct stat st;
+  return fstatat(p->folder, p->leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         st.st_dev == p->dev && st.st_ino == p->ino && st.st_size == 0;
+}
+
+// Records the file just made at path, open as fd, as a placeholder. Returns
+// it, or none when its folder can not be opened or the name there is not
+// the file made (the folder was swapped meanwhile): such a file is never
+// removed at the end of the run.
+Placeholder* AddPlaceholder(const char* path, int fd);
+
+// Forgets the placeholder p, removing its file first when remove and it is
+// still the file made.
+void DropPlaceholder(Placeholder* p, bool remove);
 
 // The name of a temporary file beside a file named leaf: ".LEAF.XXXXXX",
 // or ".trimaze.XXXXXX" where that would be longer than a name may be, the
@@ -130,6 +192,8 @@ void RemoveTemporary(int slot) {
 void RemoveTemporariesAndDie(int sig) {
   for (int i = 0; i < kSlots; ++i)
     if (temporary_used[i]) unlinkat(temporary_folders[i], temporary_names[i], 0);
+  for (const Placeholder* p = placeholders; p != nullptr; p = p->next)
+    if (StillPlaceholder(p)) unlinkat(p->folder, p->leaf, 0);
   std::signal(sig, SIG_DFL);
   // Delivered once the handler returns, the signal being blocked in it; a
   // fault recurs then as well.
@@ -151,6 +215,54 @@ void SplitPath(const std::string& path, std::string* folder, std::string* leaf) 
   size_t slash = path.rfind('/');
   *folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
   *leaf = path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+Placeholder* AddPlaceholder(const char* path, int fd) {
+  std::string folder_path, leaf;
+  SplitPath(path, &folder_path, &leaf);
+  struct stat made;
+  if (leaf.size() > NAME_MAX || fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) return nullptr;
+  Placeholder* p = new (std::nothrow) Placeholder{-1, made.st_dev, made.st_ino, {}, nullptr};
+  if (p == nullptr) return nullptr;
+  std::memcpy(p->leaf, leaf.c_str(), leaf.size() + 1);
+  auto folder = std::find_if(placeholder_folders.begin(), placeholder_folders.end(),
+                             [&](const PlaceholderFolder& f) { return f.path == folder_path; });
+  if (folder == placeholder_folders.end()) {
+    int dir = open(folder_path.c_str(), kFolderFlags);
+    if (dir < 0) {
+      delete p;
+      return nullptr;
+    }
+    placeholder_folders.push_back(PlaceholderFolder{folder_path, dir, 0});
+    folder = placeholder_folders.end() - 1;
+  }
+  p->folder = folder->fd;
+  ++folder->users;
+  if (!StillPlaceholder(p)) {
+    DropPlaceholder(p, false);
+    return nullptr;
+  }
+  SignalsBlocked blocked;
+  p->next = placeholders;
+  placeholders = p;
+  return p;
+}
+
+void DropPlaceholder(Placeholder* p, bool remove) {
+  {
+    SignalsBlocked blocked;
+    if (remove && StillPlaceholder(p)) unlinkat(p->folder, p->leaf, 0);
+    Placeholder* volatile* link = &placeholders;
+    while (*link != nullptr && *link != p) link = &(*link)->next;
+    if (*link == p) *link = p->next;
+  }
+  auto folder = std::find_if(placeholder_folders.begin(), placeholder_folders.end(),
+                             [&](const PlaceholderFolder& f) { return f.fd == p->folder; });
+  if (folder != placeholder_folders.end() && --folder->users == 0) {
+    close(folder->fd);
+    placeholder_folders.erase(folder);
+  }
+  delete p;
 }
 
 // Whether the folder of the file at path takes a new file: a temporary file
@@ -279,10 +391,18 @@ int OpenOutputFile(const char* name, OutputFile* out, std::string* folder_known)
   }
   // Write-only: opened for reading as well, a FIFO or a pipe behind a path
   // would never see its reader leave.
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    out->created = true;
-  } else if (errno == EEXIST) {
+  int fd, made_errno;
+  {
+    // A signal between making the file and recording it would leave it.
+    SignalsBlocked blocked;
+    fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made_errno = errno;
+    if (fd >= 0) {
+      out->created = true;
+      out->placeholder = AddPlaceholder(name, fd);
+    }
+  }
+  if (fd < 0 && made_errno == EEXIST) {
     fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   }
   if (fd < 0) return CannotCreate(name);
@@ -337,12 +457,24 @@ int ProbeOutputFile(const char* name) {
 }
 
 void RemoveCreatedOutput(OutputFile* out) {
-  if (out->created && out->name != nullptr) unlink(out->name);
+  if (out->placeholder != nullptr) {
+    DropPlaceholder(out->placeholder, true);
+    out->placeholder = nullptr;
+  } else if (out->created && out->name != nullptr) {
+    unlink(out->name);
+  }
+  CloseOutputFile(out);
+}
+
+void RemoveUnwrittenOutput(OutputFile* out) {
+  if (out->placeholder != nullptr) DropPlaceholder(out->placeholder, true);
+  out->placeholder = nullptr;
   CloseOutputFile(out);
 }
 
 void CloseOutputFile(OutputFile* out) {
   if (out->fd > 2) close(out->fd);
+  if (out->placeholder != nullptr) DropPlaceholder(out->placeholder, false);
   *out = OutputFile{};
 }
 

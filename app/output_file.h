@@ -14,12 +14,18 @@
 #include <string>
 #include <vector>
 
+struct Placeholder;
+
 // One -o file, or standard output.
 struct OutputFile {
   const char* name = nullptr;  // as given on the command line; none for standard output
   int fd = -1;                 // written directly when >= 0 (pipes, devices, standard output)
   bool replace = false;        // a regular file: the page goes to a temporary file renamed over it
   bool created = false;        // the file did not exist before this run made it
+  // For a regular file this run made: the empty file as it was made, known
+  // by its folder, name and identity there, until a page replaces it or the
+  // file is kept or removed (see RemoveUnwrittenOutput).
+  Placeholder* placeholder = nullptr;
 };
 
 // Creates or checks the output file name, opened for writing only (a FIFO
@@ -39,7 +45,15 @@ int ProbeOutputFile(const char* name);
 // Closes out and removes its file when this run made it.
 void RemoveCreatedOutput(OutputFile* out);
 
-// Closes what OpenOutputFile holds open and forgets it.
+// Closes out and removes its file when this run made it and it is still
+// the empty placeholder it made: the name in the folder the file was made
+// in (wherever that folder has gone) leads to that same regular file, by
+// device and inode, and it is empty. A page renamed over it, a file put in
+// its place, or one that existed before the run are never removed.
+void RemoveUnwrittenOutput(OutputFile* out);
+
+// Closes what OpenOutputFile holds open and forgets it; a file this run
+// made stays as it is.
 void CloseOutputFile(OutputFile* out);
 
 // Closes every file of *files and empties it.
@@ -94,7 +108,8 @@ std::FILE* OpenHoldingFile(const PageWriter& page);
 int CloseStandardOutput();
 
 // From now on, every signal that would end the process (SIGINT, SIGTERM,
-// SIGPIPE, SIGXFSZ, SIGALRM, ...) removes the temporary files first and then
-// ends it as it otherwise would. Ignored signals stay ignored, and signals
-// that have a handler keep it. Call before any output is created.
+// SIGPIPE, SIGXFSZ, SIGALRM, ...) removes the temporary files first, and
+// the outputs this run made that are still its empty placeholders (as
+// RemoveUnwrittenOutput), and then ends it as it otherwise would. Ignored signals stay ignored, and
+// signals that have a handler keep it. Call before any output is created.
 void CatchInterrupts();

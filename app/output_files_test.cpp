@@ -127,9 +127,9 @@ TEST(Outputs, FifoGetsThePageWhenItsReaderStays) {
   EXPECT_EQ(ReadFile(dir + "/got.ps"), RunTrimazeBinary(SplitArgs("-d 1 -u 5 5"), dir).out);
 }
 
-// A file that gets no page keeps what it had, or stays empty when new; a
-// page replaces the file whole, through a symbolic link to its target,
-// keeping the permissions.
+// A file that gets no page keeps what it had, or goes again when the run
+// made it (the listing holds no other file); a page replaces the file
+// whole, through a symbolic link to its target, keeping the permissions.
 TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
   struct {
     const char* args;
@@ -139,9 +139,10 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
     int status;
   } cases[] = {
       {"-d 5 -o old.ps", "old.ps", "", "", 1},                         // the maze stage fails
-      {"-d 5 -o new.ps", "", "new.ps", "", 1},                         //
+      {"-d 5 -o new.ps", "", "", "", 1},                               // new.ps goes
       {"-d 1 -u 3 -o old.ps", "old.ps", "", "", 1},                    // an option error
       {"-d 1 -o old.ps -o new.ps -u 3 3", "old.ps", "", "new.ps", 0},  // replaced by a later -o
+      {"-d 5 -o new.ps -o new2.ps", "", "new.ps", "", 1},              // which stays created
       {"-d 1 -o old.ps -d 5 -g", "old.ps", "", "", 1},                 // -g, then no maze
       {"-d 1 -u 2 2 -u 3 3 -o old.ps", "", "", "old.ps", 1},  // a failed source still gets its page
       {"-d 1 -u 3 3 -o link.ps", "", "", "target.ps", 0},     // the link's target is replaced
@@ -176,6 +177,84 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
       files.insert(name);
     EXPECT_EQ(Listing(dir), files);
   }
+}
+
+// The files a failed run made for its pages go again when it ends, and
+// only those: a book keeps the numbered files of the mazes that were made,
+// a file that existed keeps its bytes, a device stays, and an -o replaced by
+// a later one stays created and empty (as those before -g do, see the
+// viewer's tests).
+TEST(Outputs, AFailedRunRemovesTheFilesItMadeForItsPages) {
+  struct {
+    const char* args;
+    const char* kept;   // files that keep kOld
+    const char* empty;  // files left created and empty
+    const char* pages;  // files that get a page
+    int status;
+  } cases[] = {
+      {"-d 1 -r 2 -o new.ps", "", "", "", 1},                         // too few points for a maze
+      {"-d 1 -r 2 -o old.ps new.ps", "old.ps", "", "", 1},            //
+      {"-d 1 -u 4 4 --dpi 100000 -o new.png", "", "", "", 1},         // a PNG refused for its size
+      {"-d 1 -u 4 4 --dpi 100000 -o new.ps new.png", "", "", "", 1},  // both wait for the PNG
+      {"-d 1 -u 4 4 -o new.ps old.ps --dpi 100000 -o new.png", "old.ps", "new.ps", "", 1},
+      {"-d 1 -r 2 -o /dev/null new.ps", "", "", "", 1},  // a device is never removed
+      // Of seeds 100 to 104, 101 and 103 make no maze.
+      {"-d 100 -x 0 20 -y 0 20 -r 6 --count 5 -o m.svg", "", "", "m-1.svg m-3.svg m-5.svg", 1},
+      {"-d 100 -x 0 20 -y 0 20 -r 6 --count 5 -o m.pdf old.svg", "", "",
+       "m.pdf old-1.svg old-3.svg old-5.svg", 1},
+      {"-d 101 -x 0 20 -y 0 20 -r 6 --count 1 -o new.pdf", "", "", "", 1},
+      {"-d 1 -u 4 4 -o new.ps", "", "", "new.ps", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string dir = MakeScratchDir();
+    WriteFile(dir + "/old.ps", kOld);
+    struct stat null_before, null_after;
+    ASSERT_EQ(stat("/dev/null", &null_before), 0);
+    RunResult r = RunTrimazeBinary(SplitArgs(c.args), dir);
+    EXPECT_EQ(r.status, c.status) << Describe(r);
+    for (const std::string& name : SplitArgs(c.kept)) EXPECT_EQ(ReadFile(dir + "/" + name), kOld);
+    for (const std::string& name : SplitArgs(c.empty)) {
+      EXPECT_TRUE(FileExists(dir + "/" + name)) << name;
+      EXPECT_EQ(ReadFile(dir + "/" + name), "") << name;
+    }
+    for (const std::string& name : SplitArgs(c.pages))
+      EXPECT_GT(ReadFile(dir + "/" + name).size(), 100u) << name;
+    std::set<std::string> files{"old.ps"};
+    for (const std::string& name : SplitArgs(std::string(c.empty) + " " + c.pages))
+      files.insert(name);
+    EXPECT_EQ(Listing(dir), files);
+    ASSERT_EQ(stat("/dev/null", &null_after), 0);
+    EXPECT_TRUE(S_ISCHR(null_after.st_mode) && null_after.st_ino == null_before.st_ino &&
+                null_after.st_rdev == null_before.st_rdev);
+  }
+
+  // A file put in place of the one made, while the maze is being made, is
+  // not the run's to remove.
+  std::string dir = MakeScratchDir();
+  BackgroundRun run =
+      StartTrimaze(SplitArgs("-d 1 -u 1000 1000 --dpi 100000 -o new.ps new.png"), dir);
+  ASSERT_TRUE(WaitForFile(run, dir, "new.png"));
+  kill(run.pid, SIGSTOP);
+  ASSERT_TRUE(FileExists(dir + "/new.ps")) << "the run ended before it was stopped";
+  WriteFile(dir + "/other", "");
+  ASSERT_EQ(rename((dir + "/other").c_str(), (dir + "/new.ps").c_str()), 0);
+  kill(run.pid, SIGCONT);
+  RunResult r = FinishRun(&run);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"new.ps"});
+
+  // A run ended by a signal before its page removes the file it made, not
+  // the one that was there.
+  dir = MakeScratchDir();
+  WriteFile(dir + "/old.ps", kOld);
+  run = StartTrimaze(SplitArgs("-d 1 -u 700 700 -o old.ps new.ps"), dir);
+  ASSERT_TRUE(WaitForFile(run, dir, ".new.ps."));
+  kill(run.pid, SIGTERM);
+  r = FinishRun(&run);
+  EXPECT_EQ(r.signal, SIGTERM) << Describe(r);
+  EXPECT_EQ(ReadFile(dir + "/old.ps"), kOld);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"old.ps"});
 }
 
 // Interrupted while the page is being written by any signal that ends the
@@ -268,8 +347,8 @@ TEST(Outputs, AFolderThatTakesNoNewFileIsRefusedFirst) {
     RunResult r;
     if (geteuid() == 0) {
       // Root writes anywhere: the run drops to an ordinary user.
-      args.insert(args.begin(), {"--reuid", "nobody", "--regid", "nogroup", "--clear-groups",
-                                 TRIMAZE_BINARY});
+      args.insert(args.begin(),
+                  {"--reuid", "nobody", "--regid", "nogroup", "--clear-groups", TRIMAZE_BINARY});
       r = RunProgram("/usr/bin/setpriv", args, dir);
     } else {
       r = RunTrimazeBinary(args, dir);
@@ -287,8 +366,8 @@ TEST(Outputs, AFolderThatTakesNoNewFileIsRefusedFirst) {
   std::string dir = MakeScratchDir();
   std::string disk = dir + "/disk";
   ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
-  RunResult mounted = RunProgram(
-      "/bin/mount", {"-t", "tmpfs", "-o", "size=1m,nr_inodes=3", "tmpfs", disk}, dir);
+  RunResult mounted =
+      RunProgram("/bin/mount", {"-t", "tmpfs", "-o", "size=1m,nr_inodes=3", "tmpfs", disk}, dir);
   if (mounted.status != 0) {
     std::printf("[  SKIPPED ] a file system without free inodes: %s", mounted.err.c_str());
     return;
@@ -409,8 +488,7 @@ TEST(Outputs, APointFileIsNeverAnOutput) {
       {"-i none.ps -o new.ps none.ps", "Can not create none.ps: it is the point file none.ps\n"},
       {"-i ./sub/../none.ps -o none.ps",
        "Can not create none.ps: it is the point file ./sub/../none.ps\n"},
-      {"-i m-2.svg --count 6 -o m.svg",
-       "Can not create m-2.svg: it is the point file m-2.svg\n"},
+      {"-i m-2.svg --count 6 -o m.svg", "Can not create m-2.svg: it is the point file m-2.svg\n"},
       // A dangling link to an output still to be made.
       {"-i dangling.ps -o new.ps", "Can not create new.ps: it is the point file dangling.ps\n"},
       {"-i dangling.ps -o ./sub/../new.ps",

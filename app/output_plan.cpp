@@ -265,3 +265,11 @@ void CloseOutputs(OutputPlan* plan) {
   CloseOutputFiles(&plan->numbered_output);
   CloseOutputFiles(&plan->numbered_solution);
 }
+
+void RemoveUnwrittenOutputs(OutputPlan* plan) {
+  RemoveUnwrittenOutput(&plan->output);
+  RemoveUnwrittenOutput(&plan->solution);
+  for (OutputFile& f : plan->numbered_output) RemoveUnwrittenOutput(&f);
+  for (OutputFile& f : plan->numbered_solution) RemoveUnwrittenOutput(&f);
+  CloseOutputs(plan);
+}

@@ -65,3 +65,10 @@ int CreateOutputs(const CommandLine& line, OutputPlan* plan);
 // Closes the descriptors *plan holds, the numbered files of a book among
 // them, and forgets them.
 void CloseOutputs(OutputPlan* plan);
+
+// At the end of a run: removes the files of *plan that the run created and
+// that got no page (a failed maze's file, a book's numbered file of a
+// failed maze), as RemoveUnwrittenOutput does, then closes the rest as
+// CloseOutputs. The files CreateOutputs left created and empty (an -o
+// replaced by a later one, or before -g) are not in *plan and stay.
+void RemoveUnwrittenOutputs(OutputPlan* plan);

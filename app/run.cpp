@@ -75,11 +75,15 @@ int Run(int argc, char** argv) {
     progress = &line;
     StartProgress(progress, 2);
   }
+  // The viewer writes no page: the files of -o stay created and empty,
+  // whatever ends it.
+  if (config.viewer) CloseOutputs(&plan);
   // The pages, of one maze or many (a book: -g refuses one).
   int status = config.viewer ? ShowMaze(config, seed, argc, argv, progress)
                              : RunBook(config, plan, seed, progress, !kFreeBeforeExit);
   StopProgress(progress);
-  CloseOutputs(&plan);
+  // A file made for a page that did not come goes again.
+  RemoveUnwrittenOutputs(&plan);
   // Standard output's last failure belongs to a book's file, or to the one
   // maze.
   bool book = !config.viewer && (config.count > 1 || config.answers == Answers::kAfter);
