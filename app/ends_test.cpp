@@ -102,8 +102,16 @@ Image Render(const std::string& dir, const std::string& file) {
   std::vector<std::string> command;
   std::string image = file + ".render";
   if (ext == "ps")
-    command = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r72",
-               "-sPAPERSIZE=letter", "-sOutputFile=" + image + ".ppm", file};
+    command = {"gs",
+               "-q",
+               "-dSAFER",
+               "-dBATCH",
+               "-dNOPAUSE",
+               "-sDEVICE=ppmraw",
+               "-r72",
+               "-sPAPERSIZE=letter",
+               "-sOutputFile=" + image + ".ppm",
+               file};
   else if (ext == "pdf")
     command = {"pdftoppm", "-r", "72", "-singlefile", file, image};
   else if (ext == "svg")
@@ -223,8 +231,10 @@ TEST(Ends, LabelsStandBesideTheEndsOnlyWhenTheyAreToldApart) {
   struct {
     const char* options;
     bool words;
-  } cases[] = {{"--label", false}, {"--label --ends=colours", true},
-               {"--label --ends=openings", true}, {"--ends=colours", false}};
+  } cases[] = {{"--label", false},
+               {"--label --ends=colours", true},
+               {"--label --ends=openings", true},
+               {"--ends=colours", false}};
   for (const auto& c : cases)
     for (const char* format : {"ps", "svg", "pdf"}) {
       std::string file = std::string("m.") + format;
@@ -255,8 +265,8 @@ TEST(Ends, BooksShowTheEndsAsThePagesDo) {
   for (int page = 1; page <= 4; ++page) {
     std::string n = std::to_string(page);
     RunResult p = RunProgram(
-        "/usr/bin/env", {"pdftoppm", "-r", "72", "-f", n, "-l", n, "-singlefile", "book.pdf", "p" + n},
-        dir);
+        "/usr/bin/env",
+        {"pdftoppm", "-r", "72", "-f", n, "-l", n, "-singlefile", "book.pdf", "p" + n}, dir);
     ASSERT_EQ(p.status, 0) << p.err;
     Image image = ReadPpm(dir + "/p" + n + ".ppm");
     EXPECT_GT(InkRow(image, Ink::kRed).second, 100) << "page " << page;
@@ -279,14 +289,14 @@ TEST(Ends, EachPlaceChoosesItsCellAndTheRouteJoinsThem) {
   const double kStep = 59;
   struct {
     const char* place;
-    double x, y;     // where the chosen cell's centroid must be near (-1: any)
-    double reach;    // how near, in units
+    double x, y;   // where the chosen cell's centroid must be near (-1: any)
+    double reach;  // how near, in units
   } places[] = {
-      {"bottom", -1, 72, kStep / 2},   {"top", -1, 720, kStep / 2},
-      {"left", 72, -1, kStep / 2},     {"right", 540, -1, kStep / 2},
-      {"bottom-left", 72, 72, kStep},  {"bottom-right", 540, 72, kStep},
-      {"top-left", 72, 720, kStep},    {"top-right", 540, 720, kStep},
-      {"300,400", 300, 400, kStep},    {"-1000,2000", 72, 720, kStep},
+      {"bottom", -1, 72, kStep / 2},  {"top", -1, 720, kStep / 2},
+      {"left", 72, -1, kStep / 2},    {"right", 540, -1, kStep / 2},
+      {"bottom-left", 72, 72, kStep}, {"bottom-right", 540, 72, kStep},
+      {"top-left", 72, 720, kStep},   {"top-right", 540, 720, kStep},
+      {"300,400", 300, 400, kStep},   {"-1000,2000", 72, 720, kStep},
   };
   for (const auto& p : places)
     for (const char* role : {"start", "goal"}) {
@@ -318,7 +328,8 @@ TEST(Ends, EachPlaceChoosesItsCellAndTheRouteJoinsThem) {
   int turns = 0;
   for (int k = 0; k < 3; ++k) {
     int a = s[k], b = s[(k + 1) % 3];
-    double cross = (pg.x[b] - pg.x[a]) * (402.25 - pg.y[a]) - (pg.y[b] - pg.y[a]) * (301.5 - pg.x[a]);
+    double cross =
+        (pg.x[b] - pg.x[a]) * (402.25 - pg.y[a]) - (pg.y[b] - pg.y[a]) * (301.5 - pg.x[a]);
     turns += cross > 0 ? 1 : cross < 0 ? -1 : 0;
   }
   EXPECT_EQ(std::abs(turns), 3);
@@ -334,8 +345,8 @@ TEST(Ends, PlacesWorkWithShapesAndEveryCarving) {
                                   "--shape=heart --fill=400",
                                   "--shape=ring --carve=backtrack"};
   for (const char* carving : carvings) {
-    std::string args = std::string("-d 12 -t 20 24 --ends=openings --start=left --goal=right ") +
-                       carving;
+    std::string args =
+        std::string("-d 12 -t 20 24 --ends=openings --start=left --goal=right ") + carving;
     EndsPage e = MakePage(args);
     ASSERT_EQ(e.red.size(), 1u) << args;
     ASSERT_EQ(e.green.size(), 1u) << args;
@@ -379,8 +390,8 @@ TEST(Ends, OneCellForBothIsRefused) {
   // no page written over an existing file.
   std::string dir = MakeScratchDir();
   WriteFile(dir + "/old.ps", "kept\n");
-  RunResult r = RunTrimazeBinary(
-      SplitArgs("-d 1 -u 9 12 --start=bottom-left --goal=80,80 -o old.ps"), dir);
+  RunResult r =
+      RunTrimazeBinary(SplitArgs("-d 1 -u 9 12 --start=bottom-left --goal=80,80 -o old.ps"), dir);
   EXPECT_EQ(r.status, 1) << Describe(r);
   EXPECT_EQ(r.err,
             "The start and the goal are the same cell of this maze; choose another --start or "
@@ -397,11 +408,13 @@ TEST(Ends, BadValuesAreRefusedInOneLine) {
       {"--start=middle",
        "Option --start takes bottom, top, left, right, bottom-left, bottom-right, top-left, "
        "top-right or X,Y in drawing units, e.g. 100,200\n"},
-      {"--goal=1,", "Option --goal takes bottom, top, left, right, bottom-left, bottom-right, "
-                    "top-left, top-right or X,Y in drawing units, e.g. 100,200\n"},
-      {"--goal=1e999,2", "Option --goal takes bottom, top, left, right, bottom-left, "
-                         "bottom-right, top-left, top-right or X,Y in drawing units, e.g. "
-                         "100,200\n"},
+      {"--goal=1,",
+       "Option --goal takes bottom, top, left, right, bottom-left, bottom-right, "
+       "top-left, top-right or X,Y in drawing units, e.g. 100,200\n"},
+      {"--goal=1e999,2",
+       "Option --goal takes bottom, top, left, right, bottom-left, "
+       "bottom-right, top-left, top-right or X,Y in drawing units, e.g. "
+       "100,200\n"},
   };
   // Exponents as -x takes them, but no hexadecimal, no words and no
   // half-written exponent.

@@ -56,14 +56,15 @@ std::string BlackPng(uint32_t width, uint32_t height, size_t raw_bytes) {
     if (flush == Z_FINISH) break;
   }
   deflateEnd(&z);
-  std::string header = BigEndian(width) + BigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5);
+  std::string header =
+      BigEndian(width) + BigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5);
   return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IDAT", out) + Chunk("IEND", "");
 }
 
 struct Hostile {
   const char* name;
   std::string content;
-  const char* says;  // what the line says after "Can not use shape <file>: "
+  const char* says;   // what the line says after "Can not use shape <file>: "
   long memory_bytes;  // RLIMIT_AS of the run, 0 for none
 };
 
@@ -154,9 +155,10 @@ TEST(HostileShapes, ImagesSayWhatIsWrong) {
   ExpectRefused(cases);
   // A folder is not a file.
   std::string dir = MakeScratchDir();
-  RunResult r = RunProgram("/bin/sh", {"-c", "mkdir folder.png && exec " TRIMAZE_BINARY
-                                              " -d 1 --shape folder.png -r 50 -o m.ps"},
-                           dir);
+  RunResult r = RunProgram(
+      "/bin/sh",
+      {"-c", "mkdir folder.png && exec " TRIMAZE_BINARY " -d 1 --shape folder.png -r 50 -o m.ps"},
+      dir);
   EXPECT_EQ(r.status, 1) << Describe(r);
   EXPECT_EQ(r.out, "Can not use shape folder.png: it is a folder, not a file\n");
   EXPECT_FALSE(FileExists(dir + "/m.ps"));
@@ -212,7 +214,8 @@ TEST(HostileShapes, FilesAnSvgNamesAreNotRead) {
   std::string png = BlackPng(10, 10, 11 * 10);
   WriteFile(dir + "/black.png", png);
   WriteFile(dir + "/in/black.png", png);
-  std::string square = std::string(kSvgOpen) + "<rect id=\"r\" width=\"100\" height=\"100\"/></svg>\n";
+  std::string square =
+      std::string(kSvgOpen) + "<rect id=\"r\" width=\"100\" height=\"100\"/></svg>\n";
   WriteFile(dir + "/square.svg", square);
   WriteFile(dir + "/in/square.svg", square);
   WriteFile(dir + "/words.txt", std::string(2000, 'W'));
@@ -236,7 +239,8 @@ TEST(HostileShapes, FilesAnSvgNamesAreNotRead) {
     WriteFile(dir + "/in/refers.svg", std::string(kSvgOpen) + c.body + "</svg>\n");
     RunResult r = RunTrimazeBinary(SplitArgs("-d 1 --shape refers.svg -r 50 -o m.ps"), dir + "/in");
     EXPECT_EQ(r.status, 1) << c.name << Describe(r);
-    EXPECT_EQ(r.out, "Can not use shape refers.svg: it holds no inside area (no dark, opaque part)\n")
+    EXPECT_EQ(r.out,
+              "Can not use shape refers.svg: it holds no inside area (no dark, opaque part)\n")
         << c.name;
   }
 }
@@ -256,8 +260,8 @@ std::string Vertex(double x, double y) {
 std::string Comb(int teeth) {
   std::string text = Vertex(0, -10);
   for (int k = 0; k < teeth; ++k)
-    text += Vertex(2 * k, 1000) + Vertex(2 * k + 1, 1000) + Vertex(2 * k + 1, 0) +
-            Vertex(2 * k + 2, 0);
+    text +=
+        Vertex(2 * k, 1000) + Vertex(2 * k + 1, 1000) + Vertex(2 * k + 1, 0) + Vertex(2 * k + 2, 0);
   return text + Vertex(2 * teeth, -10);
 }
 
@@ -303,14 +307,15 @@ TEST(HostileShapes, TextOutlinesWithoutCliffs) {
        "Can not use shape bowtie.txt: its outline crosses itself near (50, 50)\n"},
       {"squares.txt", Squares(10000), "--fill 40000", 0, ""},
       {"more.txt", Squares(10001), "--fill 40000", 1,
-       "Can not use shape more.txt: it holds more than 10000 rings, the most an outline may have\n"},
+       "Can not use shape more.txt: it holds more than 10000 rings, the most an outline may "
+       "have\n"},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
     WriteFile(dir + "/" + c.name, c.content);
-    RunResult r = RunTrimazeBinary(
-        SplitArgs(std::string("-d 1 -x 0 4000 -y 0 4000 -o m.ps ") + c.points + " --shape " + c.name),
-        dir);
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string("-d 1 -x 0 4000 -y 0 4000 -o m.ps ") +
+                                             c.points + " --shape " + c.name),
+                                   dir);
     EXPECT_EQ(r.status, c.status) << c.name << Describe(r);
     if (c.status != 0) {
       EXPECT_EQ(r.out, c.says) << c.name;

@@ -1,5 +1,4 @@
 #include "app/run.h"
-
 #include "core/sanitizer.h"
 
 #ifdef TRIMAZE_LEAK_CHECKED

@@ -149,9 +149,10 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
   if (made == 0 && config.stats != StatsForm::kNone && CountStats(run->maze, &run->stats) != 0)
     made = 1;
   if (made == kSameEnds) {
-    std::fputs("The start and the goal are the same cell of this maze; choose another --start "
-               "or --goal\n",
-               MessageStream());
+    std::fputs(
+        "The start and the goal are the same cell of this maze; choose another --start "
+        "or --goal\n",
+        MessageStream());
     *status = 1;
     return 1;
   }

@@ -147,12 +147,12 @@ std::string PlaceWords(PlaceKind usual, const PlaceKind (&more)[4]) {
   return words + ", ...";
 }
 std::string StartWords() {
-  return PlaceWords(MazeStyle{}.start.kind, {PlaceKind::kTop, PlaceKind::kLeft, PlaceKind::kRight,
-                                             PlaceKind::kTopLeft});
+  return PlaceWords(MazeStyle{}.start.kind,
+                    {PlaceKind::kTop, PlaceKind::kLeft, PlaceKind::kRight, PlaceKind::kTopLeft});
 }
 std::string GoalWords() {
-  return PlaceWords(MazeStyle{}.goal.kind, {PlaceKind::kBottom, PlaceKind::kLeft,
-                                            PlaceKind::kRight, PlaceKind::kBottomRight});
+  return PlaceWords(MazeStyle{}.goal.kind, {PlaceKind::kBottom, PlaceKind::kLeft, PlaceKind::kRight,
+                                            PlaceKind::kBottomRight});
 }
 
 bool Always(const CommandLine&) { return true; }

@@ -43,8 +43,8 @@ volatile std::sig_atomic_t temporary_used[kSlots];
 
 // Every signal whose default action ends the process, SIGKILL and SIGSTOP
 // aside, which cannot be caught.
-const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
 
 // A folder is opened only to name files in it: a folder that may be
@@ -61,9 +61,11 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // main thread is told every temporary file, to remove them before the signal
 // ends the process. An empty path frees the slot. Elsewhere (the web page's
 // module) nobody listens.
+// clang-format off
 EM_JS(void, TellTemporary, (int slot, const char* path), {
   if (Module['noteTemporary']) Module['noteTemporary'](slot, UTF8ToString(path));
 });
+// clang-format on
 #endif
 
 }  // namespace

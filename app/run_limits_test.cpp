@@ -193,18 +193,19 @@ TEST(Progress, BookMessagesAreNotGluedToTheLine) {
   // Small mazes, of which some seeds make too few triangles, for a few
   // seconds (a tiny maze takes some ten microseconds).
   RunResult r = RunTrimazeBinary(
-      SplitArgs("-d 100 -x 0 20 -y 0 20 -r 6 --count 200000 --jobs 2 -o /dev/null"), dir,
-      options);
+      SplitArgs("-d 100 -x 0 20 -y 0 20 -r 6 --count 200000 --jobs 2 -o /dev/null"), dir, options);
   ASSERT_GE(r.seconds, 1) << "too quick to show the line";
   const std::string erase = "\r\033[K";
   int messages = 0, drawn = 0;
   for (size_t at = r.err.find("Maze "); at != std::string::npos; at = r.err.find("Maze ", at + 1)) {
     ++messages;
-    bool own_line = at == 0 || r.err[at - 1] == '\n' ||
-                    (at >= erase.size() && r.err.compare(at - erase.size(), erase.size(), erase) == 0);
+    bool own_line =
+        at == 0 || r.err[at - 1] == '\n' ||
+        (at >= erase.size() && r.err.compare(at - erase.size(), erase.size(), erase) == 0);
     EXPECT_TRUE(own_line) << r.err.substr(at < 60 ? 0 : at - 60, 80);
   }
-  for (size_t at = r.err.find("making "); at != std::string::npos; at = r.err.find("making ", at + 1))
+  for (size_t at = r.err.find("making "); at != std::string::npos;
+       at = r.err.find("making ", at + 1))
     ++drawn;
   EXPECT_GT(messages, 0) << r.err;
   EXPECT_GT(drawn, 0) << r.err;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/maze_run.h"
-#include "app/run.h"
 #include "app/output_file.h"
+#include "app/run.h"
 #include "shapes/outline.h"
 #include "testing/postscript_page.h"
 #include "testing/run_binary.h"
@@ -344,7 +344,11 @@ TEST(Shapes, FillCountsReadWholeOrRefused) {
       {"1e6", "Fill: 1000000 points would come closer than 4 units"},
       {"2.5e5", "Fill: 250000 points would come closer than 4 units"},
       {"300000", "Fill: 300000 points would come closer than 4 units"},
-      {"1.5", nullptr}, {"10abc", nullptr}, {"0x10", nullptr}, {"e5", nullptr}, {"", nullptr},
+      {"1.5", nullptr},
+      {"10abc", nullptr},
+      {"0x10", nullptr},
+      {"e5", nullptr},
+      {"", nullptr},
   };
   for (const auto& c : cases) {
     std::string dir = MakeScratchDir();
@@ -379,8 +383,9 @@ TEST(Shapes, FillOfRectanglesTooLargeOrTooThin) {
   std::string dir = MakeScratchDir();
   RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -x 0 20000 -y 0 8 --fill 200 -o m.ps"), dir);
   ASSERT_EQ(r.status, 0) << Describe(r);
-  EXPECT_EQ(r.err, "Fill: the shape is about 8 units across, too thin for 200 points; making "
-                   "about 667\n");
+  EXPECT_EQ(r.err,
+            "Fill: the shape is about 8 units across, too thin for 200 points; making "
+            "about 667\n");
   // Vertices along both sides, all the way.
   std::string ps = ReadFile(dir + "/m.ps");
   size_t y_at = ps.find("/y [\n"), x_at = ps.find("/x [\n");
@@ -466,15 +471,17 @@ TEST(Shapes, OutlineFilesThatCannotBeUsedChangeNothing) {
   std::string png = ReadFile(made + "/ring.png");
   // A corridor two pixels wide spiralling through the whole drawing: an
   // outline of millions of pixels whose simplifying splits are uneven.
-  std::string spiral = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\">"
-                       "<path fill=\"none\" stroke=\"black\" stroke-width=\"2\" d=\"M 2 2";
+  std::string spiral =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\">"
+      "<path fill=\"none\" stroke=\"black\" stroke-width=\"2\" d=\"M 2 2";
   for (int lo = 2, hi = 2045; hi - lo > 4; lo += 4, hi -= 4)
     spiral += " L " + std::to_string(hi) + " " + std::to_string(lo) + " L " + std::to_string(hi) +
               " " + std::to_string(hi) + " L " + std::to_string(lo) + " " + std::to_string(hi) +
               " L " + std::to_string(lo) + " " + std::to_string(lo + 4);
   spiral += "\"/></svg>\n";
-  std::string specks = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"202\" height=\"202\">"
-                           "<path stroke=\"black\" stroke-dasharray=\"1 1\" d=\"";
+  std::string specks =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"202\" height=\"202\">"
+      "<path stroke=\"black\" stroke-dasharray=\"1 1\" d=\"";
   for (int row = 0; row < 101; ++row) specks += "M0 " + std::to_string(2 * row) + ".5H202";
   specks += "\"/></svg>\n";
   struct {

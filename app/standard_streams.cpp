@@ -19,6 +19,7 @@ bool closed_at_start[3];
 // itself reopens a closed one on /dev/null for reading and writing, which no
 // shell redirection of a standard stream does. Elsewhere (a browser) there
 // is nothing to ask.
+// clang-format off
 EM_JS(int, NodeDescriptorClosed, (int fd), {
   if (typeof process === 'undefined' || !process.versions || !process.versions.node ||
       typeof require !== 'function')
@@ -33,6 +34,7 @@ EM_JS(int, NodeDescriptorClosed, (int fd), {
     return e.code === 'EBADF' ? 1 : 0;
   }
 });
+// clang-format on
 #endif
 
 }  // namespace

@@ -40,8 +40,8 @@ Outline Comb(int teeth) {
 Outline Nested(int squares) {
   Outline o;
   for (int k = 1; k <= squares; ++k)
-    o.rings.push_back({{-1.0 * k, -1.0 * k}, {1.0 * k, -1.0 * k}, {1.0 * k, 1.0 * k},
-                       {-1.0 * k, 1.0 * k}});
+    o.rings.push_back(
+        {{-1.0 * k, -1.0 * k}, {1.0 * k, -1.0 * k}, {1.0 * k, 1.0 * k}, {-1.0 * k, 1.0 * k}});
   return o;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/maze_run.h"
-#include "app/run.h"
 #include "app/output_file.h"
+#include "app/run.h"
 #include "bench/build_warning.h"
 #include "shapes/outline.h"
 

@@ -8,7 +8,7 @@
 namespace {
 TRIMAZE_PER_THREAD std::FILE* current = nullptr;
 TRIMAZE_PER_THREAD MessageCapture* capturing = nullptr;
-}
+}  // namespace
 
 std::FILE* MessageStream() { return current != nullptr ? current : stderr; }
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
 #include "app/output_file.h"
+#include "app/run.h"
 #include "core/point_list.h"
 #include "fuzz/fuzz_support.h"
 #include "points/point_sources.h"

@@ -31,8 +31,8 @@
 #include "maze/maze.h"
 #include "points/point_file.h"
 #include "testing/maze_page.h"
-#include "triangulation/triangulate.h"
 #include "triangulation/triangle_tree.h"
+#include "triangulation/triangulate.h"
 
 namespace {
 
@@ -255,8 +255,8 @@ void CheckPage(const std::string& page, Point* points, const std::vector<Triangl
       lines[i].compare(lines[i].size() - 10, 10, " translate") == 0) {
     double tx, ty;
     char tail[16] = "";
-    Check(std::sscanf(lines[i].c_str(), "%lf %lf %15s", &tx, &ty, tail) == 3 &&
-              std::isfinite(tx) && std::isfinite(ty) && std::strcmp(tail, "translate") == 0,
+    Check(std::sscanf(lines[i].c_str(), "%lf %lf %15s", &tx, &ty, tail) == 3 && std::isfinite(tx) &&
+              std::isfinite(ty) && std::strcmp(tail, "translate") == 0,
           "translate line not understood");
     ++i;
   }

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShapeArea area;
   area.outline = FitOutline(outline, rect);
   IndexOutline(area.outline, &area.index);
-  if (area.index.edges.size() > 16 * edges) FuzzFail(kTarget, "an index of over 16 entries per edge");
+  if (area.index.edges.size() > 16 * edges)
+    FuzzFail(kTarget, "an index of over 16 entries per edge");
   for (int i = 0; i <= 8; ++i) InsideOutline(area.index, 72 + i * 58.5, 72 + i * 81);
   Random random;
   SeedRandom(&random, 1);

@@ -47,8 +47,8 @@ void Build(const std::string& kind, Mesh* m) {
 }
 
 // Runs a carving in style (kSweep: CarvePassages) on fresh open bits.
-int Carve(const Mesh& m, CarveStyle style, uint32_t seed, std::vector<uint8_t>* open,
-          int32_t* root, Random* random = nullptr) {
+int Carve(const Mesh& m, CarveStyle style, uint32_t seed, std::vector<uint8_t>* open, int32_t* root,
+          Random* random = nullptr) {
   Random own;
   SeedRandom(&own, seed);
   if (random == nullptr) random = &own;
@@ -56,8 +56,7 @@ int Carve(const Mesh& m, CarveStyle style, uint32_t seed, std::vector<uint8_t>* 
   Triangle** array = const_cast<Triangle**>(m.maze.cells.data());
   return style == CarveStyle::kSweep
              ? CarvePassages(array, m.n(), m.maze.neighbors.data(), open->data(), root, random)
-             : CarveGrown(array, m.n(), m.maze.neighbors.data(), open->data(), style, root,
-                          random);
+             : CarveGrown(array, m.n(), m.maze.neighbors.data(), open->data(), style, root, random);
 }
 
 // The cells reached from cell 0 through open passages.
@@ -82,7 +81,8 @@ size_t Reached(const std::vector<int32_t>& neighbors, const std::vector<uint8_t>
 
 size_t DeadEnds(const std::vector<int32_t>& neighbors, const std::vector<uint8_t>& open) {
   size_t dead = 0;
-  for (size_t i = 0; i < open.size(); ++i) dead += PassageCount(i, neighbors.data(), open.data()) == 1;
+  for (size_t i = 0; i < open.size(); ++i)
+    dead += PassageCount(i, neighbors.data(), open.data()) == 1;
   return dead;
 }
 
@@ -111,7 +111,8 @@ TEST(CarveStyles, EachGrowsASpanningTreeOfOpenPassages) {
           int32_t j = nb[3 * i + k];
           ASSERT_GE(j, 0) << "a passage out of the mesh";
           bool back = false;
-          for (int b = 0; b < 3; ++b) back |= nb[3 * j + b] == static_cast<int32_t>(i) && (open[j] & kOpenFlag[b]);
+          for (int b = 0; b < 3; ++b)
+            back |= nb[3 * j + b] == static_cast<int32_t>(i) && (open[j] & kOpenFlag[b]);
           EXPECT_TRUE(back) << "open on both sides";
           ++passages;
         }
@@ -136,12 +137,13 @@ TEST(CarveStyles, RefuseMeshesWithoutASpanningTree) {
     std::vector<int32_t> neighbors;
     const char* message;
   } cases[] = {
-      {"two groups", {1, -1, -1, 0, -1, -1, 3, -1, -1, 2, -1, -1},
+      {"two groups",
+       {1, -1, -1, 0, -1, -1, 3, -1, -1, 2, -1, -1},
        "Maze cells fall into 2 separate groups\n"},
       {"a detached cell", {1, -1, -1, 0, 2, -1, -1, 1, -1, -1, -1, -1}, "Detached triangle"},
   };
-  Point p[3] = {{0, 0, 0, nullptr, nullptr}, {1, 10, 0, nullptr, nullptr},
-                {2, 0, 10, nullptr, nullptr}};
+  Point p[3] = {
+      {0, 0, 0, nullptr, nullptr}, {1, 10, 0, nullptr, nullptr}, {2, 0, 10, nullptr, nullptr}};
   Triangle cells[4] = {};
   Triangle* array[4];
   for (int i = 0; i < 4; ++i) {
@@ -156,9 +158,10 @@ TEST(CarveStyles, RefuseMeshesWithoutASpanningTree) {
       Random random;
       SeedRandom(&random, 1);
       testing::internal::CaptureStderr();
-      int result = style == CarveStyle::kSweep
-                       ? CarvePassages(array, 4, c.neighbors.data(), open.data(), &root, &random)
-                       : CarveGrown(array, 4, c.neighbors.data(), open.data(), style, &root, &random);
+      int result =
+          style == CarveStyle::kSweep
+              ? CarvePassages(array, 4, c.neighbors.data(), open.data(), &root, &random)
+              : CarveGrown(array, 4, c.neighbors.data(), open.data(), style, &root, &random);
       std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(result, 1);
       EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;

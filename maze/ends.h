@@ -13,7 +13,8 @@ enum class EndsStyle {
 // The words of --ends.
 inline constexpr WordRow<EndsStyle> kEndsStyles[] = {
     {"cells", EndsStyle::kCells, nullptr, "red cells", true},
-    {"colours", EndsStyle::kColours, "start red, goal green", "a red start and a green goal", false},
+    {"colours", EndsStyle::kColours, "start red, goal green", "a red start and a green goal",
+     false},
     {"openings", EndsStyle::kOpenings, nullptr, "openings in the outer wall", false},
 };
 

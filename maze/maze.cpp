@@ -221,11 +221,20 @@ class PlaceChooser {
     double bottom = std::min(rectangle.miny, rectangle.maxy);
     double top = std::max(rectangle.miny, rectangle.maxy);
     switch (place.kind) {
-      case PlaceKind::kBottomLeft: aim_x_ = left, aim_y_ = bottom; break;
-      case PlaceKind::kBottomRight: aim_x_ = right, aim_y_ = bottom; break;
-      case PlaceKind::kTopLeft: aim_x_ = left, aim_y_ = top; break;
-      case PlaceKind::kTopRight: aim_x_ = right, aim_y_ = top; break;
-      default: aim_x_ = place.x, aim_y_ = place.y;
+      case PlaceKind::kBottomLeft:
+        aim_x_ = left, aim_y_ = bottom;
+        break;
+      case PlaceKind::kBottomRight:
+        aim_x_ = right, aim_y_ = bottom;
+        break;
+      case PlaceKind::kTopLeft:
+        aim_x_ = left, aim_y_ = top;
+        break;
+      case PlaceKind::kTopRight:
+        aim_x_ = right, aim_y_ = top;
+        break;
+      default:
+        aim_x_ = place.x, aim_y_ = place.y;
     }
   }
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "core/random.h"
-#include "core/words.h"
 #include "core/records.h"
+#include "core/words.h"
 #include "maze/carve_styles.h"
 #include "maze/ends.h"
 #include "maze/finished_maze.h"
@@ -20,15 +20,15 @@ constexpr double kThinCell = 5.0;
 // first cell in in-order aside), unless no other cell passes: then every cell
 // does.
 enum class PlaceKind {
-  kBottom,       // the lowest centroid; ties: the leftmost vertex 0
-  kTop,          // the highest centroid; ties: the rightmost vertex 0
-  kLeft,         // the smallest centroid abscissa; ties: the lowest vertex 0
-  kRight,        // the largest centroid abscissa; ties: the highest vertex 0
-  kBottomLeft,   // the centroid nearest that corner of the rectangle; ties: the first
+  kBottom,      // the lowest centroid; ties: the leftmost vertex 0
+  kTop,         // the highest centroid; ties: the rightmost vertex 0
+  kLeft,        // the smallest centroid abscissa; ties: the lowest vertex 0
+  kRight,       // the largest centroid abscissa; ties: the highest vertex 0
+  kBottomLeft,  // the centroid nearest that corner of the rectangle; ties: the first
   kBottomRight,
   kTopLeft,
   kTopRight,
-  kPoint,        // the first cell that contains (x, y), else the nearest centroid
+  kPoint,  // the first cell that contains (x, y), else the nearest centroid
 };
 
 struct Place {

@@ -63,13 +63,12 @@ TEST(ShapeCells, KeepTheLargestPieceInsideTheOutline) {
   // Squares far enough apart (more than a cell) to share no edge; the rings
   // after the first are further pieces, or a hole when inside the first.
   const Square big = {100, 100, 300, 400}, small = {400, 500, 500, 650},
-               tiny = {420, 120, 500, 220}, hole = {160, 200, 240, 300},
-               all = {0, 0, 1000, 1000};
+               tiny = {420, 120, 500, 220}, hole = {160, 200, 240, 300}, all = {0, 0, 1000, 1000};
   struct {
     const char* name;
     std::vector<Square> rings;
-    Square kept;           // the piece that stays
-    std::vector<Square> out;  // the pieces left out
+    Square kept;                   // the piece that stays
+    std::vector<Square> out;       // the pieces left out
     Square except = {0, 0, 0, 0};  // a hole in the piece kept
   } cases[] = {
       {"the whole rectangle", {all}, all, {}},

@@ -28,8 +28,7 @@ CaptionPlace PlaceLabel(const PageLayout& layout, const EndLabel& label) {
   return place;
 }
 
-CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box,
-                          const std::string& caption) {
+CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box, const std::string& caption) {
   CaptionPlace place;
   place.x = (box.minx + box.maxx) * 0.5 * layout.scale + layout.dx;
   place.y = box.miny * layout.scale + layout.dy - kCaptionDrop;

@@ -22,8 +22,7 @@ struct CaptionPlace {
   double x, y;
   double size;
 };
-CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box,
-                          const std::string& caption);
+CaptionPlace PlaceCaption(const PageLayout& layout, const Bounds& box, const std::string& caption);
 
 // An end's word, in page points, y up: the left end of its baseline, and its
 // font size.

@@ -1,7 +1,5 @@
 #include "output/formats.h"
 
-#include "core/words.h"
-
 #include <cstring>
 #include <iterator>
 #include <utility>

@@ -69,8 +69,9 @@ TEST(PagesCli, BadPageValuesAreOptionErrorsThatTouchNoFile) {
        "Option --line-width takes a width of at most 10000000 points, the side of the largest "
        "page\n"},
       // The margin the message names is the one the page would get.
-      {"--page 1x1in", "Option --page takes a paper with room inside the margin of 36pt; give a "
-                       "smaller --margin\n"},
+      {"--page 1x1in",
+       "Option --page takes a paper with room inside the margin of 36pt; give a "
+       "smaller --margin\n"},
       {"--margin 1furlong", "Option --margin takes a length in pt, in, mm or cm, e.g. 0.5in\n"},
       {"--page a4 --margin 5in", "Option --margin takes a length that leaves room on the page\n"},
       {"--margin 4.25in --page letter", nullptr},
@@ -190,8 +191,8 @@ TEST(PagesCli, FarCoordinatesInPostScript) {
     for (const std::string& x : SplitArgs(v)) EXPECT_LE(std::stod(x), 3.4028234e38) << x;
   if (HaveTool("gs")) {
     RunResult read = RunProgram(
-        "/usr/bin/env", {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=nullpage", "wide.ps"},
-        dir);
+        "/usr/bin/env",
+        {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=nullpage", "wide.ps"}, dir);
     EXPECT_EQ(read.status, 0) << Describe(read);
   }
 }

@@ -192,7 +192,8 @@ TEST(Pages, EveryFormatGivesTheSameBytesAgainAndMarksItsPage) {
 }
 
 TEST(Pages, MetadataTakesAnyBytes) {
-  if (!HaveTool("qpdf") || !HaveTool("rsvg-convert")) GTEST_SKIP() << "qpdf or rsvg-convert missing";
+  if (!HaveTool("qpdf") || !HaveTool("rsvg-convert"))
+    GTEST_SKIP() << "qpdf or rsvg-convert missing";
   std::string dir = MakeScratchDir();
   Drawing d = Square();
   PageLayout layout = LayOutPage(PageOptions{}, kDefaultBounds);

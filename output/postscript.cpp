@@ -74,8 +74,8 @@ void AppendNear(std::string* out, double x, double reach) {
 // the digits it needs.
 struct Placement {
   bool relative = false;
-  double ox = 0, oy = 0;  // the origin of the vertices, in drawing units
-  double reach = kReach;  // for numbers in drawing units
+  double ox = 0, oy = 0;       // the origin of the vertices, in drawing units
+  double reach = kReach;       // for numbers in drawing units
   double page_reach = kReach;  // for numbers in page units (points)
 };
 
@@ -89,8 +89,8 @@ Placement PlacementOf(const Drawing& d, const PageLayout& layout) {
       if (!PercentGWithin(v, place.reach)) as_is = false;
   // The translation of a sized page moves the whole drawing on the page.
   if (layout.sized && as_is)
-    as_is = PercentGWithin(layout.dx, place.page_reach) &&
-            PercentGWithin(layout.dy, place.page_reach);
+    as_is =
+        PercentGWithin(layout.dx, place.page_reach) && PercentGWithin(layout.dy, place.page_reach);
   if (as_is) return place;
   place.relative = true;
   place.ox = d.box.minx;
@@ -159,8 +159,7 @@ void WriteCells(const std::vector<int32_t>& cells, TextParts* parts, Sink* s) {
 
 // The page size and transform of a sized page. setpagedevice resets the
 // graphics state, so it comes before everything else is set.
-void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement& place,
-                    Sink* s) {
+void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement& place, Sink* s) {
   std::string& b = s->buffer;
   auto pair = [&b, &place](double u, double v, double reach, const char* then) {
     if (place.relative) {
@@ -186,8 +185,8 @@ void WritePageSetup(const PageLayout& layout, const Bounds& box, const Placement
     b += k == 0 ? " " : "] >> setpagedevice\n";
   }
   // The vertices' origin moves to the page with the drawing.
-  pair(layout.dx + place.ox * layout.scale, layout.dy + place.oy * layout.scale,
-       place.page_reach, " translate ");
+  pair(layout.dx + place.ox * layout.scale, layout.dy + place.oy * layout.scale, place.page_reach,
+       " translate ");
   // Off by e, the scale moves a vertex r drawing units from the origin by
   // r * e points.
   double side = std::fmax(1, std::fmax(box.maxx - box.minx, box.maxy - box.miny));

@@ -126,8 +126,7 @@ struct Bands {
 
 // spans[e]: the lowest and highest height of edge e. REQUIRES: some edge.
 // May throw bad_alloc.
-Bands FileIntoBands(const std::vector<std::pair<double, double>>& spans, double miny,
-                    double maxy) {
+Bands FileIntoBands(const std::vector<std::pair<double, double>>& spans, double miny, double maxy) {
   Bands bands;
   bands.miny = miny;
   bands.count = static_cast<int>(std::min<size_t>(spans.size() / 2 + 1, 1 << 20));
@@ -337,7 +336,7 @@ bool OutlineCrosses(const Outline& outline, OutlinePoint* where) {
   // meeting there are neighbours in it before the sweep passes the place.
   // n log n for n edges, whatever the outline's shape.
   struct Edge {
-    OutlinePoint a, b;  // in ring order
+    OutlinePoint a, b;         // in ring order
     OutlinePoint left, right;  // the same ends in the sweep's order
     size_t ring, index, ring_size;
   };

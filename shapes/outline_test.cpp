@@ -212,7 +212,8 @@ TEST(Outline, AreaByTheEvenOddRule) {
       {"a triangle", Rings({{{0, 0}, {4, 0}, {0, 3}}}), 6},
       // A ring and its hole, or a hole and its island, are nested 2,000
       // deep, in no order; and 2,500 squares side by side.
-      {"nested 2,000 deep", Rings(Nested()), 8004000}, {"side by side", Rings(Tiles()), 2500},
+      {"nested 2,000 deep", Rings(Nested()), 8004000},
+      {"side by side", Rings(Tiles()), 2500},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(OutlineArea(c.outline), c.area) << c.name;
 }

@@ -31,11 +31,10 @@ void FreeBlock(void* block, size_t bytes);
 
 // While one lives, the big blocks of exactly kBigBlockUnit that its thread
 // frees are kept and handed out again (with the pages they have) by the
-// next AllocateBigBlock calls of that size on the thread, instead of going back to the system: the kernel
-// clears every page it hands out at first touch, at a fraction of the speed
-// of writing memory already there (the mesh's arena, freed before the
-// store's records are made, then serves them). What is still kept when it
-// ends is freed. At most one lives per thread at a time.
+// next AllocateBigBlock calls of that size on the thread, instead of going back to the system: the
+// kernel clears every page it hands out at first touch, at a fraction of the speed of writing
+// memory already there (the mesh's arena, freed before the store's records are made, then serves
+// them). What is still kept when it ends is freed. At most one lives per thread at a time.
 class BlockReuse {
  public:
   BlockReuse();

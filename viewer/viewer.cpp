@@ -60,8 +60,10 @@ constexpr int kCarvingCount = static_cast<int>(std::size(kCarveStyles));
 const struct {
   const char* name;
   double share;
-} kBraids[] = {{"no loops", 0}, {"a quarter of the dead ends", 0.25},
-               {"half of the dead ends", 0.5}, {"every dead end", 1}};
+} kBraids[] = {{"no loops", 0},
+               {"a quarter of the dead ends", 0.25},
+               {"half of the dead ends", 0.5},
+               {"every dead end", 1}};
 constexpr int kCarveValue = 1000, kBraidValue = 2000;
 // freeglut passes the wheel to the mouse callback as these buttons when no
 // wheel callback takes it.

@@ -288,7 +288,15 @@ void Key(const std::string& window, const std::string& key) {
   Shell("xdotool key " + key);
 }
 
-enum MenuEntry { kAntialiasing, kSolution, kFitWholeMaze, kCarveAgain, kBraid, kQuit, kMenuEntries };
+enum MenuEntry {
+  kAntialiasing,
+  kSolution,
+  kFitWholeMaze,
+  kCarveAgain,
+  kBraid,
+  kQuit,
+  kMenuEntries
+};
 
 // Opens the menu with the given button and clicks the entry.
 // The menu is opened at the window's right edge and the entry clicked where

@@ -26,12 +26,12 @@ namespace {
 // The maze the page shows: the finished maze's record, in run.maze.
 struct WebMaze {
   MazeRun run;
-  Pages pages;  // the drawing as the program writes it, with its recipe
+  Pages pages;                  // the drawing as the program writes it, with its recipe
   std::vector<double> corners;  // x0 y0 x1 y1 x2 y2 per cell
   std::vector<int32_t> ends;    // the end cells: red (where routes start), then green
   std::vector<int32_t> route;   // the last route asked for, in cell order
-  std::string output;             // the last page written
-  double layout[5] = {};          // page width, height, scale, dx, dy
+  std::string output;           // the last page written
+  double layout[5] = {};        // page width, height, scale, dx, dy
 };
 
 WebMaze maze;
