@@ -61,18 +61,6 @@ std::vector<Point*> FillPointsAmong(const std::vector<const Point*>& unplaced,
   return found;
 }
 
-// The least squared distance from (x, y) to the fills' points other than p.
-double NearestFillPoint2(const std::vector<FillRun>& fills, const Point* p, double x, double y) {
-  double least = HUGE_VAL;
-  for (const FillRun& fill : fills)
-    for (const Point* q = fill.newest; q != fill.older && q != nullptr; q = q->next) {
-      if (q == p) continue;
-      double dx = q->x - x, dy = q->y - y;
-      least = std::min(least, dx * dx + dy * dy);
-    }
-  return least;
-}
-
 // How far a fill point no triangle held is moved across its vertical line:
 // the fill keeps x on a lattice, so a point may lie exactly on the edge
 // between two later ones of the same x, where the location test's rounding
@@ -83,16 +71,38 @@ constexpr double kFillNudge = kMinFillSpacing / (1 << 22);
 
 // Moves each of the points off its vertical line, to the side where the
 // fills' other points stay kMinFillSpacing away (the right one when both
-// do, or when neither does).
-void NudgeFillPoints(const std::vector<Point*>& points, const std::vector<FillRun>& fills) {
-  for (Point* p : points) {
-    double right = p->x + kFillNudge, left = p->x - kFillNudge;
-    if (right == p->x) right = std::nextafter(p->x, HUGE_VAL);
-    if (left == p->x) left = std::nextafter(p->x, -HUGE_VAL);
-    const double spacing2 = kMinFillSpacing * kMinFillSpacing;
-    bool right_keeps = NearestFillPoint2(fills, p, right, p->y) >= spacing2;
-    bool left_keeps = !right_keeps && NearestFillPoint2(fills, p, left, p->y) >= spacing2;
-    p->x = left_keeps ? left : right;
+// do, or when neither does). One walk over the fills, each of their points
+// measured against the moved points whose x lies within reach of its own.
+void NudgeFillPoints(std::vector<Point*> points, const std::vector<FillRun>& fills) {
+  auto by_x = [](const Point* a, double x) { return a->x < x; };
+  std::sort(points.begin(), points.end(),
+            [](const Point* a, const Point* b) { return a->x < b->x; });
+  const size_t n = points.size();
+  std::vector<double> right(n), left(n), right_least(n, HUGE_VAL), left_least(n, HUGE_VAL);
+  for (size_t k = 0; k < n; ++k) {
+    const double x = points[k]->x;
+    right[k] = x + kFillNudge;
+    left[k] = x - kFillNudge;
+    if (right[k] == x) right[k] = std::nextafter(x, HUGE_VAL);
+    if (left[k] == x) left[k] = std::nextafter(x, -HUGE_VAL);
+  }
+  for (const FillRun& fill : fills)
+    for (const Point* q = fill.newest; q != fill.older && q != nullptr; q = q->next) {
+      // Reach: the spacing and the nudge, with room for the rounding.
+      const double reach = 2 * (kMinFillSpacing + kFillNudge);
+      auto from = std::lower_bound(points.begin(), points.end(), q->x - reach, by_x);
+      for (auto at = from; at != points.end() && (*at)->x <= q->x + reach; ++at) {
+        if (*at == q) continue;
+        size_t k = static_cast<size_t>(at - points.begin());
+        double dy = q->y - (*at)->y, dr = q->x - right[k], dl = q->x - left[k];
+        right_least[k] = std::min(right_least[k], dr * dr + dy * dy);
+        left_least[k] = std::min(left_least[k], dl * dl + dy * dy);
+      }
+    }
+  const double spacing2 = kMinFillSpacing * kMinFillSpacing;
+  for (size_t k = 0; k < n; ++k) {
+    bool left_keeps = right_least[k] < spacing2 && left_least[k] >= spacing2;
+    points[k]->x = left_keeps ? left[k] : right[k];
   }
 }
 

@@ -299,6 +299,13 @@ TEST(Shapes, FillPointOnAnEdgeBetweenLaterOnesIsPlaced) {
     ASSERT_TRUE(page.ok) << args << page.problem;
     EXPECT_GT(page.walls.size(), 10000u) << args;
   }
+  // A book gathers each maze's messages apart: the first attempt's stay out
+  // of them too.
+  std::string dir = MakeScratchDir();
+  RunResult r = RunTrimazeBinary(
+      SplitArgs("-d 59 --count 2 --jobs 2 -x 0 2000 -y 0 2000 --fill 50000 -o book.pdf"), dir);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err, "");
 }
 
 double SmallestAngle(const Triangle* t) {

@@ -106,8 +106,8 @@ struct NearDrops {
 // again: its messages, as they would have been written, and the points it
 // dropped for want of an enclosing triangle.
 struct HeldMessages {
-  std::string lines;  // the messages of the points, in order
-  std::string dense;  // DenseWarning's line, or empty
+  std::string lines;                   // the messages of the points, in order
+  std::string dense;                   // DenseWarning's line, or empty
   std::vector<const Point*> unplaced;  // no triangle held them, in the list's order
 };
 
