@@ -11,6 +11,8 @@
 #include "maze/maze.h"
 #include "maze/shape_cells.h"
 #include "output/maze_drawing.h"
+#include "points/fill.h"
+#include "points/point_sources.h"
 #include "triangulation/triangulate.h"
 
 namespace {
@@ -27,12 +29,101 @@ long long CountPoints(const Point* p) {
 
 // Triangulates, unless the points are more than the memory left can
 // triangulate: then it fails at once, where the work would end in a kill or
-// in minutes of swapping.
-int TriangulateIfItFits(MazeRun* run, Progress* progress) {
+// in minutes of swapping. The messages go to held, when given.
+int TriangulateIfItFits(MazeRun* run, Progress* progress, HeldMessages* held = nullptr) {
   long long n = CountPoints(run->points);
   if (!MemoryFits(n * kTriangulationBytesPerPoint)) return 1;
   SetProgressStage(progress, "triangulating", "points", n);
-  return TriangulateCounted(&run->tree, run->points, run->bounds, progress);
+  if (held == nullptr) return TriangulateCounted(&run->tree, run->points, run->bounds, progress);
+  return TriangulateHeld(&run->tree, run->points, run->bounds, progress, held);
+}
+
+// Writes the messages a triangulation held, as it would have written them.
+void WriteHeld(const HeldMessages& held, Progress* progress) {
+  std::fputs(held.lines.c_str(), MessageStream());
+  if (held.dense.empty()) return;
+  if (MessageStream() == stderr)
+    WriteAboveProgress(progress, held.dense);
+  else
+    std::fputs(held.dense.c_str(), MessageStream());
+}
+
+// The points of the fills among unplaced.
+std::vector<Point*> FillPointsAmong(const std::vector<const Point*>& unplaced,
+                                    const std::vector<FillRun>& fills) {
+  std::vector<const Point*> sought(unplaced);
+  std::sort(sought.begin(), sought.end(), std::less<const Point*>());
+  std::vector<Point*> found;
+  for (const FillRun& fill : fills)
+    for (Point* p = fill.newest; p != fill.older && p != nullptr; p = p->next)
+      if (std::binary_search(sought.begin(), sought.end(), p, std::less<const Point*>()))
+        found.push_back(p);
+  return found;
+}
+
+// How far a fill point no triangle held is moved across its vertical line:
+// the fill keeps x on a lattice, so a point may lie exactly on the edge
+// between two later ones of the same x, where the location test's rounding
+// misses it on both sides. A two-to-the-22nd part of the least spacing
+// takes it off the edge by far more than that rounding, and leaves the
+// fill's spacing as it was for every figure a page prints.
+constexpr double kFillNudge = kMinFillSpacing / (1 << 22);
+
+// Moves each of the points off its vertical line, to the side where the
+// fills' other points stay kMinFillSpacing away (the right one when both
+// do, or when neither does). One walk over the fills, each of their points
+// measured against the moved points whose x lies within reach of its own.
+void NudgeFillPoints(std::vector<Point*> points, const std::vector<FillRun>& fills) {
+  auto by_x = [](const Point* a, double x) { return a->x < x; };
+  std::sort(points.begin(), points.end(),
+            [](const Point* a, const Point* b) { return a->x < b->x; });
+  const size_t n = points.size();
+  std::vector<double> right(n), left(n), right_least(n, HUGE_VAL), left_least(n, HUGE_VAL);
+  for (size_t k = 0; k < n; ++k) {
+    const double x = points[k]->x;
+    right[k] = x + kFillNudge;
+    left[k] = x - kFillNudge;
+    if (right[k] == x) right[k] = std::nextafter(x, HUGE_VAL);
+    if (left[k] == x) left[k] = std::nextafter(x, -HUGE_VAL);
+  }
+  for (const FillRun& fill : fills)
+    for (const Point* q = fill.newest; q != fill.older && q != nullptr; q = q->next) {
+      // Reach: the spacing and the nudge, with room for the rounding.
+      const double reach = 2 * (kMinFillSpacing + kFillNudge);
+      auto from = std::lower_bound(points.begin(), points.end(), q->x - reach, by_x);
+      for (auto at = from; at != points.end() && (*at)->x <= q->x + reach; ++at) {
+        if (*at == q) continue;
+        size_t k = static_cast<size_t>(at - points.begin());
+        double dy = q->y - (*at)->y, dr = q->x - right[k], dl = q->x - left[k];
+        right_least[k] = std::min(right_least[k], dr * dr + dy * dy);
+        left_least[k] = std::min(left_least[k], dl * dl + dy * dy);
+      }
+    }
+  const double spacing2 = kMinFillSpacing * kMinFillSpacing;
+  for (size_t k = 0; k < n; ++k) {
+    bool left_keeps = right_least[k] < spacing2 && left_least[k] >= spacing2;
+    points[k]->x = left_keeps ? left[k] : right[k];
+  }
+}
+
+// Triangulates the run's points. When a fill's points were dropped for want
+// of an enclosing triangle, it moves them off their line (NudgeFillPoints)
+// and triangulates again from the same points; only the second attempt's
+// messages are written, the first one's being held until it is known that
+// none is needed.
+int TriangulateRun(MazeRun* run, Progress* progress, const std::vector<FillRun>& fills) {
+  if (fills.empty()) return TriangulateIfItFits(run, progress);
+  HeldMessages held;
+  int result = TriangulateIfItFits(run, progress, &held);
+  std::vector<Point*> moved;
+  if (result == 0 && !held.unplaced.empty()) moved = FillPointsAmong(held.unplaced, fills);
+  if (moved.empty()) {
+    WriteHeld(held, progress);
+    return result;
+  }
+  FreeTriangles(&run->tree);
+  NudgeFillPoints(moved, fills);
+  return TriangulateIfItFits(run, progress);
 }
 
 // A word as a POSIX shell reads it back: bare when it is made of harmless
@@ -115,11 +206,12 @@ int MakeMaze(const CommandLine& config, uint32_t seed, Progress* progress, MazeR
   SetProgressStage(progress, "adding points");
   // Each stage that goes on marks its messages (warnings, or a point
   // source's failure); a stage that ends the maze leaves its own unmarked.
+  std::vector<FillRun> fills;
   if (RunPointSources(config.sources, &run->random, &run->points, &run->bounds, area,
-                      &run->failed_sources) != 0)
+                      &run->failed_sources, &fills) != 0)
     *status = 1;
   MarkMessages(*status != 0);
-  if (TriangulateIfItFits(run, progress) != 0) {
+  if (TriangulateRun(run, progress, fills) != 0) {
     std::fputs("Not enough memory\n", MessageStream());
     *status = 1;
     return 1;

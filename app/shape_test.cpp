@@ -282,6 +282,32 @@ TEST(Shapes, FillKeepsItsPointsApart) {
   }
 }
 
+// The fill keeps its points' x on a lattice, so a point may lie exactly on
+// the edge between two later ones of the same x, where the location test's
+// rounding misses it in both triangles; such a point is moved off its line
+// and the points triangulated again, with the messages of that attempt
+// alone. Both lines dropped a point with "No enclosing triangle for ...".
+TEST(Shapes, FillPointOnAnEdgeBetweenLaterOnesIsPlaced) {
+  const char* cases[] = {"-d 145 -x 0 2000 -y 0 2000 --shape ring --fill 20000",
+                         "-d 59 -x 0 2000 -y 0 2000 --fill 50000"};
+  for (const char* args : cases) {
+    std::string dir = MakeScratchDir();
+    RunResult r = RunTrimazeBinary(SplitArgs(std::string(args) + " -o m.ps"), dir);
+    ASSERT_EQ(r.status, 0) << args << Describe(r);
+    EXPECT_EQ(r.err, "") << args;
+    Page page = ParsePage(ReadFile(dir + "/m.ps"));
+    ASSERT_TRUE(page.ok) << args << page.problem;
+    EXPECT_GT(page.walls.size(), 10000u) << args;
+  }
+  // A book gathers each maze's messages apart: the first attempt's stay out
+  // of them too.
+  std::string dir = MakeScratchDir();
+  RunResult r = RunTrimazeBinary(
+      SplitArgs("-d 59 --count 2 --jobs 2 -x 0 2000 -y 0 2000 --fill 50000 -o book.pdf"), dir);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err, "");
+}
+
 double SmallestAngle(const Triangle* t) {
   double smallest = 180;
   for (int k = 0; k < 3; ++k) {

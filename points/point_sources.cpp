@@ -53,13 +53,18 @@ const PointSourceKind* FindPointSource(char letter) {
 }
 
 int RunPointSources(const std::vector<PointSource>& sources, Random* random, Point** points,
-                    Bounds* bounds, const ShapeArea* shape, std::vector<size_t>* failed) {
+                    Bounds* bounds, const ShapeArea* shape, std::vector<size_t>* failed,
+                    std::vector<FillRun>* fills) {
   const SourceScope scope{points, bounds, random, shape};
   int result = 0;
   for (size_t k = 0; k < sources.size(); ++k) {
     const PointSource& s = sources[k];
     const PointSourceKind* kind = FindPointSource(s.letter);
-    if (kind == nullptr || kind->run(s, scope) == 0) continue;
+    if (kind == nullptr) continue;
+    const Point* older = *points;
+    int failure = kind->run(s, scope);
+    if (fills != nullptr && s.letter == 'f' && *points != older) fills->push_back({*points, older});
+    if (failure == 0) continue;
     if (failed != nullptr) failed->push_back(k);
     if (kind->reads_file)
       std::fprintf(MessageStream(), "%s(\"%s\") failed\n", kind->name, s.first);

@@ -36,16 +36,23 @@ struct PointSourceKind {
 // The source of the letter; none for a letter that names no source.
 const PointSourceKind* FindPointSource(char letter);
 
+// The points one fill added: the list from newest up to, not including,
+// older (the list's head before the fill ran).
+struct FillRun {
+  Point* newest;
+  const Point* older;
+};
+
 // Runs the sources in order, each adding to *points and seeing *bounds as
 // the sources before it left them; random points are drawn from random;
 // --fill spreads its points over shape (the fitted --shape), or over the
 // rectangle when none. A failing source prints its "...() failed" line on
 // the messages stream and the next one runs; failed (may be none) gets the
-// places in sources of those that failed, in order. Returns 0, or 1 when any
-// source failed.
+// places in sources of those that failed, in order; fills (may be none)
+// the points each --fill added. Returns 0, or 1 when any source failed.
 int RunPointSources(const std::vector<PointSource>& sources, Random* random, Point** points,
                     Bounds* bounds, const ShapeArea* shape = nullptr,
-                    std::vector<size_t>* failed = nullptr);
+                    std::vector<size_t>* failed = nullptr, std::vector<FillRun>* fills = nullptr);
 
 // A count as the point sources read it: decimal, saturated to the range of
 // int (atoi's reading otherwise).

@@ -34,21 +34,34 @@ bool Speak(InsertionMessages* messages) {
   return false;
 }
 
+// Writes a message, or holds it.
+void Say(InsertionMessages* messages, const char* text) {
+  if (messages->held != nullptr)
+    messages->held->lines += text;
+  else
+    std::fputs(text, MessageStream());
+}
+
 }  // namespace
 
 void NoEnclosingTriangle(InsertionMessages* messages, const Point* p) {
-  if (Speak(messages))
-    std::fprintf(MessageStream(), "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+  if (messages->held != nullptr) messages->held->unplaced.push_back(p);
+  if (!Speak(messages)) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "No enclosing triangle for (%g, %g)\n", p->x, p->y);
+  Say(messages, line);
 }
 
 void CanNotInsertPoint(InsertionMessages* messages, const Point* p, const Triangle* t,
                        const Point* d) {
-  if (Speak(messages))
-    std::fprintf(MessageStream(),
-                 "Can not insert point (%g, %g)\n"
-                 "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
-                 p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
-                 t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+  if (!Speak(messages)) return;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "Can not insert point (%g, %g)\n"
+                "Contained in: (%g, %g), (%g, %g), (%g, %g), (%g, %g)\n",
+                p->x, p->y, t->vertex[0]->x, t->vertex[0]->y, t->vertex[1]->x, t->vertex[1]->y,
+                t->vertex[2]->x, t->vertex[2]->y, d->x, d->y);
+  Say(messages, line);
 }
 
 void DroppedNear(InsertionMessages* messages, const Triangle* t, const Point* p) {
@@ -66,7 +79,9 @@ void DenseWarning(const InsertionMessages& messages, long long count, Progress* 
   const std::string line = "Dropped " + Grouped(d.near + d.copies) + " of " + Grouped(count) +
                            " points that lay within 3.16 units of another; use a larger "
                            "rectangle with -x and -y, fewer points, or --cells\n";
-  if (MessageStream() == stderr)
+  if (messages.held != nullptr)
+    messages.held->dense = line;
+  else if (MessageStream() == stderr)
     WriteAboveProgress(progress, line);
   else
     std::fputs(line.c_str(), MessageStream());

@@ -52,6 +52,7 @@
 // may throw bad_alloc from its members instead, which the steps let pass.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/progress.h"
@@ -101,15 +102,26 @@ struct NearDrops {
   long long copies = 0;  // on a vertex: the same coordinates
 };
 
+// What an insertion held back for its caller to write, or to drop and try
+// again: its messages, as they would have been written, and the points it
+// dropped for want of an enclosing triangle.
+struct HeldMessages {
+  std::string lines;                   // the messages of the points, in order
+  std::string dense;                   // DenseWarning's line, or empty
+  std::vector<const Point*> unplaced;  // no triangle held them, in the list's order
+};
+
 // The messages of an insertion. A run handed over from one store to the
 // other leaves out those the first has written already.
 struct InsertionMessages {
   long quiet = 0;  // messages still to leave out
   long due = 0;    // messages so far, written or left out
   NearDrops dropped;
+  HeldMessages* held = nullptr;  // where they go in place of the message stream; none to write them
 };
 
-// "No enclosing triangle for (x, y)": no triangle holds p, which is dropped.
+// "No enclosing triangle for (x, y)": no triangle holds p, which is dropped
+// (and listed in messages->held, when given).
 void NoEnclosingTriangle(InsertionMessages* messages, const Point* p);
 
 // "Can not insert point (x, y)" and the corners of t and d: p, refused as a
@@ -124,7 +136,7 @@ void DroppedNear(InsertionMessages* messages, const Triangle* t, const Point* p)
 // lay within 3.16 units of another" and the advice, one line, when more than
 // 1 % of them were dropped near a vertex without being its copy (N counts
 // the copies too). On standard error it starts a line of its own below the
-// progress line (when given).
+// progress line (when given). With messages.held, the line is held there.
 void DenseWarning(const InsertionMessages& messages, long long count, Progress* progress);
 
 // Begin's answer for a point the steps are to insert.

@@ -35,7 +35,8 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
 }
 
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress, long written, NearDrops* dropped) {
+                                Progress* progress, long written, NearDrops* dropped,
+                                HeldMessages* held) {
   Point* corners = nullptr;
   Point* c[4] = {nullptr, nullptr, nullptr, nullptr};
   int result = 0;
@@ -43,6 +44,7 @@ int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds&
     TreeStore store{tree};
     Insertion<TreeStore> ins{&store, {}, {}};
     ins.messages.quiet = written;
+    ins.messages.held = held;
     const Bounds outer = OuterRectangle(bounds);
     Triangle* ignored;
     if (AddPoint(&corners, &c[0], outer.minx, outer.miny) != 0 ||

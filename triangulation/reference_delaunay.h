@@ -16,6 +16,8 @@ int TriangulateReference(TriangleTree* tree, Point* points, const Bounds& bounds
 // TriangulateReference, counting the points tried in progress (when given)
 // and leaving out its first `written` messages: for a caller that has
 // written them already and hands the insertion over. *dropped (when given)
-// receives the points dropped near a vertex.
+// receives the points dropped near a vertex. The messages go to held in
+// place of the message stream, when given.
 int TriangulateReferenceCounted(TriangleTree* tree, Point* points, const Bounds& bounds,
-                                Progress* progress, long written = 0, NearDrops* dropped = nullptr);
+                                Progress* progress, long written = 0, NearDrops* dropped = nullptr,
+                                HeldMessages* held = nullptr);

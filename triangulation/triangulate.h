@@ -8,6 +8,7 @@
 
 #include "core/progress.h"
 #include "core/records.h"
+#include "triangulation/insertion.h"
 #include "triangulation/triangle_tree.h"
 
 // Triangulates the point list, newest point first, inside an outer rectangle
@@ -21,3 +22,9 @@ int Triangulate(TriangleTree* tree, Point* points, const Bounds& bounds);
 
 // Triangulate, counting the points tried in progress (when given).
 int TriangulateCounted(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress);
+
+// TriangulateCounted, holding its messages in *held in place of writing
+// them (insertion.h), with the points it dropped for want of an enclosing
+// triangle: for a caller that may drop them and triangulate again.
+int TriangulateHeld(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
+                    HeldMessages* held);

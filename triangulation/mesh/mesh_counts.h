@@ -30,7 +30,7 @@ struct MeshStats {
   bool folded = false;      // the mesh stopped being a simple disc
 };
 
-// TriangulateCounted (triangulate.h), filling *stats (when given) with the
+// TriangulateHeld (triangulate.h), filling *stats (when given) with the
 // counts above.
 int TriangulateMeasured(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-                        MeshStats* stats);
+                        MeshStats* stats, HeldMessages* held = nullptr);

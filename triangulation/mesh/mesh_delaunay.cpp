@@ -165,7 +165,7 @@ namespace {
 // TriangulateMesh, throwing bad_alloc when memory runs out; the records
 // free themselves on the way out.
 int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-           MeshStats* stats, long* written) {
+           MeshStats* stats, long* written, HeldMessages* held) {
   const Bounds outer = OuterRectangle(bounds);
   // The points to locate by walking; outlying ones are located otherwise.
   size_t n = 0, walked = 0;
@@ -193,6 +193,7 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
 
   MeshStore store{&m};
   Insertion<MeshStore> ins{&store, {}, {}};
+  ins.messages.held = held;
   int result = InsertPoints(&ins, points, progress);
   if (stats != nullptr) stats->dropped = ins.messages.dropped;
   if (result != 0) {
@@ -210,11 +211,11 @@ int Insert(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* pr
 }  // namespace
 
 int TriangulateMesh(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-                    MeshStats* stats, long* written) {
+                    MeshStats* stats, long* written, HeldMessages* held) {
   if (stats != nullptr) *stats = MeshStats{};
   *written = 0;
   try {
-    return Insert(tree, points, bounds, progress, stats, written);
+    return Insert(tree, points, bounds, progress, stats, written, held);
   } catch (const std::bad_alloc&) {
     return 1;
   }

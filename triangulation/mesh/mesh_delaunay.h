@@ -49,6 +49,7 @@ constexpr int kMeshHandOver = 2;
 // the count of points tried. Returns 0, or 1 when memory is exhausted, or
 // kMeshHandOver with *written the number of messages written so far; in
 // both of the latter cases *tree is left empty and the points as they came.
+// The messages go to held in place of the message stream, when given.
 // REQUIRES: *tree is empty; MeshTakes(OuterRectangle(bounds)).
 int TriangulateMesh(TriangleTree* tree, Point* points, const Bounds& bounds, Progress* progress,
-                    MeshStats* stats, long* written);
+                    MeshStats* stats, long* written, HeldMessages* held = nullptr);
