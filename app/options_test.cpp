@@ -3,7 +3,6 @@
 // where it is reported), with no file touched and nothing printed.
 #include "app/options.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,19 +13,6 @@
 #include "testing/run_binary.h"
 
 namespace {
-
-// The names in dir.
-std::set<std::string> Listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(d);
-  return names;
-}
 
 struct Read {
   std::vector<std::string> words;  // the arguments, which the record points into
@@ -105,7 +91,7 @@ TEST(Options, RefusalsSayWhichOptionWhichValueAndWhy) {
     EXPECT_EQ(r.problem.line, c.line != nullptr ? c.line : "");
   }
   // Reading touches no file: none of the -o files exists.
-  EXPECT_EQ(Listing(dir), std::set<std::string>{});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{});
 }
 
 // What was asked, as a plain record: the files in command-line order, the
@@ -132,7 +118,7 @@ TEST(Options, WhatWasAsked) {
   EXPECT_EQ(ReadIn("-o a.ps --help -q", dir).reading, Reading::kHelp);
   EXPECT_EQ(ReadIn("-o a.ps b.ps --version", dir).reading, Reading::kVersion);
   EXPECT_EQ(ReadIn("-x inf --help", dir).reading, Reading::kRefused);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // binary: readers that stop early, files that must survive an interrupt, a
 // full disk, a second run or a failed stage, point files named as outputs,
 // and standard streams closed at start.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,19 +27,6 @@ const char kOld[] = "the user's own text\n";
 
 bool IsPage(const std::string& text) { return ParsePage(text).ok; }
 
-// The files in dir, by name.
-std::set<std::string> Listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(d);
-  return names;
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -48,7 +34,7 @@ mode_t ModeOf(const std::string& path) {
 
 // Whether dir holds a file whose name begins with prefix.
 bool HoldsFileStartingWith(const std::string& dir, const std::string& prefix) {
-  for (const std::string& name : Listing(dir))
+  for (const std::string& name : NamesIn(dir))
     if (name.compare(0, prefix.size(), prefix) == 0) return true;
   return false;
 }
@@ -175,7 +161,7 @@ TEST(Outputs, FilesWithoutAPageKeepTheirContent) {
     std::set<std::string> files{"old.ps", "target.ps", "link.ps"};
     for (const std::string& name : SplitArgs(std::string(c.created) + " " + c.pages))
       files.insert(name);
-    EXPECT_EQ(Listing(dir), files);
+    EXPECT_EQ(NamesIn(dir), files);
   }
 }
 
@@ -223,7 +209,7 @@ TEST(Outputs, AFailedRunRemovesTheFilesItMadeForItsPages) {
     std::set<std::string> files{"old.ps"};
     for (const std::string& name : SplitArgs(std::string(c.empty) + " " + c.pages))
       files.insert(name);
-    EXPECT_EQ(Listing(dir), files);
+    EXPECT_EQ(NamesIn(dir), files);
     ASSERT_EQ(stat("/dev/null", &null_after), 0);
     EXPECT_TRUE(S_ISCHR(null_after.st_mode) && null_after.st_ino == null_before.st_ino &&
                 null_after.st_rdev == null_before.st_rdev);
@@ -242,7 +228,7 @@ TEST(Outputs, AFailedRunRemovesTheFilesItMadeForItsPages) {
   kill(run.pid, SIGCONT);
   RunResult r = FinishRun(&run);
   EXPECT_EQ(r.status, 1) << Describe(r);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"new.ps"});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{"new.ps"});
 
   // A run ended by a signal before its page removes the file it made, not
   // the one that was there.
@@ -254,7 +240,7 @@ TEST(Outputs, AFailedRunRemovesTheFilesItMadeForItsPages) {
   r = FinishRun(&run);
   EXPECT_EQ(r.signal, SIGTERM) << Describe(r);
   EXPECT_EQ(ReadFile(dir + "/old.ps"), kOld);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"old.ps"});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{"old.ps"});
 }
 
 // Interrupted while the page is being written by any signal that ends the
@@ -285,7 +271,7 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
     // Wait for the temporary file of the first page, then interrupt.
     bool caught = false;
     while (!caught && Now() - run.started < 20) {
-      for (const std::string& name : Listing(dir))
+      for (const std::string& name : NamesIn(dir))
         if (name.compare(0, c.temporary.size(), c.temporary) == 0) caught = true;
       if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -295,7 +281,7 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
     EXPECT_EQ(r.signal, c.sig) << Describe(r);
     EXPECT_EQ(ReadFile(dir + "/" + c.name), kOld);
     EXPECT_EQ(ReadFile(dir + "/sol.ps"), kOld);
-    EXPECT_EQ(Listing(dir), (std::set<std::string>{c.name, "sol.ps"}));
+    EXPECT_EQ(NamesIn(dir), (std::set<std::string>{c.name, "sol.ps"}));
   }
   // Past a file size limit: with SIGXFSZ ignored the write fails and says
   // so; by default the signal ends the run, removing the temporary file.
@@ -307,14 +293,14 @@ TEST(Outputs, InterruptedOrFailedWritesLeaveTheOldFile) {
   EXPECT_EQ(r.err, "Error writing maze.ps\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{"maze.ps"});
   r = RunProgram("/bin/sh",
                  {"-c", std::string("ulimit -f 8; exec ") + TRIMAZE_BINARY +
                             " -d 1 -u 100 100 --count 3 -o maze.ps"},
                  dir);
   EXPECT_EQ(r.signal, SIGXFSZ) << Describe(r);
   EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{"maze.ps"});
 }
 
 // A reader of standard output that stops early ends the run by SIGPIPE, as
@@ -329,7 +315,7 @@ TEST(Outputs, ABrokenPipeLeavesTheOtherFileAsItWas) {
   EXPECT_EQ(r.status, 128 + SIGPIPE) << Describe(r);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(dir + "/maze.ps"), kOld);
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{"maze.ps"});
 }
 
 // A page goes through a temporary file beside its file, never over the
@@ -379,14 +365,14 @@ TEST(Outputs, AFolderThatTakesNoNewFileIsRefusedFirst) {
     if (fd < 0) break;
     close(fd);
   }
-  std::set<std::string> before = Listing(disk);
+  std::set<std::string> before = NamesIn(disk);
   RunResult r = RunTrimazeBinary(SplitArgs("-d 1 -u 20 20 -o maze.ps"), disk);
   EXPECT_EQ(r.out, kRefused);
   EXPECT_EQ(r.status, 1) << Describe(r);
   EXPECT_EQ(ReadFile(disk + "/maze.ps"), kOld);
   r = RunTrimazeBinary(SplitArgs("-d 1 -u 20 20 -o new.ps"), disk);
   EXPECT_EQ(r.out, "Can not create new.ps\n");
-  EXPECT_EQ(Listing(disk), before);
+  EXPECT_EQ(NamesIn(disk), before);
   RunProgram("/bin/umount", {disk}, dir);
 }
 
@@ -420,7 +406,7 @@ TEST(Outputs, ARefusedCommandLineTouchesNoFile) {
       EXPECT_EQ(r.out, c.out);
     }
     EXPECT_EQ(ReadFile(dir + "/old.ps"), kOld);
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"old.ps"});
+    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"old.ps"});
   }
 }
 
@@ -447,7 +433,7 @@ TEST(Outputs, AnAnswerByItselfMakesNoFile) {
     EXPECT_EQ(r.out.compare(0, std::strlen(c.out), c.out), 0) << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadFile(dir + "/old.ps"), kOld);
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"old.ps"});
+    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"old.ps"});
   }
 }
 
@@ -466,7 +452,7 @@ TEST(Outputs, ConcurrentRunsLeaveOneWholePage) {
     EXPECT_TRUE(page == a || page == b)
         << "try " << i << ": a mixed page of " << page.size() << " bytes";
   }
-  EXPECT_EQ(Listing(dir), std::set<std::string>{"maze.ps"});
+  EXPECT_EQ(NamesIn(dir), std::set<std::string>{"maze.ps"});
 }
 
 // An output that is a point file, by any path, is refused before anything
@@ -595,17 +581,17 @@ TEST(Outputs, AFolderMovedDuringABookKeepsItsBook) {
     if (change == kTargetMadeAFolder) {
       EXPECT_EQ(r.status, 1) << Describe(r);
       EXPECT_EQ(r.err, "Error writing book.ps\n");
-      EXPECT_EQ(Listing(folder), std::set<std::string>{"book.ps"});
-      EXPECT_EQ(Listing(folder + "/book.ps"), std::set<std::string>{});
+      EXPECT_EQ(NamesIn(folder), std::set<std::string>{"book.ps"});
+      EXPECT_EQ(NamesIn(folder + "/book.ps"), std::set<std::string>{});
       continue;
     }
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Listing(moved), std::set<std::string>{"book.ps"});
+    EXPECT_EQ(NamesIn(moved), std::set<std::string>{"book.ps"});
     std::string book = ReadFile(moved + "/book.ps");
     EXPECT_EQ(book.substr(book.size() - 6), "%%EOF\n");
     EXPECT_NE(book.find("%%Page: 600 600"), std::string::npos);
-    EXPECT_EQ(Listing(other), std::set<std::string>{});
+    EXPECT_EQ(NamesIn(other), std::set<std::string>{});
   }
 }
 
@@ -654,7 +640,7 @@ TEST(Outputs, APairOfFilesComesFromOneRun) {
   kill(slow.pid, SIGCONT);
   EXPECT_EQ(FinishRun(&slow).status, 0);
   EXPECT_TRUE(pair_in() == big);
-  EXPECT_EQ(Listing(dir), (std::set<std::string>{"a.ps", "b.ps"}));
+  EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"a.ps", "b.ps"}));
 
   // The lock is the folder's: while another holds it, the pair waits.
   Pair before = pair_in();
@@ -682,5 +668,5 @@ TEST(Outputs, APairOfFilesComesFromOneRun) {
     EXPECT_EQ(FinishRun(&two).status, 0);
     EXPECT_TRUE(pair_in() == small || pair_in() == other) << "try " << i << ": a mixed pair";
   }
-  EXPECT_EQ(Listing(dir), (std::set<std::string>{"a.ps", "b.ps"}));
+  EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"a.ps", "b.ps"}));
 }

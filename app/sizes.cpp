@@ -90,13 +90,7 @@ Bounds ChosenRectangle(const CommandLine& line, int count) {
     // Twice its area over the length of its outline, a strip's width: the
     // fill needs the shape at least its least distance across, kept here
     // with the same room as the points.
-    double length = 0;
-    for (const auto& ring : shape.rings)
-      for (size_t i = 0; i < ring.size(); ++i) {
-        const OutlinePoint& a = ring[i];
-        const OutlinePoint& b = ring[(i + 1) % ring.size()];
-        length += std::hypot(b.x - a.x, b.y - a.y);
-      }
+    double length = OutlineLength(shape);
     double across = length > 0 ? 2 * inside / length : 0;
     if (across > 0) area = std::fmax(area, (kRoomySpacing / across) * (kRoomySpacing / across));
   }

@@ -41,17 +41,6 @@ double DistanceToOutline(const Outline& outline, double x, double y) {
   return best;
 }
 
-double Perimeter(const Outline& outline) {
-  double length = 0;
-  for (const auto& ring : outline.rings)
-    for (size_t i = 0; i < ring.size(); ++i) {
-      const OutlinePoint& a = ring[i];
-      const OutlinePoint& b = ring[(i + 1) % ring.size()];
-      length += std::hypot(b.x - a.x, b.y - a.y);
-    }
-  return length;
-}
-
 // The points in squares of side cell, for the nearest point to a spot.
 struct Near {
   double minx, miny, cell;
@@ -127,8 +116,8 @@ TEST(Fill, SpreadsEvenlyOverTheOutline) {
     while (on_outline < points.size() &&
            DistanceToOutline(outline, points[on_outline].x, points[on_outline].y) < 1e-9)
       ++on_outline;
-    EXPECT_GT(on_outline, 0.9 * Perimeter(outline) / spacing) << name;
-    EXPECT_LT(on_outline, 1.1 * Perimeter(outline) / spacing + 10) << name;
+    EXPECT_GT(on_outline, 0.9 * OutlineLength(outline) / spacing) << name;
+    EXPECT_LT(on_outline, 1.1 * OutlineLength(outline) / spacing + 10) << name;
     for (size_t i = on_outline; i < points.size(); ++i)
       ASSERT_TRUE(InsideOutline(index, points[i].x, points[i].y))
           << name << ": " << points[i].x << " " << points[i].y;

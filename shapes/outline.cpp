@@ -182,17 +182,39 @@ int BuiltInOutline(const std::string& name, Outline* out) {
   return 0;
 }
 
-Bounds OutlineBox(const Outline& outline) {
-  const OutlinePoint& first = outline.rings.front().front();
-  Bounds box{first.x, first.y, first.x, first.y};
-  for (const auto& ring : outline.rings)
-    for (const OutlinePoint& p : ring) {
-      box.minx = std::min(box.minx, p.x);
-      box.maxx = std::max(box.maxx, p.x);
-      box.miny = std::min(box.miny, p.y);
-      box.maxy = std::max(box.maxy, p.y);
-    }
+Bounds RingBox(const std::vector<OutlinePoint>& ring) {
+  Bounds box{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const OutlinePoint& p : ring) {
+    box.minx = std::min(box.minx, p.x);
+    box.maxx = std::max(box.maxx, p.x);
+    box.miny = std::min(box.miny, p.y);
+    box.maxy = std::max(box.maxy, p.y);
+  }
   return box;
+}
+
+Bounds OutlineBox(const Outline& outline) {
+  Bounds box = RingBox(outline.rings.front());
+  for (const auto& ring : outline.rings) {
+    if (ring.empty()) continue;
+    Bounds b = RingBox(ring);
+    box.minx = std::min(box.minx, b.minx);
+    box.maxx = std::max(box.maxx, b.maxx);
+    box.miny = std::min(box.miny, b.miny);
+    box.maxy = std::max(box.maxy, b.maxy);
+  }
+  return box;
+}
+
+double OutlineLength(const Outline& outline) {
+  double length = 0;
+  for (const auto& ring : outline.rings)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const OutlinePoint& a = ring[i];
+      const OutlinePoint& b = ring[(i + 1) % ring.size()];
+      length += std::hypot(b.x - a.x, b.y - a.y);
+    }
+  return length;
 }
 
 Outline FitOutline(const Outline& outline, const Bounds& rect) {

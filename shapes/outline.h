@@ -41,6 +41,12 @@ const char* BuiltInNames();
 // The smallest rectangle holding every vertex. REQUIRES: some vertex.
 Bounds OutlineBox(const Outline& outline);
 
+// The smallest rectangle holding the ring's vertices. REQUIRES: a vertex.
+Bounds RingBox(const std::vector<OutlinePoint>& ring);
+
+// The length of all the rings' edges, each ring closed.
+double OutlineLength(const Outline& outline);
+
 // The outline moved and scaled so that its box is centred in rect and fills
 // it in one direction (in both when !keep_aspect). An outline whose box
 // already lies so is left exactly as it is.

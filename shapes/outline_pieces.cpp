@@ -14,17 +14,6 @@ double RingArea(const std::vector<OutlinePoint>& ring) {
   return std::fabs(twice) / 2;
 }
 
-Bounds RingBox(const std::vector<OutlinePoint>& ring) {
-  Bounds b = {ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const OutlinePoint& p : ring) {
-    b.minx = std::fmin(b.minx, p.x);
-    b.maxx = std::fmax(b.maxx, p.x);
-    b.miny = std::fmin(b.miny, p.y);
-    b.maxy = std::fmax(b.maxy, p.y);
-  }
-  return b;
-}
-
 bool BoxWithin(const Bounds& a, const Bounds& b) {
   return a.minx >= b.minx && a.maxx <= b.maxx && a.miny >= b.miny && a.maxy <= b.maxy;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ std::string MakeScratchDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
+
+// The names of the files in dir ("." and ".." left out); none when it
+// cannot be read.
+std::set<std::string> NamesIn(const std::string& dir);
 
 // Splits a command line on spaces (no quoting).
 std::vector<std::string> SplitArgs(const std::string& line);
